@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdio>
+
+#include "workspace/workspace.h"
+
+namespace ravix::bench {
+
+// A workspace holding a sample picture (the texture sample when present,
+// else a deterministic pattern) and the grey ramp palette.
+inline Workspace& SampleWorkspace() {
+    static Workspace* ws = [] {
+        auto* w = new Workspace;
+        InitWorkspaceForWindow(*w);
+        std::uint8_t pal[768];
+        for (int i = 0; i < 256; ++i) pal[3 * i] = pal[3 * i + 1] = pal[3 * i + 2] = static_cast<std::uint8_t>(i >> 2);
+        SetGreyLutFromPalette(*w, pal);
+        std::FILE* f = std::fopen(RAVIX_SAMPLES_DIR "/TEXTURE.VGA", "rb");
+        bool ok = f && std::fread(w->LoadedPicture.data(), 1, kPixels, f) == static_cast<std::size_t>(kPixels);
+        if (f) std::fclose(f);
+        if (!ok)
+            for (int i = 0; i < kPixels; ++i) w->LoadedPicture[i] = static_cast<std::uint8_t>((i * 7919u) >> 5);
+        w->CurrentPicture = w->LoadedPicture;
+        return w;
+    }();
+    return *ws;
+}
+
+// Restores the sample picture, so repeated passes work on real data.
+inline void Restore(Workspace& ws) { ws.CurrentPicture = ws.LoadedPicture; }
+
+}  // namespace ravix::bench

@@ -1,0 +1,8 @@
+#include "filters/filters.h"
+
+namespace ravix {
+
+// NOT YET IMPLEMENTED: placeholders so the catalogue links.
+void MarrHildreth(Workspace&) {}
+
+}  // namespace ravix

@@ -1,0 +1,2 @@
+#include "runner/script.h"
+// NOT YET IMPLEMENTED

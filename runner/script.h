@@ -1,0 +1,38 @@
+// Filter scripts in memory and in .OMS files.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "workspace/workspace.h"
+
+namespace ravix {
+
+inline constexpr const char* kScriptFilter = "Object manipulation script|*.OMS|All files...|*.*";
+inline constexpr const char* kScriptFullText = "The script is full: it holds at most 1000 steps.";
+
+// A file whose step count is above the capacity.
+class ScriptTooLongError : public std::runtime_error {
+public:
+    explicit ScriptTooLongError(unsigned count);
+};
+
+// Appends the step; false (nothing stored) when the script is full.
+bool AppendScriptStep(Workspace& ws, unsigned index);
+void RemoveScriptStep(Workspace& ws, int position);
+void ClearScript(Workspace& ws);
+
+// Reads an .OMS file into ScriptSteps/ScriptLength, calling addItem with the
+// list name of every step as it is accepted. Throws IoError, ListIndexError
+// or ScriptTooLongError; on any failure ScriptLength equals the number of
+// steps handed to addItem.
+void ReadScriptFile(Workspace& ws, const std::string& path,
+                    const std::function<void(const std::string&)>& addItem);
+
+// Writes ScriptSteps[0..ScriptLength) through a temporary file renamed over
+// the target, so a failure leaves an existing file intact. Throws IoError.
+void WriteScriptFile(const Workspace& ws, const std::string& path);
+
+}  // namespace ravix

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test.
+#   ./test.sh             plain Release build
+#   ./test.sh --sanitize  AddressSanitizer + UndefinedBehaviorSanitizer build
+#   ./test.sh --tsan      ThreadSanitizer build of the runner and GUI tests
+set -euo pipefail
+cd "$(dirname "$0")"
+source tools/setup.sh
+mode="${1:-}"
+ravix_setup
+case "$mode" in
+  "")
+    ravix_build build
+    (cd build && ctest --output-on-failure -j2) ;;
+  --sanitize)
+    ravix_build build-asan -DRAVIX_SANITIZE=address -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVIX_BUILD_BENCH=OFF
+    (cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+       ctest --output-on-failure -j2) ;;
+  --tsan)
+    ravix_build build-tsan -DRAVIX_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVIX_BUILD_BENCH=OFF
+    (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j2 -R 'Runner|gui_') ;;
+  *)
+    echo "usage: ./test.sh [--sanitize|--tsan]" >&2; exit 2 ;;
+esac

@@ -1,0 +1,2 @@
+#include "workspace/line_tool.h"
+// NOT YET IMPLEMENTED

@@ -1,0 +1,2 @@
+#include "workspace/loader.h"
+// NOT YET IMPLEMENTED

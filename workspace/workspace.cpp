@@ -1,0 +1,104 @@
+#include "workspace/workspace.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "workspace/io_error.h"
+
+namespace ravix {
+
+Workspace& TheWorkspace() {
+    static Workspace ws;
+    return ws;
+}
+
+void InitFrameHeaders(Workspace& ws) {
+    auto fill = [](BitmapHeader& h, int width, int height) {
+        h = BitmapHeader{};
+        h.biSize = 40;
+        h.biWidth = width;
+        h.biHeight = -height;  // top-down
+        h.biPlanes = 1;
+        h.biBitCount = 16;
+        h.biCompression = 0;  // BI_RGB
+    };
+    fill(ws.DisplayHeader, kDisplayWidth, kDisplayHeight);
+    fill(ws.GraphHeader, kGraphWidth, kGraphHeight);
+}
+
+void ClearDisplayFrame(Workspace& ws) { std::memset(ws.DisplayFrame, 0, sizeof ws.DisplayFrame); }
+
+void ClearGraphFrame(Workspace& ws) {
+    for (Rgb555& p : ws.GraphFrame) p = kGraphBackground;
+}
+
+void SetGreyLutFromPalette(Workspace& ws, const std::uint8_t* pal) {
+    for (int i = 0; i < 256; ++i)
+        ws.GreyLut[i] = PackRgb555(pal[3 * i] >> 1, pal[3 * i + 1] >> 1, pal[3 * i + 2] >> 1);
+}
+
+void LoadGreyLut(Workspace& ws, const char* path) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) throw IoErrorFromErrno(errno);
+    std::uint8_t pal[768];
+    std::size_t got = std::fread(pal, 1, sizeof pal, f);
+    int readErr = std::ferror(f) ? errno : 0;
+    std::fclose(f);
+    if (got != sizeof pal) {
+        if (readErr) throw IoErrorFromErrno(readErr);
+        throw IoError(IoKind::ReadPastEnd, 100);
+    }
+    SetGreyLutFromPalette(ws, pal);
+}
+
+void PutDisplayPixel(Workspace& ws, int x, int y, int v) {
+    ws.DisplayFrame[y * kDisplayWidth + x] = ws.GreyLut[v];
+}
+
+void ConvertPicture(Workspace& ws) {
+    // One lookup per pixel; the picture rows map 1:1 onto frame rows 0..199.
+    const std::uint8_t* src = ws.CurrentPicture.data();
+    const Rgb555* lut = ws.GreyLut;
+    Rgb555* dst = ws.DisplayFrame;
+    for (int i = 0; i < kPixels; ++i) dst[i] = lut[src[i]];
+    std::memset(ws.DisplayFrame + kPixels, 0,
+                sizeof(Rgb555) * (kDisplayHeight - kHeight) * kDisplayWidth);
+}
+
+void BlitPictureView(Workspace& ws) {
+    if (ws.ViewDC) ws.ViewDC->PresentPictureView();
+}
+
+void BlitGraphView(Workspace& ws) {
+    if (ws.ViewDC) ws.ViewDC->PresentGraphView();
+}
+
+void RenderPicture(Workspace& ws, bool withHistogram) {
+    std::lock_guard<std::mutex> lock(ws.FrameLock);
+    if (withHistogram) ComputeHistogram(ws);
+    // Clearing and converting in one sweep gives the same frame as clearing
+    // first: every picture pixel is overwritten and the band below is black.
+    ConvertPicture(ws);
+    BlitPictureView(ws);
+    BlitGraphView(ws);
+}
+
+void ResetPicture(Workspace& ws) {
+    ws.CurrentPicture = ws.LoadedPicture;
+    RenderPicture(ws, true);
+}
+
+void InitWorkspaceForWindow(Workspace& ws) {
+    InitFrameHeaders(ws);
+    ClearDisplayFrame(ws);
+    ClearGraphFrame(ws);
+    ws.BarColour = kBarColour;
+    ws.TitleBarRect = kTitleBarRect;
+    ws.PictureViewRect = kPictureViewRect;
+    ws.ScriptLength = 0;
+    ws.LineDragActive = false;
+    ws.BrightnessRunShown = false;
+    ws.SingleRunActive = false;
+}
+
+}  // namespace ravix

@@ -1,0 +1,138 @@
+// The one body of program state: pictures, frames, palette and the flags
+// through which the commands, the line tool and the runner talk.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+
+namespace ravix {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 200;
+constexpr int kPixels = kWidth * kHeight;  // 64000
+
+constexpr int kDisplayWidth = 320;
+constexpr int kDisplayHeight = 240;
+constexpr int kGraphWidth = 256;
+constexpr int kGraphHeight = 200;
+
+constexpr int kScriptCapacity = 1000;
+constexpr unsigned kFilterCount = 39;
+
+using PictureBuffer = std::array<std::uint8_t, kPixels>;
+using Rgb555 = std::uint16_t;
+
+struct Rect {
+    std::int32_t Left, Top, Right, Bottom;
+};
+
+// BITMAPINFOHEADER followed by one unused colour entry.
+struct BitmapHeader {
+    std::uint32_t biSize;
+    std::int32_t biWidth;
+    std::int32_t biHeight;
+    std::uint16_t biPlanes;
+    std::uint16_t biBitCount;
+    std::uint32_t biCompression;
+    std::uint32_t biSizeImage;
+    std::int32_t biXPelsPerMeter;
+    std::int32_t biYPelsPerMeter;
+    std::uint32_t biClrUsed;
+    std::uint32_t biClrImportant;
+    std::uint32_t bmiColors[1];
+};
+static_assert(sizeof(BitmapHeader) == 44);
+
+// Where the two frames are shown. The GUI implements it; the core, the CLI
+// and the tests may leave ViewDC empty. Present* is called with FrameLock
+// held and must only schedule the drawing, never wait for it.
+class ViewSurface {
+public:
+    virtual ~ViewSurface() = default;
+    virtual void PresentPictureView() = 0;
+    virtual void PresentGraphView() = 0;
+};
+
+struct Workspace {
+    ViewSurface* ViewDC = nullptr;
+    alignas(64) Rgb555 DisplayFrame[kDisplayHeight * kDisplayWidth] = {};
+    alignas(64) Rgb555 GraphFrame[kGraphHeight * kGraphWidth] = {};
+    BitmapHeader DisplayHeader = {};
+    BitmapHeader GraphHeader = {};
+    alignas(64) Rgb555 GreyLut[256] = {};
+    alignas(64) PictureBuffer LoadedPicture = {};
+    alignas(64) PictureBuffer CurrentPicture = {};
+    alignas(64) PictureBuffer FilterInput = {};
+    std::int32_t HistogramCounts[256] = {};
+    bool PictureLoaded = false;
+    Rgb555 BarColour = 0;
+    Rect TitleBarRect = {};
+    Rect PictureViewRect = {};
+    bool LineDragActive = false;
+    std::int32_t LineStartX = 0, LineStartY = 0, LineEndX = 0, LineEndY = 0;
+    bool BrightnessRunShown = false;
+    std::uint8_t CalcMode = 0;
+    std::atomic<bool> SingleRunActive{false};
+    std::atomic<bool> AbortRequested{false};
+    std::uint16_t ScriptSteps[kScriptCapacity] = {};
+    std::uint16_t ScriptLength = 0;
+
+    // Held across every rebuild of a frame and every presentation of one,
+    // so the worker's renders and the repaint never overlap.
+    std::mutex FrameLock;
+};
+
+// The program's single static instance.
+Workspace& TheWorkspace();
+
+// ---- helpers shared by every part ----
+
+constexpr Rgb555 PackRgb555(int r, int g, int b) {
+    return static_cast<Rgb555>((r << 10) | (g << 5) | b);
+}
+constexpr Rgb555 kGraphBackground = PackRgb555(14, 14, 14);  // 0x39CE
+constexpr Rgb555 kBarColour = PackRgb555(2, 4, 6);            // 0x0886
+
+constexpr bool PointInRect(int x, int y, const Rect& r) {
+    return r.Left <= x && x <= r.Right && r.Top <= y && y <= r.Bottom;
+}
+
+constexpr int ClampByte(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+// Nearest integer, ties to even (default rounding mode).
+inline long long RoundHalfEven(double x) { return static_cast<long long>(std::nearbyint(x)); }
+inline long long RoundHalfEven(long double x) { return static_cast<long long>(std::nearbyintl(x)); }
+
+constexpr Rect kTitleBarRect{5, 5, 637, 25};
+constexpr Rect kPictureViewRect{23, 50, 343, 290};
+
+// ---- display operations ----
+
+void InitFrameHeaders(Workspace& ws);
+void ClearDisplayFrame(Workspace& ws);
+void ClearGraphFrame(Workspace& ws);
+// Converts 768 palette bytes (256 RGB triples of 6-bit intensities) into GreyLut.
+void SetGreyLutFromPalette(Workspace& ws, const std::uint8_t* palette768);
+// Reads the palette file (GRAY2.PAL unless told otherwise) into GreyLut.
+// Throws IoError; GreyLut is left as it was on failure.
+void LoadGreyLut(Workspace& ws, const char* path = "GRAY2.PAL");
+void PutDisplayPixel(Workspace& ws, int x, int y, int v);
+// Convert CurrentPicture rows into DisplayFrame through GreyLut (no lock).
+void ConvertPicture(Workspace& ws);
+void BlitPictureView(Workspace& ws);
+void BlitGraphView(Workspace& ws);
+void RenderPicture(Workspace& ws, bool withHistogram);
+// Restores CurrentPicture from LoadedPicture and renders with histogram.
+// The history list belongs to the caller (GUI): it must empty it.
+void ResetPicture(Workspace& ws);
+void ComputeHistogram(Workspace& ws);
+
+// The start-up part of the main window's creation that touches only the
+// workspace (headers, frames, bar colour, rectangles, flags); the palette is
+// loaded separately so the caller can report its failure.
+void InitWorkspaceForWindow(Workspace& ws);
+
+}  // namespace ravix
