@@ -1,12 +1,9 @@
 // ravix-cli: the workbench's filters and views without a window.
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <vector>
 
+#include "cli/commands.h"
 #include "runner/catalogue.h"
-#include "workspace/io_error.h"
-#include "workspace/workspace.h"
 
 namespace {
 
@@ -16,7 +13,8 @@ int Usage() {
     std::fprintf(stderr,
                  "usage:\n"
                  "  ravix-cli list\n"
-                 "  ravix-cli render INPUT [--palette PAL] --display OUT --graph OUT\n");
+                 "  ravix-cli run INPUT -o OUTPUT [--filter F [--times N]]... [--script FILE.OMS]...\n"
+                 "  ravix-cli render INPUT [--palette PAL] --display OUT --graph OUT [--line X1 Y1 X2 Y2]\n");
     return 2;
 }
 
@@ -32,9 +30,11 @@ int List() {
 
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
-    std::string cmd = argv[1];
+    const std::string cmd = argv[1];
     try {
-        if (cmd == "list") return List();
+        if (cmd == "list" && argc == 2) return List();
+        if (cmd == "run") return cli::CmdRun(argc - 2, argv + 2);
+        if (cmd == "render") return cli::CmdRender(argc - 2, argv + 2);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ravix-cli: %s\n", e.what());
         return 1;
