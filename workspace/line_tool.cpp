@@ -1,17 +1,159 @@
 #include "workspace/line_tool.h"
 
-#include <stdexcept>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 
 namespace ravix {
+namespace {
 
-// NOT YET IMPLEMENTED: placeholders so callers link.
-void PutColourPixel(Workspace&, int, int, int, int, int) { throw std::logic_error("line tool not implemented"); }
-Rgb GetColourPixel(const Workspace&, int, int) { throw std::logic_error("line tool not implemented"); }
-void DrawRasterLine(Workspace&, int, int, int, int, int, int, int, int) { throw std::logic_error("line tool not implemented"); }
-void MarkerCross(Workspace&, int, int) { throw std::logic_error("line tool not implemented"); }
-void PlotBrightnessRun(Workspace&) { throw std::logic_error("line tool not implemented"); }
-bool LineToolMouseDown(Workspace&, MouseButton, int, int) { throw std::logic_error("line tool not implemented"); }
-void LineToolMouseMove(Workspace&, int, int) { throw std::logic_error("line tool not implemented"); }
-bool LineToolMouseUp(Workspace&, MouseButton, int, int) { throw std::logic_error("line tool not implemented"); }
+constexpr int kViewLeft = kPictureViewRect.Left;  // client x of view column 0
+constexpr int kViewTop = kPictureViewRect.Top;    // client y of view row 0
+
+bool InDisplayFrame(long long x, long long y) {
+    return x >= 0 && x < kDisplayWidth && y >= 0 && y < kDisplayHeight;
+}
+
+// The longer axis of a line, in 64 bits so that far-off points cannot overflow.
+long long LineSteps(long long x1, long long y1, long long x2, long long y2) {
+    return std::max(std::llabs(x2 - x1), std::llabs(y2 - y1));
+}
+
+// A quotient formed with a 64-bit significand and then stored as a double:
+// the double rounding is part of the result (it decides the ties).
+double StoredQuotient(long long num, long long den) {
+    return static_cast<double>(static_cast<long double>(num) / static_cast<long double>(den));
+}
+
+int Combine(int pixel, int colour, int mode) {
+    switch (mode) {
+        case static_cast<int>(RasterMode::And): return pixel & colour;
+        case static_cast<int>(RasterMode::Or): return pixel | colour;
+        default: return pixel ^ colour;
+    }
+}
+
+void DrawRedLine(Workspace& ws, int x2, int y2, RasterMode mode) {
+    DrawRasterLine(ws, ws.LineStartX, ws.LineStartY, x2, y2, 31, 0, 0, static_cast<int>(mode));
+}
+
+}  // namespace
+
+void PutColourPixel(Workspace& ws, int x, int y, int red, int green, int blue) {
+    if (!InDisplayFrame(x, y)) return;
+    ws.DisplayFrame[y * kDisplayWidth + x] = PackRgb555(red, green, blue);
+}
+
+Rgb GetColourPixel(const Workspace& ws, int x, int y) {
+    const Rgb555 p = ws.DisplayFrame[y * kDisplayWidth + x];
+    return Rgb{(p >> 10) & 31, (p >> 5) & 31, p & 31};
+}
+
+void DrawRasterLine(Workspace& ws, int x1, int y1, int x2, int y2, int red, int green, int blue, int mode) {
+    if (mode < static_cast<int>(RasterMode::Set) || mode > static_cast<int>(RasterMode::Xor)) return;
+    const long long steps = LineSteps(x1, y1, x2, y2);
+    if (steps == 0) return;
+    const double dx = StoredQuotient(static_cast<long long>(x2) - x1, steps);
+    const double dy = StoredQuotient(static_cast<long long>(y2) - y1, steps);
+    double x = x1, y = y1;
+    for (long long i = 0; i < steps; ++i) {
+        const long long px = RoundHalfEven(x), py = RoundHalfEven(y);
+        if (InDisplayFrame(px, py)) {
+            const int ix = static_cast<int>(px), iy = static_cast<int>(py);
+            if (mode == static_cast<int>(RasterMode::Set)) {
+                PutColourPixel(ws, ix, iy, red, green, blue);
+            } else {
+                const Rgb c = GetColourPixel(ws, ix, iy);
+                PutColourPixel(ws, ix, iy, Combine(c.red, red, mode), Combine(c.green, green, mode),
+                               Combine(c.blue, blue, mode));
+            }
+        }
+        // Repeated addition: the position carries every earlier rounding.
+        x += dx;
+        y += dy;
+    }
+}
+
+void MarkerCross(Workspace& ws, int cx, int cy) {
+    DrawRasterLine(ws, cx - 5, cy, cx + 5, cy, 31, 31, 31, static_cast<int>(RasterMode::Set));
+    DrawRasterLine(ws, cx, cy - 5, cx, cy + 5, 31, 31, 31, static_cast<int>(RasterMode::Set));
+}
+
+void PlotBrightnessRun(Workspace& ws) {
+    const long long steps = LineSteps(ws.LineStartX, ws.LineStartY, ws.LineEndX, ws.LineEndY);
+    if (steps == 0) return;
+    ClearGraphFrame(ws);
+    const double dx = StoredQuotient(static_cast<long long>(ws.LineEndX) - ws.LineStartX, steps);
+    const double dy = StoredQuotient(static_cast<long long>(ws.LineEndY) - ws.LineStartY, steps);
+    const double spacing = StoredQuotient(254, steps);
+    const long long w = RoundHalfEven(spacing);
+    double x = ws.LineStartX, y = ws.LineStartY;
+    for (long long k = 0; k < steps; ++k) {
+        x += dx;
+        y += dy;
+        if (x < 0 || y < 0) continue;
+        const long long px = RoundHalfEven(x), py = RoundHalfEven(y);
+        if (px > kWidth - 1 || py > kHeight - 1) continue;
+        const int v = ws.CurrentPicture[py * kWidth + px];
+        const long long h = RoundHalfEven(v * 0.77734375);  // v * 199 / 256, exact in a double
+        // The product of k and the stored spacing keeps 64 bits before rounding.
+        const long long col = RoundHalfEven(static_cast<long double>(k) * spacing);
+        // col + w stays within 254; the bound only guards the frame.
+        const long long lastCol = std::min<long long>(col + w, kGraphWidth - 1);
+        for (long long row = kGraphHeight - 1 - h; row < kGraphHeight; ++row)
+            std::fill(ws.GraphFrame + row * kGraphWidth + col, ws.GraphFrame + row * kGraphWidth + lastCol + 1,
+                      ws.BarColour);
+    }
+    BlitGraphView(ws);
+}
+
+bool LineToolMouseDown(Workspace& ws, MouseButton button, int x, int y) {
+    if (!PointInRect(x, y, ws.PictureViewRect)) return false;
+    if (button == MouseButton::Left) {
+        // RenderPicture takes the lock itself; the label waits for the release.
+        RenderPicture(ws, true);
+        std::lock_guard<std::mutex> lock(ws.FrameLock);
+        ws.LineDragActive = true;
+        ws.LineStartX = x - kViewLeft;
+        ws.LineStartY = y - kViewTop;
+        MarkerCross(ws, ws.LineStartX, ws.LineStartY);
+        return false;
+    }
+    if (button == MouseButton::Right && !ws.LineDragActive) {
+        RenderPicture(ws, true);
+        ws.BrightnessRunShown = false;
+        return true;
+    }
+    return false;
+}
+
+void LineToolMouseMove(Workspace& ws, int x, int y) {
+    if (!ws.LineDragActive) return;
+    std::lock_guard<std::mutex> lock(ws.FrameLock);
+    // Exclusive or twice: the band is presented and the frame restored without a copy.
+    DrawRedLine(ws, x - kViewLeft, y - kViewTop, RasterMode::Xor);
+    BlitPictureView(ws);
+    DrawRedLine(ws, x - kViewLeft, y - kViewTop, RasterMode::Xor);
+}
+
+bool LineToolMouseUp(Workspace& ws, MouseButton button, int x, int y) {
+    if (button != MouseButton::Left || !ws.LineDragActive) return false;
+    const int ex = x - kViewLeft, ey = y - kViewTop;
+    const bool click = ex == ws.LineStartX && ey == ws.LineStartY;
+    {
+        std::lock_guard<std::mutex> lock(ws.FrameLock);
+        ws.LineDragActive = false;
+        DrawRedLine(ws, ex, ey, RasterMode::Set);
+        ws.LineEndX = ex;
+        ws.LineEndY = ey;
+        if (!click) MarkerCross(ws, ex, ey);
+    }
+    // A click without movement brings back the plain picture and histogram.
+    if (click) RenderPicture(ws, true);
+    ws.BrightnessRunShown = !click;
+    std::lock_guard<std::mutex> lock(ws.FrameLock);
+    PlotBrightnessRun(ws);
+    return true;
+}
 
 }  // namespace ravix
