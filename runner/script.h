@@ -25,14 +25,16 @@ void RemoveScriptStep(Workspace& ws, int position);
 void ClearScript(Workspace& ws);
 
 // Reads an .OMS file into ScriptSteps/ScriptLength, calling addItem with the
-// list name of every step as it is accepted. Throws IoError, ListIndexError
-// or ScriptTooLongError; on any failure ScriptLength equals the number of
+// list name of every step as it is accepted. The script is emptied first
+// (the caller empties its list too). Throws IoError, ListIndexError or
+// ScriptTooLongError; on any failure ScriptLength equals the number of
 // steps handed to addItem.
 void ReadScriptFile(Workspace& ws, const std::string& path,
                     const std::function<void(const std::string&)>& addItem);
 
 // Writes ScriptSteps[0..ScriptLength) through a temporary file renamed over
-// the target, so a failure leaves an existing file intact. Throws IoError.
+// the target, so a failure leaves an existing file intact. A target that is
+// a device is written directly and a folder is refused. Throws IoError.
 void WriteScriptFile(const Workspace& ws, const std::string& path);
 
 }  // namespace ravix

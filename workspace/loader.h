@@ -31,11 +31,15 @@ struct LoadMessage {
 LoadMessage MessageFor(LoadOutcome outcome);
 
 std::string UpperCaseText(std::string text);
+// Characters are counted as UTF-8 code points; only the backslash separates
+// folders, as in the paths the dialog shows.
 std::string ShortenPath(const std::string& path, std::size_t limit = 45);
 
 // Reads the file chosen by the user; the kind comes from the last three
-// characters of the name. A read error after opening throws IoError, with
-// LoadedPicture possibly partly overwritten and PictureLoaded unchanged.
+// characters of the name. Only regular files are read: a directory, FIFO or
+// device counts as a file that cannot be opened. A read error after opening
+// throws IoError; the picture is read into a scratch buffer first, so then
+// LoadedPicture and PictureLoaded are both left as they were.
 LoadOutcome LoadPictureFile(Workspace& ws, const std::string& path);
 LoadOutcome LoadLogPicture(Workspace& ws, const std::string& path);
 
