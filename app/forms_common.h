@@ -1,0 +1,17 @@
+// Settings shared by the three forms.
+#pragma once
+
+#include <QFont>
+#include <QStringList>
+
+namespace ravix::gui {
+
+// "MS Sans Serif" 8 pt (11 pixels), with a close stand-in where it is missing.
+inline QFont FormFont() {
+    QFont f;
+    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")});
+    f.setPixelSize(11);
+    return f;
+}
+
+}  // namespace ravix::gui

@@ -1,0 +1,184 @@
+// The borderless main window with its skin, title bar and every control.
+#pragma once
+
+#include <QLabel>
+#include <QPoint>
+#include <QWidget>
+#include <atomic>
+#include <memory>
+
+#include "runner/runner.h"
+#include "workspace/workspace.h"
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+class QTreeWidget;
+class TAboutForm;
+class TProgressForm;
+class TMainForm;
+
+namespace ravix::gui {
+class UiSeams;
+}
+
+// A picture control. Clicks are reported only from pictures that take them.
+class TPicture : public QLabel {
+    Q_OBJECT
+public:
+    TPicture(const char* name, QWidget* parent);
+signals:
+    void clicked();
+    void doubleClicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+};
+
+// Image1: the skin under everything, with the two views drawn into it.
+class TSkinImage : public QWidget {
+    Q_OBJECT
+public:
+    TSkinImage(TMainForm& form, ravix::Workspace& ws);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    TMainForm& form_;
+    ravix::Workspace& ws_;
+    QImage skin_;
+};
+
+class TMainForm : public QWidget, public ravix::ViewSurface, public ravix::CalcSink {
+    Q_OBJECT
+public:
+    // Runs the creation steps (workspace set-up, palette). Without seams the
+    // Qt dialogs are used.
+    explicit TMainForm(ravix::Workspace& ws, ravix::gui::UiSeams* seams = nullptr, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // The other two forms, created after this one.
+    void AttachForms(TAboutForm* about, TProgressForm* progress);
+
+    // ViewSurface: only schedules a repaint; may be called from the worker.
+    void PresentPictureView() override;
+    void PresentGraphView() override;
+    // CalcSink: called on the worker thread, never waits.
+    void Progress(int position) override;
+    void Finished() override;
+
+    int SelectedFilterIndex() const;
+    bool CalculationRunning() const { return calcRunning_; }
+
+    // Controls, named as the form shows them.
+    TSkinImage* Image1;
+    TPicture* TitleBar;
+    QLabel* Label2;
+    TPicture* MiniImg;
+    TPicture* CloseImg;
+    TPicture* TitleImg;
+    TPicture* PasteImg;
+    QListWidget* FilterList;
+    QPushButton* LoadFileBtn;
+    QListWidget* FHist;
+    QPushButton* ResetBtn;
+    QPushButton* UseFilterBtn;
+    QSpinBox* FilterTimes;
+    QPushButton* ClearHistBtn;
+    QFrame* Panel1;
+    QTreeWidget* TreeView1;
+    QLabel* LoadedName;
+    QGroupBox* GroupBox1;
+    QListWidget* Script;
+    QPushButton* RunScriptBtn;
+    QPushButton* LoadScriptBtn;
+    QPushButton* SaveScriptBtn;
+    QPushButton* EraseScriptbtn;
+    QCheckBox* ScriptReset;
+    QPushButton* ClrScriptBtn;
+    QMenu* TitlePopup;
+    QAction* Minimieren1;
+    QAction* N1;
+    QAction* Close1;
+    QAction* About1;
+    QTimer* Timer1;
+
+public slots:
+    void LoadFileBtnClick();
+    void ResetBtnClick();
+    void UseFilterBtnClick();
+    void ClearHistBtnClick();
+    void TreeView1Click();
+    void TreeView1DblClick();
+    void RunScriptBtnClick();
+    void EraseScriptbtnClick();
+    void ClrScriptBtnClick();
+    void LoadScriptBtnClick();
+    void SaveScriptBtnClick();
+    void TitleImgClick();
+    void TitleImgDblClick();
+    void MiniImgClick();
+    void CloseImgClick();
+    void Minimieren1Click();
+    void Close1Click();
+    void About1Click();
+    void Timer1Timer();
+
+public:
+    // Image1's mouse events, client coordinates.
+    void Image1MouseDown(Qt::MouseButton button, QPoint pos, QPoint globalPos);
+    void Image1MouseMove(QPoint pos, QPoint globalPos);
+    void Image1MouseUp(Qt::MouseButton button, QPoint pos);
+
+    void UpdateRunLabel();
+    void AddHistoryEntry(unsigned index, int count);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void FormCreate();
+    void BuildTitleBar();
+    void BuildControls();
+    void BuildScriptGroup();
+    void BuildTree();
+    void BuildPopup();
+    void SetTabOrder();
+    void RepaintViews();
+    void ResetPictureAndHistory();
+    void Perform_Calc();
+    void Single_Filter();
+    void Script_Filter();
+    void RunProgressDialog();
+    void OnCalcFinished();
+    void ShowError(const std::exception& e);
+    void EndProgram();
+
+    ravix::Workspace& ws_;
+    std::unique_ptr<ravix::gui::UiSeams> ownSeams_;
+    ravix::gui::UiSeams* seams_;
+    TAboutForm* aboutForm_ = nullptr;
+    TProgressForm* progressForm_ = nullptr;
+    ravix::Calculation calc_;
+    bool calcRunning_ = false;
+    unsigned runIndex_ = 0;
+    int runCount_ = 0;
+    std::atomic<int> latestProgress_{0};
+    std::atomic<bool> progressPending_{false};
+    std::atomic<bool> repaintPending_{false};
+    bool shownOnce_ = false;
+    bool movingWindow_ = false;
+    QPoint movePressGlobal_;
+    QPoint moveStartPos_;
+};

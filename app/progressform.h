@@ -1,0 +1,35 @@
+// The modal dialog shown while a calculation runs.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace ravix {
+struct Workspace;
+}
+
+class TProgressForm : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kAbortResult = 3;
+
+    explicit TProgressForm(ravix::Workspace& ws, QWidget* parent = nullptr);
+
+    // Closes the dialog because the worker has ended (not an Abort).
+    void CloseForFinish();
+
+    QLabel* Label1;
+    QProgressBar* CalcProgress;
+    QPushButton* AbortBtn;
+
+public slots:
+    void AbortBtnClick();
+    // Escape, the close box and the system menu count as Abort.
+    void reject() override;
+
+private:
+    ravix::Workspace& ws_;
+};

@@ -1,0 +1,70 @@
+#include "app/ui_seams.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace ravix::gui {
+namespace {
+
+QString RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filter,
+                      const QString& defaultSuffix) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setNameFilters(QtNameFilters(filter).split(QStringLiteral(";;")));
+    dialog.setDefaultSuffix(defaultSuffix);
+    dialog.setSizeGripEnabled(true);
+    // Replacing an existing script is confirmed by the dialog (Qt's default).
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
+    QMessageBox box(icon, caption, text, QMessageBox::NoButton, parent);
+    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+}  // namespace
+
+QString QtNameFilters(const QString& barSeparated) {
+    const QStringList parts = barSeparated.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString pattern = parts[i + 1];
+        // "*.*" means every file; on this platform names need not have a dot.
+        if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+        filters << parts[i] + QStringLiteral(" (") + pattern + QLatin1Char(')');
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+QString MessageText(const char* text) {
+    return QString::fromUtf8(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QString QtUiSeams::OpenFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) {
+    return RunFileDialog(parent, QFileDialog::AcceptOpen, filter, defaultSuffix);
+}
+
+QString QtUiSeams::SaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) {
+    return RunFileDialog(parent, QFileDialog::AcceptSave, filter, defaultSuffix);
+}
+
+void QtUiSeams::Message(QWidget* parent, MessageType type, const QString& text) {
+    if (type == MessageType::Warning)
+        ShowBox(parent, QMessageBox::Warning, QStringLiteral("Warnung"), text);
+    else
+        ShowBox(parent, QMessageBox::Critical, QStringLiteral("Fehler"), text);
+}
+
+void QtUiSeams::ErrorBox(QWidget* parent, const QString& text) {
+    ShowBox(parent, QMessageBox::Critical, QStringLiteral("Ravix"), text);
+}
+
+void QtUiSeams::Quit() { QApplication::quit(); }
+
+}  // namespace ravix::gui

@@ -1,0 +1,44 @@
+// Everything the commands ask of the user or the desktop goes through here,
+// so tests can answer dialogs and capture messages without a click.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace ravix::gui {
+
+enum class MessageType { Warning, Error };
+
+class UiSeams {
+public:
+    virtual ~UiSeams() = default;
+    // An existing file, or empty when the user cancels.
+    virtual QString OpenFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) = 0;
+    // A file to write (the user has confirmed replacing it), or empty.
+    virtual QString SaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) = 0;
+    // The standard message dialog: "Warnung" or "Fehler", one OK button.
+    virtual void Message(QWidget* parent, MessageType type, const QString& text) = 0;
+    // The application's error box: caption "Ravix", stop icon, one OK button.
+    virtual void ErrorBox(QWidget* parent, const QString& text) = 0;
+    // Ends the event loop.
+    virtual void Quit() = 0;
+};
+
+// Dialogs of Qt; the filter texts are "Caption|pattern|Caption|pattern".
+class QtUiSeams : public UiSeams {
+public:
+    QString OpenFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) override;
+    QString SaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) override;
+    void Message(QWidget* parent, MessageType type, const QString& text) override;
+    void ErrorBox(QWidget* parent, const QString& text) override;
+    void Quit() override;
+};
+
+// "VGA-Files|*.VGA|All Files...|*.*" -> "VGA-Files (*.VGA);;All Files... (*)".
+QString QtNameFilters(const QString& barSeparated);
+
+// Message texts carry CR LF line breaks; Qt wants LF.
+QString MessageText(const char* text);
+
+}  // namespace ravix::gui
