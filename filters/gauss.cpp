@@ -1,10 +1,97 @@
+// Gaussian smoothing: the 5 × 5 Gaußfilter scaled by 0.017, and the
+// separable five-tap pair GaußH / GaußV divided by 24.
+//
+// All three copy CurrentPicture into FilterInput, read only FilterInput and
+// write only CurrentPicture. Sums are unsigned (the weights are
+// non-negative), so the integer divisions truncate as required.
+
+#include <cstdint>
+
 #include "filters/filters.h"
 
 namespace ravix {
+namespace {
 
-// NOT YET IMPLEMENTED: placeholders so the catalogue links.
-void Gaussfilter(Workspace&) {}
-void GaussH(Workspace&) {}
-void GaussV(Workspace&) {}
+// 0.017 · sum rounded half to even, taken exactly as 17 · sum / 1000 on
+// integers. (The double nearest 0.017 lies above it and would round the
+// halves at 6500, 12500 and 14500 upwards.)
+constexpr unsigned ScaleGaussSum(unsigned sum) {
+    const unsigned scaled = 17 * sum;
+    const unsigned q = scaled / 1000;
+    const unsigned r = scaled % 1000;
+    // Up when past the half, and at the half only from an odd quotient.
+    return q + ((r + (q & 1)) > 500 ? 1 : 0);
+}
+
+// The rule as written: quotient, +1 past the half, +1 at the half when odd.
+constexpr bool ScaleMatchesRule() {
+    for (unsigned sum = 0; sum <= 14790; ++sum) {
+        const unsigned q = 17 * sum / 1000, r = 17 * sum % 1000;
+        if (ScaleGaussSum(sum) != q + (r > 500) + (r == 500 && q % 2 == 1)) return false;
+    }
+    return true;
+}
+static_assert(ScaleMatchesRule());
+
+// Five taps 2 5 10 5 2 (sum 24) on five samples.
+inline unsigned Taps5(unsigned m2, unsigned m1, unsigned c, unsigned p1, unsigned p2) {
+    return 2 * (m2 + p2) + 5 * (m1 + p1) + 10 * c;
+}
+
+}  // namespace
+
+// Rows and columns 0..2 and 198..199 / 318..319 keep their grey levels.
+void Gaussfilter(Workspace& ws) {
+    ws.FilterInput = ws.CurrentPicture;
+    const std::uint8_t* in = ws.FilterInput.data();
+    std::uint8_t* out = ws.CurrentPicture.data();
+    constexpr int kFirst = 3, kLast = kWidth - 3;  // x = 3..317
+    for (int y = 3; y <= kHeight - 3; ++y) {
+        const std::uint8_t* __restrict r0 = in + (y - 2) * kWidth;
+        const std::uint8_t* __restrict r1 = r0 + kWidth;
+        const std::uint8_t* __restrict r2 = r1 + kWidth;
+        const std::uint8_t* __restrict r3 = r2 + kWidth;
+        const std::uint8_t* __restrict r4 = r3 + kWidth;
+        std::uint8_t* __restrict o = out + y * kWidth;
+        for (int x = kFirst; x <= kLast; ++x) {
+            // GaussMask5 by symmetry: rows ±2 weigh 0 1 2 1 0, rows ±1
+            // weigh 1 3 5 3 1, the centre row 2 5 10 5 2.
+            const unsigned outer = (r0[x - 1] + r0[x + 1] + r4[x - 1] + r4[x + 1]) + 2u * (r0[x] + r4[x]);
+            const unsigned inner = (r1[x - 2] + r1[x + 2] + r3[x - 2] + r3[x + 2]) +
+                                   3u * (r1[x - 1] + r1[x + 1] + r3[x - 1] + r3[x + 1]) + 5u * (r1[x] + r3[x]);
+            const unsigned centre = Taps5(r2[x - 2], r2[x - 1], r2[x], r2[x + 1], r2[x + 2]);
+            // At most 251, stored without clamping.
+            o[x] = static_cast<std::uint8_t>(ScaleGaussSum(outer + inner + centre));
+        }
+    }
+}
+
+// Rows 0, 1, 198, 199 keep their grey levels although the window would fit.
+void GaussH(Workspace& ws) {
+    ws.FilterInput = ws.CurrentPicture;
+    const std::uint8_t* in = ws.FilterInput.data();
+    std::uint8_t* out = ws.CurrentPicture.data();
+    for (int y = 2; y <= kHeight - 3; ++y) {
+        const std::uint8_t* __restrict r = in + y * kWidth;
+        std::uint8_t* __restrict o = out + y * kWidth;
+        for (int x = 2; x <= kWidth - 3; ++x)
+            o[x] = static_cast<std::uint8_t>(Taps5(r[x - 2], r[x - 1], r[x], r[x + 1], r[x + 2]) / 24);
+    }
+}
+
+void GaussV(Workspace& ws) {
+    ws.FilterInput = ws.CurrentPicture;
+    const std::uint8_t* in = ws.FilterInput.data();
+    std::uint8_t* out = ws.CurrentPicture.data();
+    for (int y = 2; y <= kHeight - 3; ++y) {
+        const std::uint8_t* __restrict r0 = in + (y - 2) * kWidth;
+        const std::uint8_t* __restrict r1 = r0 + kWidth;
+        const std::uint8_t* __restrict r2 = r1 + kWidth;
+        const std::uint8_t* __restrict r3 = r2 + kWidth;
+        const std::uint8_t* __restrict r4 = r3 + kWidth;
+        std::uint8_t* __restrict o = out + y * kWidth;
+        for (int x = 2; x <= kWidth - 3; ++x) o[x] = static_cast<std::uint8_t>(Taps5(r0[x], r1[x], r2[x], r3[x], r4[x]) / 24);
+    }
+}
 
 }  // namespace ravix

@@ -1,15 +1,153 @@
+// Three-by-three masks: Sobel and Prewitt edge operators, the Sobel
+// direction, the SemiKante edge overlay, and erosion and dilation with the
+// five-pixel cross.
+//
+// Every pass copies CurrentPicture into FilterInput and writes the inner
+// area x = 1..318, y = 1..198 of CurrentPicture; the outermost rows and
+// columns keep their grey levels. The inner loops run over one row with x
+// innermost and no branches, so that GCC vectorises them.
+
+#include <cmath>
+#include <cstdint>
+
 #include "filters/filters.h"
 
 namespace ravix {
+namespace {
 
-// NOT YET IMPLEMENTED: placeholders so the catalogue links.
-void SobelX(Workspace&) {}
-void SobelY(Workspace&) {}
-void SobelMagnitude(Workspace&) {}
-void Erosion(Workspace&) {}
-void Dilation(Workspace&) {}
-void SobelAngle(Workspace&) {}
-void SemiKante(Workspace&) {}
-void Prewitt(Workspace&) {}
+constexpr int kInner = kWidth - 2;  // 318 output pixels per row
+
+// The three window rows of output row y, shifted so that index i is the
+// window's left column for the output pixel x = i + 1.
+struct WindowRows {
+    const std::uint8_t* __restrict up;
+    const std::uint8_t* __restrict mid;
+    const std::uint8_t* __restrict down;
+};
+
+// Copies the picture into FilterInput, then for each inner row hands the
+// window rows and the row's first output pixel to rowOp.
+template <class RowOp>
+inline void MaskPass(Workspace& ws, RowOp rowOp) {
+    ws.FilterInput = ws.CurrentPicture;
+    const std::uint8_t* in = ws.FilterInput.data();
+    std::uint8_t* out = ws.CurrentPicture.data();
+    for (int y = 1; y < kHeight - 1; ++y) {
+        const WindowRows w{in + (y - 1) * kWidth, in + y * kWidth, in + (y + 1) * kWidth};
+        rowOp(w, out + y * kWidth + 1);
+    }
+}
+
+// Row mask (1 c 1 / 0 0 0 / -1 -c -1): positive where the row above is
+// brighter. c = 2 gives SobelRowMask, c = 1 PrewittRowMask.
+template <int C>
+inline int RowResponse(const WindowRows& w, int i) {
+    return w.up[i] + C * w.up[i + 1] + w.up[i + 2] - w.down[i] - C * w.down[i + 1] - w.down[i + 2];
+}
+
+// Column mask (1 0 -1 / c 0 -c / 1 0 -1): positive where the left column is
+// brighter. c = 2 gives SobelColumnMask, c = 1 PrewittColumnMask.
+template <int C>
+inline int ColumnResponse(const WindowRows& w, int i) {
+    return w.up[i] + C * w.mid[i] + w.down[i] - w.up[i + 2] - C * w.mid[i + 2] - w.down[i + 2];
+}
+
+// Gradient length: the square root in double of the integer a² + b².
+// Since no integer has a square root halfway between two integers, the
+// rounding never meets a tie.
+template <int C>
+inline void MagnitudePass(Workspace& ws) {
+    MaskPass(ws, [](const WindowRows& w, std::uint8_t* __restrict o) {
+        for (int i = 0; i < kInner; ++i) {
+            const int a = RowResponse<C>(w, i);
+            const int b = ColumnResponse<C>(w, i);
+            const double length = std::sqrt(static_cast<double>(a * a + b * b));
+            o[i] = static_cast<std::uint8_t>(ClampByte(static_cast<int>(RoundHalfEven(length))));
+        }
+    });
+}
+
+constexpr int kSobel = 2;
+constexpr int kPrewitt = 1;
+
+}  // namespace
+
+void SobelX(Workspace& ws) {
+    MaskPass(ws, [](const WindowRows& w, std::uint8_t* __restrict o) {
+        for (int i = 0; i < kInner; ++i) o[i] = static_cast<std::uint8_t>(ClampByte(RowResponse<kSobel>(w, i)));
+    });
+}
+
+void SobelY(Workspace& ws) {
+    MaskPass(ws, [](const WindowRows& w, std::uint8_t* __restrict o) {
+        for (int i = 0; i < kInner; ++i) o[i] = static_cast<std::uint8_t>(ClampByte(ColumnResponse<kSobel>(w, i)));
+    });
+}
+
+void SobelMagnitude(Workspace& ws) { MagnitudePass<kSobel>(ws); }
+
+void Prewitt(Workspace& ws) { MagnitudePass<kPrewitt>(ws); }
+
+// arctan(a / b) keeps only the quotient, so every quadrant folds onto
+// -π/2..π/2 and the clamped result is 0, 1 or 2. A zero response on either
+// axis gives 0 without dividing.
+void SobelAngle(Workspace& ws) {
+    MaskPass(ws, [](const WindowRows& w, std::uint8_t* __restrict o) {
+        for (int i = 0; i < kInner; ++i) {
+            const int a = RowResponse<kSobel>(w, i);
+            const int b = ColumnResponse<kSobel>(w, i);
+            // With b = 0 the divisor is replaced and the result discarded;
+            // a = 0 yields arctan(±0) = ±0, which rounds to 0 by itself.
+            const double q = static_cast<double>(a) / static_cast<double>(b == 0 ? 1 : b);
+            const int angle = ClampByte(static_cast<int>(RoundHalfEven(std::atan(q))));
+            o[i] = static_cast<std::uint8_t>(b == 0 ? 0 : angle);
+        }
+    });
+}
+
+// The picture before the pass, painted white wherever the rounded Sobel
+// magnitude exceeds 155 (a² + b² ≥ 24181).
+void SemiKante(Workspace& ws) {
+    PictureBuffer scratch = ws.CurrentPicture;
+    SobelMagnitude(ws);
+    const std::uint8_t* __restrict magnitude = ws.CurrentPicture.data();
+    std::uint8_t* __restrict s = scratch.data();
+    for (int y = 1; y < kHeight - 1; ++y) {
+        const int row = y * kWidth;
+        for (int x = 1; x < kWidth - 1; ++x)
+            s[row + x] = magnitude[row + x] > 155 ? 255 : s[row + x];
+    }
+    ws.CurrentPicture = scratch;
+}
+
+// Minimum over the cross: CrossElement's diagonal cells (weight 0)
+// contribute pixel + 255 ≥ 255, which never undercuts the start value 255,
+// so only the pixel and its four direct neighbours count.
+void Erosion(Workspace& ws) {
+    MaskPass(ws, [](const WindowRows& w, std::uint8_t* __restrict o) {
+        for (int i = 0; i < kInner; ++i) {
+            std::uint8_t m = w.mid[i + 1];
+            m = w.up[i + 1] < m ? w.up[i + 1] : m;
+            m = w.down[i + 1] < m ? w.down[i + 1] : m;
+            m = w.mid[i] < m ? w.mid[i] : m;
+            m = w.mid[i + 2] < m ? w.mid[i + 2] : m;
+            o[i] = m;
+        }
+    });
+}
+
+// Maximum over the cross; the diagonal cells contribute pixel - 255 ≤ 0.
+void Dilation(Workspace& ws) {
+    MaskPass(ws, [](const WindowRows& w, std::uint8_t* __restrict o) {
+        for (int i = 0; i < kInner; ++i) {
+            std::uint8_t m = w.mid[i + 1];
+            m = w.up[i + 1] > m ? w.up[i + 1] : m;
+            m = w.down[i + 1] > m ? w.down[i + 1] : m;
+            m = w.mid[i] > m ? w.mid[i] : m;
+            m = w.mid[i + 2] > m ? w.mid[i + 2] : m;
+            o[i] = m;
+        }
+    });
+}
 
 }  // namespace ravix
