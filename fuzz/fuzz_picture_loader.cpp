@@ -1,0 +1,93 @@
+// LoadPictureFile on every kind of file. The first input byte picks the last
+// three characters of the file name (VGA, PPM, LOG, or three bytes taken from
+// the input); the rest is the file. The result is checked against what the
+// name and the bytes demand: the size messages, LoadedPicture and
+// PictureLoaded untouched on a size failure, and the exact picture on success.
+#include <cstring>
+
+#include "fuzz_util.h"
+#include "workspace/io_error.h"
+#include "workspace/loader.h"
+
+using namespace ravix;
+using namespace ravix::fuzz;
+
+namespace {
+
+void ExpectUnchanged(const Workspace& ws, const PictureBuffer& before, bool loadedBefore) {
+    FUZZ_CHECK(ws.LoadedPicture == before);
+    FUZZ_CHECK(ws.PictureLoaded == loadedBefore);
+}
+
+void ExpectMessage(LoadOutcome outcome, MessageKind kind, const char* text) {
+    LoadMessage m = MessageFor(outcome);
+    FUZZ_CHECK(m.kind == kind);
+    FUZZ_CHECK(text ? (m.text && std::strcmp(m.text, text) == 0) : m.text == nullptr);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    std::string suffix;
+    std::size_t skip = 1;
+    switch (data[0] & 3) {
+        case 0: suffix = (data[0] & 4) ? "vga" : "VGA"; break;
+        case 1: suffix = (data[0] & 4) ? "pPm" : "PPM"; break;
+        case 2: suffix = (data[0] & 4) ? "log" : "LOG"; break;
+        default:
+            if (size < 4) return 0;
+            for (int i = 1; i <= 3; ++i) suffix += (data[i] == 0 || data[i] == '/') ? '_' : static_cast<char>(data[i]);
+            skip = 4;
+    }
+    const std::uint8_t* file = data + skip;
+    const std::size_t fileSize = size - skip;
+    const std::string path = WriteScratchFile("p" + suffix, file, fileSize);
+
+    Workspace& ws = StaticWorkspace();
+    FillPattern(ws.LoadedPicture, static_cast<unsigned>(size));
+    ws.PictureLoaded = (data[0] & 8) != 0;
+    const PictureBuffer before = ws.LoadedPicture;
+    const bool loadedBefore = ws.PictureLoaded;
+
+    LoadOutcome outcome;
+    try {
+        outcome = LoadPictureFile(ws, path);
+    } catch (const IoError& e) {
+        // A complete, readable file: only a failing disk may raise an I/O error.
+        std::fprintf(stderr, "IoError \"%s\" on a readable file of %zu bytes\n", e.what(), fileSize);
+        Fail("I/O error on a readable file", __FILE__, __LINE__);
+    }
+
+    PictureBuffer expected;
+    switch (KindOfName(path)) {
+        case FileKind::Log:
+            FUZZ_CHECK(outcome == LoadOutcome::Loaded);
+            ExpectedLogPicture(file, fileSize, expected);
+            break;
+        case FileKind::Ppm:
+            if (fileSize < 76814) {
+                FUZZ_CHECK(outcome == LoadOutcome::PpmTooSmall);
+                ExpectMessage(outcome, MessageKind::Error, kPpmSizeErrorText);
+                ExpectUnchanged(ws, before, loadedBefore);
+                return 0;
+            }
+            FUZZ_CHECK(outcome == LoadOutcome::Loaded);
+            for (int i = 0; i < kPixels; ++i) expected[i] = static_cast<std::uint8_t>(file[14 + i] * 4);
+            break;
+        case FileKind::Raw:
+            if (fileSize < 64000) {
+                FUZZ_CHECK(outcome == LoadOutcome::RawTooSmall);
+                ExpectMessage(outcome, MessageKind::Error, kRawSizeErrorText);
+                ExpectUnchanged(ws, before, loadedBefore);
+                return 0;
+            }
+            FUZZ_CHECK(outcome == LoadOutcome::Loaded);
+            std::memcpy(expected.data(), file, kPixels);
+            break;
+    }
+    ExpectMessage(outcome, MessageKind::None, nullptr);
+    FUZZ_CHECK(ws.PictureLoaded);
+    FUZZ_CHECK(ws.LoadedPicture == expected);
+    return 0;
+}
