@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
+#include <cstring>
 #include <optional>
 
 #include "app/aboutform.h"
@@ -72,6 +73,13 @@ QString Qs(const std::string& utf8) { return QString::fromStdString(utf8); }
 // Paths go to the core as the file system's bytes.
 std::string FsPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+// The label cuts folders off at the separator; this platform's is a slash.
+QString LoadedNameText(const QString& path) {
+    QString backslashed = QDir::fromNativeSeparators(path).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    QString shortened = Qs(ShortenPath(backslashed.toStdString(), 45));
+    return QDir::toNativeSeparators(shortened.replace(QLatin1Char('\\'), QLatin1Char('/')));
+}
+
 std::optional<MouseButton> LineToolButton(Qt::MouseButton b) {
     switch (b) {
         case Qt::LeftButton: return MouseButton::Left;
@@ -107,14 +115,18 @@ TSkinImage::TSkinImage(TMainForm& form, Workspace& ws) : QWidget(&form), form_(f
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void TSkinImage::TakePictureView() { std::memcpy(shownPicture_, ws_.DisplayFrame, sizeof shownPicture_); }
+
+void TSkinImage::TakeGraphView() { std::memcpy(shownGraph_, ws_.GraphFrame, sizeof shownGraph_); }
+
 void TSkinImage::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     p.drawImage(e->rect(), skin_, e->rect());
-    // The frames are wrapped, not copied; the worker may be rebuilding them.
+    // The worker presents under the same lock.
     std::lock_guard<std::mutex> lock(ws_.FrameLock);
-    const QImage picture(reinterpret_cast<const uchar*>(ws_.DisplayFrame), kDisplayWidth, kDisplayHeight,
+    const QImage picture(reinterpret_cast<const uchar*>(shownPicture_), kDisplayWidth, kDisplayHeight,
                          kDisplayWidth * 2, QImage::Format_RGB555);
-    const QImage graph(reinterpret_cast<const uchar*>(ws_.GraphFrame), kGraphWidth, kGraphHeight, kGraphWidth * 2,
+    const QImage graph(reinterpret_cast<const uchar*>(shownGraph_), kGraphWidth, kGraphHeight, kGraphWidth * 2,
                        QImage::Format_RGB555);
     p.drawImage(kPictureViewAt, picture);
     p.drawImage(kGraphViewAt, graph);
@@ -364,28 +376,37 @@ void TMainForm::AttachForms(TAboutForm* about, TProgressForm* progress) {
 
 // ---- display ----
 
+// Called with FrameLock held, possibly on the worker: copy the frame and
+// post one repaint request, never waiting for it.
 void TMainForm::PresentPictureView() {
-    // Called with FrameLock held, possibly on the worker: post one repaint
-    // request and never wait for it.
-    if (!repaintPending_.exchange(true)) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                repaintPending_ = false;
-                RepaintViews();
-            },
-            Qt::QueuedConnection);
-    }
+    Image1->TakePictureView();
+    ScheduleRepaint();
 }
 
-void TMainForm::PresentGraphView() { PresentPictureView(); }
-
-void TMainForm::RepaintViews() {
-    Image1->update(QRect(kPictureViewAt, QSize(kDisplayWidth, kDisplayHeight)));
-    Image1->update(QRect(kGraphViewAt, QSize(kGraphWidth, kGraphHeight)));
+void TMainForm::PresentGraphView() {
+    Image1->TakeGraphView();
+    ScheduleRepaint();
 }
 
-void TMainForm::Timer1Timer() { RepaintViews(); }
+void TMainForm::ScheduleRepaint() {
+    if (repaintPending_.exchange(true)) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            repaintPending_ = false;
+            Image1->update(QRect(kPictureViewAt, QSize(kDisplayWidth, kDisplayHeight)));
+            Image1->update(QRect(kGraphViewAt, QSize(kGraphWidth, kGraphHeight)));
+        },
+        Qt::QueuedConnection);
+}
+
+void TMainForm::BlitViews() {
+    std::lock_guard<std::mutex> lock(ws_.FrameLock);
+    PresentPictureView();
+    PresentGraphView();
+}
+
+void TMainForm::Timer1Timer() { BlitViews(); }
 
 void TMainForm::showEvent(QShowEvent* e) {
     if (!shownOnce_) {
@@ -396,7 +417,7 @@ void TMainForm::showEvent(QShowEvent* e) {
         }
     }
     QWidget::showEvent(e);
-    RepaintViews();
+    BlitViews();
 }
 
 void TMainForm::UpdateRunLabel() { PasteImg->setVisible(ws_.BrightnessRunShown); }
@@ -466,7 +487,7 @@ void TMainForm::LoadFileBtnClick() {
     if (path.isEmpty()) return;
     ws_.BrightnessRunShown = false;
     UpdateRunLabel();
-    LoadedName->setText(Qs(ShortenPath(QDir::toNativeSeparators(path).toStdString(), 45)));
+    LoadedName->setText(LoadedNameText(path));
     try {
         const LoadMessage msg = MessageFor(LoadPictureFile(ws_, FsPath(path)));
         if (msg.kind != MessageKind::None)

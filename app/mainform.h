@@ -42,10 +42,16 @@ protected:
 };
 
 // Image1: the skin under everything, with the two views drawn into it.
+// The views show what was last presented (a blit), not the frames as they
+// change: the rubber band lives in the frame only between two draws.
 class TSkinImage : public QWidget {
     Q_OBJECT
 public:
     TSkinImage(TMainForm& form, ravix::Workspace& ws);
+
+    // Copy a frame as it stands into what the view shows; FrameLock held.
+    void TakePictureView();
+    void TakeGraphView();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -57,6 +63,8 @@ private:
     TMainForm& form_;
     ravix::Workspace& ws_;
     QImage skin_;
+    ravix::Rgb555 shownPicture_[ravix::kDisplayHeight * ravix::kDisplayWidth] = {};
+    ravix::Rgb555 shownGraph_[ravix::kGraphHeight * ravix::kGraphWidth] = {};
 };
 
 class TMainForm : public QWidget, public ravix::ViewSurface, public ravix::CalcSink {
@@ -155,7 +163,9 @@ private:
     void BuildTree();
     void BuildPopup();
     void SetTabOrder();
-    void RepaintViews();
+    // Presents both frames as they stand, as the timer and paint events do.
+    void BlitViews();
+    void ScheduleRepaint();
     void ResetPictureAndHistory();
     void Perform_Calc();
     void Single_Filter();

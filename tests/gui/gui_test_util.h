@@ -1,0 +1,85 @@
+// A main window with its two dialogs on a workspace of its own, and seams
+// that answer the dialogs and record what would have been shown.
+#pragma once
+
+#include <QDir>
+#include <QStringList>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QtTest>
+#include <memory>
+
+#include "app/aboutform.h"
+#include "app/mainform.h"
+#include "app/progressform.h"
+#include "app/ui_seams.h"
+
+struct FakeSeams : ravix::gui::UiSeams {
+    QStringList filesToOpen;   // answers to the open dialogs, empty = cancel
+    QStringList filesToSave;
+    QStringList openFilters;   // the filters the dialogs were given
+    QStringList messages;      // "Warnung: text" / "Fehler: text"
+    QStringList errorBoxes;
+    int quits = 0;
+
+    QString OpenFile(QWidget*, const QString& filter, const QString&) override {
+        openFilters << filter;
+        return filesToOpen.isEmpty() ? QString() : filesToOpen.takeFirst();
+    }
+    QString SaveFile(QWidget*, const QString&, const QString&) override {
+        return filesToSave.isEmpty() ? QString() : filesToSave.takeFirst();
+    }
+    void Message(QWidget*, ravix::gui::MessageType type, const QString& text) override {
+        messages << (type == ravix::gui::MessageType::Warning ? QStringLiteral("Warnung: ")
+                                                              : QStringLiteral("Fehler: ")) +
+                        text;
+    }
+    void ErrorBox(QWidget*, const QString& text) override { errorBoxes << text; }
+    void Quit() override { ++quits; }
+};
+
+struct Workbench {
+    std::unique_ptr<ravix::Workspace> ws = std::make_unique<ravix::Workspace>();
+    FakeSeams seams;
+    TMainForm main{*ws, &seams};
+    TAboutForm about;
+    TProgressForm progress{*ws};
+
+    Workbench() { main.AttachForms(&about, &progress); }
+
+    void Show() {
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+    }
+};
+
+inline QString SamplePath(const char* name) {
+    return QDir(QStringLiteral(RAVIX_SAMPLES_DIR)).filePath(QString::fromLatin1(name));
+}
+
+inline QTreeWidgetItem* TreeItem(QTreeWidget* tree, const QString& text) {
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->text(0) == text) return *it;
+    return nullptr;
+}
+
+// Clicks a node as the user would: its category opened, the node in view.
+inline QPoint ShowTreeItem(QTreeWidget* tree, QTreeWidgetItem* item) {
+    if (item->parent()) item->parent()->setExpanded(true);
+    tree->scrollToItem(item);
+    return tree->visualItemRect(item).center();
+}
+
+inline void ClickTreeItem(QTreeWidget* tree, const QString& text) {
+    QTreeWidgetItem* item = TreeItem(tree, text);
+    QVERIFY2(item, qPrintable(text));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, ShowTreeItem(tree, item));
+}
+
+inline void DoubleClickTreeItem(QTreeWidget* tree, const QString& text) {
+    QTreeWidgetItem* item = TreeItem(tree, text);
+    QVERIFY2(item, qPrintable(text));
+    const QPoint at = ShowTreeItem(tree, item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+}
