@@ -6,10 +6,12 @@
 
 namespace ravix::gui {
 
-// "MS Sans Serif" 8 pt (11 pixels), with a close stand-in where it is missing.
+// "MS Sans Serif" 8 pt (11 pixels). Where it is missing, a condensed face
+// keeps the captions inside controls sized for it.
 inline QFont FormFont() {
     QFont f;
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")});
+    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans Condensed"),
+                   QStringLiteral("DejaVu Sans")});
     f.setPixelSize(11);
     return f;
 }

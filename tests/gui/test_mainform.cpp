@@ -196,9 +196,7 @@ private slots:
         QCOMPARE(target, static_cast<QWidget*>(wb.main.Image1));  // pictures and label let it through
         const QPoint delta(30, 20);
         QTest::mousePress(target, Qt::LeftButton, {}, press);
-        QMouseEvent move(QEvent::MouseMove, QPointF(press + delta), QPointF(target->mapToGlobal(press + delta)),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &move);
+        DragTo(target, press + delta);
         QTest::mouseRelease(target, Qt::LeftButton, {}, press + delta);
         QCOMPARE(wb.main.pos(), moves ? start + delta : start);
         QVERIFY(!wb.ws->LineDragActive);

@@ -1,0 +1,434 @@
+// The commands of the main window: loading, resetting, running filters and
+// scripts behind the progress dialog, the line tool on the skin.
+#include <QCheckBox>
+#include <QFile>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "gui/gui_test_util.h"
+#include "runner/script.h"
+#include "workspace/loader.h"
+
+namespace {
+
+QStringList Items(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    return out;
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray Picture(const ravix::PictureBuffer& p) {
+    return QByteArray(reinterpret_cast<const char*>(p.data()), ravix::kPixels);
+}
+
+// Lighten raises levels 1..254 by one per pass and leaves 0 and 255 alone.
+QByteArray LightenedBy(const QByteArray& picture, int passes) {
+    QByteArray out = picture;
+    for (char& c : out) {
+        const int v = static_cast<unsigned char>(c);
+        if (v != 0) c = static_cast<char>(std::min(v + passes, 255));
+    }
+    return out;
+}
+
+// Counts the picture presentations of the worker's renders.
+struct CountingSurface : ravix::ViewSurface {
+    ravix::ViewSurface* inner = nullptr;
+    std::atomic<int> pictures{0};
+    void PresentPictureView() override {
+        ++pictures;
+        inner->PresentPictureView();
+    }
+    void PresentGraphView() override { inner->PresentGraphView(); }
+};
+
+void Load(Workbench& wb, const QString& path) {
+    wb.seams.filesToOpen << path;
+    wb.main.LoadFileBtn->click();
+}
+
+}  // namespace
+
+class CommandsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir tmp_;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(tmp_.isValid());
+        QVERIFY(QDir::setCurrent(QStringLiteral(RAVIX_SAMPLES_DIR)));
+    }
+
+    void loadFileShowsThePicture() {
+        Workbench wb;
+        wb.Show();
+        wb.main.FHist->addItem(QStringLiteral("Blur x 1"));
+        wb.ws->BrightnessRunShown = true;
+        wb.main.UpdateRunLabel();
+        QVERIFY(wb.main.PasteImg->isVisible());
+
+        Load(wb, SamplePath("PORTRAIT.VGA"));
+        QCOMPARE(wb.seams.openFilters, QStringList{QString::fromUtf8(ravix::kGfxFilter)});
+        QVERIFY(wb.seams.messages.isEmpty());
+        QVERIFY(wb.ws->PictureLoaded);
+        const QByteArray file = FileBytes(SamplePath("PORTRAIT.VGA"));
+        QCOMPARE(Picture(wb.ws->LoadedPicture), file);
+        QCOMPARE(Picture(wb.ws->CurrentPicture), file);
+        QCOMPARE(wb.main.FHist->count(), 0);
+        QVERIFY(!wb.main.PasteImg->isVisible());
+        QCOMPARE(wb.main.LoadedName->text(), SamplePath("PORTRAIT.VGA"));  // short enough to stay whole
+        // The picture view shows the picture through the palette.
+        for (int i : {0, 12345, 63999})
+            QCOMPARE(wb.ws->DisplayFrame[i], wb.ws->GreyLut[static_cast<unsigned char>(file[i])]);
+    }
+
+    void cancelledLoadChangesNothing() {
+        Workbench wb;
+        wb.Show();
+        wb.ws->BrightnessRunShown = true;
+        wb.main.UpdateRunLabel();
+        wb.main.FHist->addItem(QStringLiteral("Blur x 1"));
+        wb.main.LoadFileBtn->click();  // no answer: cancelled
+        QVERIFY(wb.main.PasteImg->isVisible());
+        QCOMPARE(wb.main.FHist->count(), 1);
+        QCOMPARE(wb.main.LoadedName->text(), QStringLiteral("No file loaded..."));
+    }
+
+    void loadFailuresShowMessageThenReset_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("size");  // -1: no such file
+        QTest::addColumn<QString>("message");
+        QTest::newRow("raw too small") << "SHORT.VGA" << 63999
+                                       << "Fehler: Incorrect file size\nFile too small\n\nSize supported : "
+                                          "320*200 >= 64000 bytes";
+        QTest::newRow("ppm too small") << "SHORT.PPM" << 76813
+                                       << "Fehler: Incorrect file size\nFile too small\n\nSize supported : "
+                                          "320*240+14 >= 76814 bytes";
+        QTest::newRow("missing") << "MISSING.VGA" << -1 << "Warnung: Error occured - open";
+    }
+
+    void loadFailuresShowMessageThenReset() {
+        QFETCH(QString, file);
+        QFETCH(int, size);
+        QFETCH(QString, message);
+        const QString path = tmp_.filePath(file);
+        if (size >= 0) QVERIFY(WriteFile(path, QByteArray(size, '\x07')));
+        Workbench wb;
+        wb.Show();
+        Load(wb, SamplePath("PORTRAIT.VGA"));
+        const QByteArray loaded = Picture(wb.ws->LoadedPicture);
+        wb.ws->CurrentPicture.fill(9);
+        wb.main.FHist->addItem(QStringLiteral("Blur x 1"));
+
+        Load(wb, path);
+        QCOMPARE(wb.seams.messages, QStringList{message});
+        QCOMPARE(wb.main.LoadedName->text(), path);  // names the file that failed
+        QCOMPARE(wb.ws->PictureLoaded, size >= 0);   // only a failed open clears it
+        QCOMPARE(Picture(wb.ws->CurrentPicture), loaded);
+        QCOMPARE(wb.main.FHist->count(), 0);
+    }
+
+    void longPathIsShortenedAtFolders() {
+        const QString dirs = QStringLiteral("aaaaaaaaaa/bbbbbbbbbb/cccccccccc");
+        QVERIFY(QDir(tmp_.path()).mkpath(dirs));
+        const QString path = tmp_.filePath(dirs + QStringLiteral("/PICTURE.VGA"));
+        QVERIFY(WriteFile(path, QByteArray(64000, '\x01')));
+        QVERIFY(path.size() > 45 + 1);
+        Workbench wb;
+        Load(wb, path);
+        // Folders are dropped from the front until at most 45 characters are left.
+        QCOMPARE(wb.main.LoadedName->text(), QStringLiteral(".../aaaaaaaaaa/bbbbbbbbbb/cccccccccc/PICTURE.VGA"));
+    }
+
+    void resetRestoresPictureAndEmptiesHistory() {
+        Workbench wb;
+        wb.Show();
+        Load(wb, SamplePath("SHAPES.VGA"));
+        wb.ws->CurrentPicture.fill(200);
+        wb.main.FHist->addItem(QStringLiteral("Blur x 1"));
+        wb.ws->BrightnessRunShown = true;
+        wb.main.UpdateRunLabel();
+        wb.main.ResetBtn->click();
+        QCOMPARE(Picture(wb.ws->CurrentPicture), FileBytes(SamplePath("SHAPES.VGA")));
+        QCOMPARE(wb.main.FHist->count(), 0);
+        QVERIFY(!wb.ws->BrightnessRunShown);
+        QVERIFY(!wb.main.PasteImg->isVisible());
+    }
+
+    void useFilterRunsTheSelectedFilterNTimes() {
+        Workbench wb;
+        wb.Show();
+        Load(wb, SamplePath("PORTRAIT.VGA"));
+        const QByteArray loaded = Picture(wb.ws->LoadedPicture);
+        ClickTreeItem(wb.main.TreeView1, QStringLiteral("Lighten"));
+        QCOMPARE(wb.main.SelectedFilterIndex(), 5);
+        wb.main.FilterTimes->setValue(3);
+        wb.ws->BrightnessRunShown = true;
+        wb.main.UpdateRunLabel();
+
+        wb.main.UseFilterBtn->click();  // returns when the progress dialog has closed
+        QTRY_VERIFY(!wb.main.CalculationRunning());
+        QVERIFY(wb.main.isEnabled());
+        QVERIFY(!wb.progress.isVisible());
+        QCOMPARE(Items(wb.main.FHist), QStringList{QStringLiteral("Lighten x 3")});
+        QCOMPARE(wb.progress.CalcProgress->maximum(), 2);
+        QTRY_COMPARE(wb.progress.CalcProgress->value(), 2);
+        QVERIFY(!wb.main.PasteImg->isVisible());
+        const QByteArray expected = LightenedBy(loaded, 3);
+        QCOMPARE(Picture(wb.ws->CurrentPicture), expected);
+        // The histogram is that of the result.
+        const int level = static_cast<unsigned char>(expected[32000]);
+        QCOMPARE(wb.ws->HistogramCounts[level], int(expected.count(static_cast<char>(level))));
+    }
+
+    void useFilterNeedsPictureAndFilterNode() {
+        Workbench wb;
+        wb.Show();
+        ClickTreeItem(wb.main.TreeView1, QStringLiteral("Lighten"));
+        wb.main.UseFilterBtn->click();  // no picture yet
+        QCOMPARE(wb.main.FHist->count(), 0);
+
+        Load(wb, SamplePath("PORTRAIT.VGA"));
+        ClickTreeItem(wb.main.TreeView1, QStringLiteral("Sonstiges"));
+        QCOMPARE(wb.main.SelectedFilterIndex(), -1);
+        wb.main.UseFilterBtn->click();
+        QCOMPARE(wb.main.FHist->count(), 0);
+        QCOMPARE(Picture(wb.ws->CurrentPicture), Picture(wb.ws->LoadedPicture));
+        QVERIFY(!wb.main.CalculationRunning());
+    }
+
+    void treeClickSetsRepeatCountToOne() {
+        Workbench wb;
+        wb.Show();
+        wb.main.FilterTimes->setValue(7);
+        ClickTreeItem(wb.main.TreeView1, QStringLiteral("Smoothing"));
+        QCOMPARE(wb.main.FilterTimes->value(), 1);
+        wb.main.FilterTimes->setValue(7);
+        QWidget* viewport = wb.main.TreeView1->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(5, viewport->height() - 3));  // beside the nodes
+        QCOMPARE(wb.main.FilterTimes->value(), 1);
+    }
+
+    void abortStopsTheRunAndKeepsTheHistoryLine() {
+        CountingSurface counter;
+        Workbench wb;
+        wb.Show();
+        Load(wb, SamplePath("TEXTURE.VGA"));
+        ClickTreeItem(wb.main.TreeView1, QStringLiteral("Marr-Hildreth"));
+        wb.main.FilterTimes->setValue(1000);
+        const std::vector<ravix::Rgb555> graphBefore(std::begin(wb.ws->GraphFrame), std::end(wb.ws->GraphFrame));
+        {
+            std::lock_guard<std::mutex> lock(wb.ws->FrameLock);
+            counter.inner = wb.ws->ViewDC;
+            wb.ws->ViewDC = &counter;
+        }
+        bool dialogWasShown = false;
+        QTimer::singleShot(0, &wb.progress, [&] {
+            dialogWasShown = wb.progress.isVisible();
+            wb.progress.AbortBtn->click();
+        });
+        wb.main.UseFilterBtn->click();
+        QVERIFY(dialogWasShown);
+        QCOMPARE(wb.progress.result(), TProgressForm::kAbortResult);
+        QVERIFY(wb.ws->AbortRequested);
+        QVERIFY(!wb.progress.isVisible());
+        // Until the worker has ended its pass, the window takes no commands.
+        if (wb.main.CalculationRunning()) QVERIFY(!wb.main.isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!wb.main.CalculationRunning(), 50000);
+        QVERIFY(wb.main.isEnabled());
+        QCOMPARE(Items(wb.main.FHist), QStringList{QStringLiteral("Marr-Hildreth x 1000")});
+        QVERIFY(counter.pictures < 1000);
+        // No closing render with the histogram.
+        QVERIFY(std::equal(graphBefore.begin(), graphBefore.end(), wb.ws->GraphFrame));
+        std::lock_guard<std::mutex> lock(wb.ws->FrameLock);
+        wb.ws->ViewDC = counter.inner;
+    }
+
+    void closingTheProgressDialogCountsAsAbort() {
+        Workbench wb;
+        wb.ws->AbortRequested = false;
+        wb.progress.open();
+        QTest::keyClick(&wb.progress, Qt::Key_Escape);
+        QVERIFY(wb.ws->AbortRequested);
+        QCOMPARE(wb.progress.result(), TProgressForm::kAbortResult);
+        QCOMPARE(wb.progress.windowTitle(), QStringLiteral("Calculation in progress..."));
+        QCOMPARE(wb.progress.size(), QSize(352, 85));
+        QCOMPARE(wb.progress.AbortBtn->geometry(), QRect(123, 56, 105, 25));
+        QCOMPARE(wb.progress.AbortBtn->text(), QStringLiteral("&Abort"));
+        QCOMPARE(wb.progress.CalcProgress->geometry(), QRect(8, 32, 337, 16));
+    }
+
+    void doubleClickAppendsFilterNodesToScript() {
+        Workbench wb;
+        wb.Show();
+        DoubleClickTreeItem(wb.main.TreeView1, QStringLiteral("Normal Blur"));
+        DoubleClickTreeItem(wb.main.TreeView1, QStringLiteral("Smoothing"));
+        DoubleClickTreeItem(wb.main.TreeView1, QStringLiteral("Laplace"));
+        QCOMPARE(Items(wb.main.Script), (QStringList{"Blur", "Laplace"}));  // list names, not tree texts
+        QCOMPARE(wb.ws->ScriptLength, 2);
+        QCOMPARE(wb.ws->ScriptSteps[0], 0);
+        QCOMPARE(wb.ws->ScriptSteps[1], 1);
+    }
+
+    void executeScriptRunsEveryStepOnce_data() {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("reset first") << true;
+        QTest::newRow("no reset") << false;
+    }
+
+    void executeScriptRunsEveryStepOnce() {
+        QFETCH(bool, reset);
+        Workbench wb;
+        wb.Show();
+        Load(wb, SamplePath("PORTRAIT.VGA"));
+        const QByteArray loaded = Picture(wb.ws->LoadedPicture);
+        for (int i = 0; i < 2; ++i) DoubleClickTreeItem(wb.main.TreeView1, QStringLiteral("Lighten"));
+        wb.ws->CurrentPicture = wb.ws->LoadedPicture;
+        std::replace(wb.ws->CurrentPicture.begin(), wb.ws->CurrentPicture.end(), std::uint8_t(0), std::uint8_t(1));
+        const QByteArray before = Picture(wb.ws->CurrentPicture);
+        wb.main.ScriptReset->setChecked(reset);
+        wb.main.FilterTimes->setValue(9);
+        wb.main.FHist->addItem(QStringLiteral("Blur x 1"));
+
+        wb.main.RunScriptBtn->click();
+        QTRY_VERIFY(!wb.main.CalculationRunning());
+        QCOMPARE(Picture(wb.ws->CurrentPicture), LightenedBy(reset ? loaded : before, 2));
+        QCOMPARE(wb.main.FilterTimes->value(), 1);
+        QCOMPARE(wb.progress.CalcProgress->maximum(), 1);
+        QCOMPARE(wb.main.FHist->count(), reset ? 0 : 1);  // a script adds no history line
+        QVERIFY(wb.main.isEnabled());
+    }
+
+    void executeEmptyScriptDoesNothing() {
+        Workbench wb;
+        wb.Show();
+        Load(wb, SamplePath("PORTRAIT.VGA"));
+        wb.ws->CurrentPicture.fill(3);
+        wb.main.RunScriptBtn->click();
+        QVERIFY(!wb.main.CalculationRunning());
+        QVERIFY(std::all_of(wb.ws->CurrentPicture.begin(), wb.ws->CurrentPicture.end(),
+                            [](std::uint8_t v) { return v == 3; }));
+    }
+
+    void deleteAndClearScriptSteps() {
+        Workbench wb;
+        wb.Show();
+        for (const char* node : {"Normal Blur", "Laplace", "Lighten"})
+            DoubleClickTreeItem(wb.main.TreeView1, QString::fromLatin1(node));
+        wb.main.Script->clearSelection();
+        wb.main.EraseScriptbtn->click();  // nothing selected: nothing happens
+        QCOMPARE(wb.main.Script->count(), 3);
+        wb.main.Script->setCurrentRow(0);
+        wb.main.EraseScriptbtn->click();
+        QCOMPARE(Items(wb.main.Script), (QStringList{"Laplace", "Lighten"}));
+        QCOMPARE(wb.ws->ScriptLength, 2);
+        QCOMPARE(wb.ws->ScriptSteps[0], 1);
+        QCOMPARE(wb.ws->ScriptSteps[1], 5);
+        wb.main.ClrScriptBtn->click();
+        QCOMPARE(wb.main.Script->count(), 0);
+        QCOMPARE(wb.ws->ScriptLength, 0);
+    }
+
+    void saveAndLoadScript() {
+        Workbench wb;
+        wb.Show();
+        for (const char* node : {"Normal Blur", "Laplace", "Normal Blur"})
+            DoubleClickTreeItem(wb.main.TreeView1, QString::fromLatin1(node));
+        const QString path = tmp_.filePath(QStringLiteral("BLB.OMS"));
+        wb.seams.filesToSave << path;
+        wb.main.SaveScriptBtn->click();
+        QCOMPARE(FileBytes(path), QByteArray("\x03\x00\x00\x00\x01\x00\x00\x00", 8));
+
+        wb.main.ClrScriptBtn->click();
+        wb.seams.filesToOpen << path;
+        wb.main.LoadScriptBtn->click();
+        QCOMPARE(wb.seams.openFilters.last(), QString::fromUtf8(ravix::kScriptFilter));
+        QCOMPARE(Items(wb.main.Script), (QStringList{"Blur", "Laplace", "Blur"}));
+        QCOMPARE(wb.ws->ScriptLength, 3);
+        QVERIFY(wb.seams.errorBoxes.isEmpty());
+    }
+
+    void loadScriptFailures_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("truncated") << QByteArray("\x03\x00\x05\x00", 4)
+                                   << QStringLiteral("Versuch hinter dem Dateiende zu lesen.")
+                                   << QStringList{"Lighten"};
+        QTest::newRow("entry 39") << QByteArray("\x02\x00\x25\x00\x27\x00", 6)
+                                  << QStringLiteral("Der Index der Liste überschreitet das Maximum (39)")
+                                  << QStringList{"RegionGrow"};
+    }
+
+    void loadScriptFailures() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        QFETCH(QStringList, listed);
+        const QString path = tmp_.filePath(QStringLiteral("BAD.OMS"));
+        QVERIFY(WriteFile(path, bytes));
+        Workbench wb;
+        DoubleClickTreeItem(wb.main.TreeView1, QStringLiteral("Laplace"));  // discarded by the load
+        wb.seams.filesToOpen << path;
+        wb.main.LoadScriptBtn->click();
+        QCOMPARE(wb.seams.errorBoxes, QStringList{error});
+        QCOMPARE(Items(wb.main.Script), listed);
+        QCOMPARE(int(wb.ws->ScriptLength), listed.size());  // list and script agree
+    }
+
+    void lineToolDrawsBrightnessRun() {
+        Workbench wb;
+        wb.Show();
+        Load(wb, SamplePath("GRADIENT.VGA"));
+        const std::vector<ravix::Rgb555> histogram(std::begin(wb.ws->GraphFrame), std::end(wb.ws->GraphFrame));
+        QWidget* image = wb.main.Image1;
+        QTest::mousePress(image, Qt::LeftButton, {}, QPoint(50, 60));
+        DragTo(image, QPoint(100, 60));
+        QTest::mouseRelease(image, Qt::LeftButton, {}, QPoint(150, 60));
+        QVERIFY(wb.ws->BrightnessRunShown);
+        QVERIFY(wb.main.PasteImg->isVisible());
+        QVERIFY(!std::equal(histogram.begin(), histogram.end(), wb.ws->GraphFrame));
+        // The finished red line, between the two end crosses, in view coordinates.
+        QCOMPARE(wb.ws->DisplayFrame[10 * ravix::kDisplayWidth + 60], ravix::PackRgb555(31, 0, 0));
+
+        QTest::mouseClick(image, Qt::RightButton, {}, QPoint(50, 60));
+        QVERIFY(!wb.ws->BrightnessRunShown);
+        QVERIFY(!wb.main.PasteImg->isVisible());
+        QVERIFY(std::equal(histogram.begin(), histogram.end(), wb.ws->GraphFrame));
+    }
+
+    void screenshot() {
+        const QByteArray target = qgetenv("RAVIX_SCREENSHOT");
+        if (target.isEmpty()) QSKIP("set RAVIX_SCREENSHOT to a file name to save a picture of the window");
+        Workbench wb;
+        wb.Show();
+        Load(wb, SamplePath("PORTRAIT.VGA"));
+        for (const char* node : {"Normal Blur", "Laplace"})
+            DoubleClickTreeItem(wb.main.TreeView1, QString::fromLatin1(node));
+        wb.main.FHist->addItem(QStringLiteral("Lighten x 3"));
+        QTest::mousePress(wb.main.Image1, Qt::LeftButton, {}, QPoint(60, 80));
+        QTest::mouseRelease(wb.main.Image1, Qt::LeftButton, {}, QPoint(300, 200));
+        QTest::qWait(250);
+        QVERIFY(wb.main.grab().save(QString::fromLocal8Bit(target)));
+    }
+};
+
+QTEST_MAIN(CommandsTest)
+#include "test_commands.moc"
