@@ -1,13 +1,107 @@
+// Lighten, Darken, KesAlg, Threshold, Kontrast++ and ThresWindow. All but
+// ThresWindow work in place: a pixel's new level depends only on its old
+// level and on statistics gathered before the first pixel changes.
+#include <algorithm>
+#include <cstdint>
+
 #include "filters/filters.h"
 
 namespace ravix {
+namespace {
 
-// NOT YET IMPLEMENTED: placeholders so the catalogue links.
-void Lighten(Workspace&) {}
-void Darken(Workspace&) {}
-void KesAlg(Workspace&) {}
-void Threshold(Workspace&) {}
-void KontrastPP(Workspace&) {}
-void ThresWindow(Workspace&) {}
+using Byte = std::uint8_t;
+
+// Replaces every pixel's level v by map[v].
+void ApplyLevelMap(Workspace& ws, const Byte (&map)[256]) {
+    for (Byte& v : ws.CurrentPicture) v = map[v];
+}
+
+struct Range {
+    int min, max;
+};
+
+Range LevelRange(const PictureBuffer& p) {
+    Byte lo = 255, hi = 0;
+    for (Byte v : p) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    return {lo, hi};
+}
+
+}  // namespace
+
+void Lighten(Workspace& ws) {
+    // 0 and 255 stay; (v - 1) wraps 0 to 255, so one compare covers both ends.
+    for (Byte& v : ws.CurrentPicture) v = static_cast<Byte>(v + (static_cast<Byte>(v - 1) < 254));
+}
+
+void Darken(Workspace& ws) {
+    for (Byte& v : ws.CurrentPicture) v = static_cast<Byte>(v - (v != 0));
+}
+
+void KesAlg(Workspace& ws) {
+    // Four partial tables, so runs of one level do not wait on one counter.
+    std::uint16_t part[4][256] = {};
+    const Byte* p = ws.CurrentPicture.data();
+    for (int n = 0; n < kPixels; n += 4) {
+        ++part[0][p[n]];
+        ++part[1][p[n + 1]];
+        ++part[2][p[n + 2]];
+        ++part[3][p[n + 3]];
+    }
+    std::uint32_t count[256];
+    for (int v = 0; v < 256; ++v) count[v] = part[0][v] + part[1][v] + part[2][v] + part[3][v];
+    // Ascending by count, equal counts in ascending level order: exactly the
+    // order the bubble sort (swapping only on a strictly greater count)
+    // reaches, found without its up to 256 sweeps. Keys are unique.
+    std::uint32_t key[256];
+    for (int v = 0; v < 256; ++v) key[v] = count[v] << 8 | static_cast<std::uint32_t>(v);
+    std::sort(key, key + 256);
+    Byte order[256];
+    for (int k = 0; k < 256; ++k) order[k] = static_cast<Byte>(key[k] & 0xFF);
+    // A level v is taken as a position in the frequency order, not mapped to its rank.
+    ApplyLevelMap(ws, order);
+}
+
+void Threshold(Workspace& ws) {
+    const Range r = LevelRange(ws.CurrentPicture);
+    const int t = (2 * r.max + 2 * r.min) / 3;
+    // T above 255 is compared in full (no pixel exceeds it), never by its low byte.
+    const Byte limit = static_cast<Byte>(std::min(t, 255));
+    for (Byte& v : ws.CurrentPicture) v = v > limit ? 255 : 0;
+}
+
+void KontrastPP(Workspace& ws) {
+    const Range r = LevelRange(ws.CurrentPicture);
+    const int range = r.max - r.min;
+    Byte map[256] = {};  // range 0: every pixel becomes 0
+    if (range != 0) {
+        // Factor first, then the product, each rounded to double: this decides the ties.
+        const double f = 255.0 / range;
+        for (int v = r.min; v <= r.max; ++v) {
+            const double p = f * (v - r.min);
+            map[v] = static_cast<Byte>(ClampByte(static_cast<int>(RoundHalfEven(p))));
+        }
+    }
+    ApplyLevelMap(ws, map);
+}
+
+void ThresWindow(Workspace& ws) {
+    ws.FilterInput = ws.CurrentPicture;
+    const Byte* __restrict in = ws.FilterInput.data();
+    Byte* __restrict out = ws.CurrentPicture.data();
+    for (int y = 1; y <= kHeight - 2; ++y) {
+        const Byte* up = in + (y - 1) * kWidth;
+        const Byte* row = in + y * kWidth;
+        Byte* o = out + y * kWidth;
+        for (int x = 1; x <= kWidth - 2; ++x) {
+            // The window is the pixel with its left, upper and upper-left neighbours.
+            const int lo = std::min(std::min(up[x - 1], up[x]), std::min(row[x - 1], row[x]));
+            const int hi = std::max(std::max(up[x - 1], up[x]), std::max(row[x - 1], row[x]));
+            o[x] = row[x] > (lo + hi) / 2 ? 255 : 0;
+        }
+    }
+}
 
 }  // namespace ravix
