@@ -420,6 +420,11 @@ void TMainForm::showEvent(QShowEvent* e) {
     BlitViews();
 }
 
+void TMainForm::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) BlitViews();
+    QWidget::changeEvent(e);
+}
+
 void TMainForm::UpdateRunLabel() { PasteImg->setVisible(ws_.BrightnessRunShown); }
 
 void TMainForm::ResetPictureAndHistory() {
