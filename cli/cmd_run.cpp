@@ -71,7 +71,7 @@ std::string ParseArgs(int argc, char** argv, RunArgs& args) {
             } else if (arg == "--filter") {
                 auto index = FilterIndexFromText(value);
                 if (!index) return std::string("unknown filter '") + value + "' (see ravix-cli list)";
-                args.operations.push_back({{static_cast<std::uint16_t>(*index)}, 1, false, true});
+                args.operations.push_back({{static_cast<std::uint16_t>(*index)}, 1, false, true, {}});
             } else if (arg == "--times") {
                 if (args.operations.empty() || !args.operations.back().isFilter || args.operations.back().timesGiven)
                     return "--times must follow a --filter (once)";

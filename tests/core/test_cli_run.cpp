@@ -6,11 +6,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "core/temp_dir.h"
 #include "core/test_util.h"
 #include "runner/catalogue.h"
 
@@ -18,32 +17,19 @@ namespace ravix {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
 
 class CliRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/ravix-cli-XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
         input_.resize(kPixels);
         for (int i = 0; i < kPixels; ++i) input_[i] = static_cast<std::uint8_t>((i % kWidth) ^ (i / kWidth * 3));
         Write("in.VGA", input_);
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
 
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-    void Write(const std::string& name, const Bytes& bytes) const {
-        std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                           static_cast<std::streamsize>(bytes.size()));
-    }
-    Bytes Read(const std::string& name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string Path(const std::string& name) const { return dir_.Path(name); }
+    void Write(const std::string& name, const Bytes& bytes) const { dir_.Write(name, bytes); }
+    Bytes Read(const std::string& name) const { return test::TempDir::Read(Path(name)); }
 
     // Runs `ravix-cli run` with the arguments (each quoted for the shell)
     // and returns its exit status; stderr lands in err.txt.
@@ -68,7 +54,7 @@ protected:
         return Bytes(ws->CurrentPicture.begin(), ws->CurrentPicture.end());
     }
 
-    std::string dir_;
+    test::TempDir dir_;
     Bytes input_;
 };
 
@@ -132,7 +118,7 @@ TEST_F(CliRun, RefusalsWriteNothing) {
         {{Path("in.VGA")}, "-o"},
         {{"-o", out}, "INPUT"},
         {{Path("missing.VGA"), "-o", out}, "Error occured - open"},
-        {{dir_, "-o", out}, "Error occured - open"},
+        {{dir_.path(), "-o", out}, "Error occured - open"},
         {{Path("short.VGA"), "-o", out}, "Size supported : 320*200 >= 64000 bytes"},
         {{Path("long.PPM"), "-o", out}, "Size supported : 320*240+14 >= 76814 bytes"},
         {{Path("in.VGA"), "-o", out, "--script", Path("bad.OMS")}, "Der Index der Liste überschreitet das Maximum (39)"},

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/temp_dir.h"
 #include "core/test_util.h"
 #include "workspace/io_error.h"
 #include "workspace/loader.h"
@@ -24,32 +25,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::At;
+using test::TempDir;
 
 constexpr std::uint8_t kOld = 0x5A;  // what LoadedPicture holds before a load
 
 // The grey of a log character, written out from its definition.
 int Grey(unsigned char c) { return 255 - ((4 * c) % 256); }
-
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/ravix-loader-XXXXXX";
-        path_ = ::mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name, const std::string& bytes) const {
-        std::string p = path_ + "/" + name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 int OpenFdCount() {
     int n = 0;
@@ -157,7 +138,7 @@ TEST(Loader, CaseTable) {
         auto ws = test::MakeWorkspace();
         ws->LoadedPicture.fill(kOld);
         ws->PictureLoaded = true;
-        const std::string path = dir.File(c.name, c.bytes);
+        const std::string path = dir.Write(c.name, c.bytes);
         ASSERT_EQ(LoadPictureFile(*ws, path), c.outcome);
         EXPECT_TRUE(ws->PictureLoaded);
         int wrong = 0;
@@ -181,13 +162,13 @@ TEST(Loader, NumbersOfTheText) {
     ppm[14 + 1] = 64;
     ppm[14 + 2] = static_cast<char>(255);
     ppm[14 + 3] = 65;
-    ASSERT_EQ(LoadPictureFile(*ws, dir.File("N.PPM", ppm)), LoadOutcome::Loaded);
+    ASSERT_EQ(LoadPictureFile(*ws, dir.Write("N.PPM", ppm)), LoadOutcome::Loaded);
     EXPECT_EQ(At(ws->LoadedPicture, 0, 0), 252);
     EXPECT_EQ(At(ws->LoadedPicture, 1, 0), 0);
     EXPECT_EQ(At(ws->LoadedPicture, 2, 0), 252);
     EXPECT_EQ(At(ws->LoadedPicture, 3, 0), 4);
 
-    ASSERT_EQ(LoadPictureFile(*ws, dir.File("N.LOG", "@A" + Line(' ', 78) + "\r\n")), LoadOutcome::Loaded);
+    ASSERT_EQ(LoadPictureFile(*ws, dir.Write("N.LOG", "@A" + Line(' ', 78) + "\r\n")), LoadOutcome::Loaded);
     EXPECT_EQ(At(ws->LoadedPicture, 0, 0), 255);
     EXPECT_EQ(At(ws->LoadedPicture, 1, 0), 251);
     EXPECT_EQ(At(ws->LoadedPicture, 79, 0), 127);
@@ -196,7 +177,7 @@ TEST(Loader, NumbersOfTheText) {
     EXPECT_EQ(At(ws->LoadedPicture, 0, 60), 0);
 
     // Line feeds without a carriage return are characters of one long line.
-    ASSERT_EQ(LoadPictureFile(*ws, dir.File("L.LOG", Join(std::vector<std::string>(4, Line('@', 20)), "\n"))),
+    ASSERT_EQ(LoadPictureFile(*ws, dir.Write("L.LOG", Join(std::vector<std::string>(4, Line('@', 20)), "\n"))),
               LoadOutcome::Loaded);
     EXPECT_EQ(At(ws->LoadedPicture, 20, 0), 215);
     EXPECT_EQ(At(ws->LoadedPicture, 0, 1), 255);
@@ -244,8 +225,8 @@ TEST(Loader, FilesThatAreNoPictures) {
         EXPECT_EQ(ws->LoadedPicture[kPixels - 1], kOld);
     }
     auto ws = test::MakeWorkspace();
-    EXPECT_EQ(LoadPictureFile(*ws, dir.File("small.PPM", "x")), LoadOutcome::PpmTooSmall);
-    EXPECT_EQ(LoadPictureFile(*ws, dir.File("small.VGA", "x")), LoadOutcome::RawTooSmall);
+    EXPECT_EQ(LoadPictureFile(*ws, dir.Write("small.PPM", "x")), LoadOutcome::PpmTooSmall);
+    EXPECT_EQ(LoadPictureFile(*ws, dir.Write("small.VGA", "x")), LoadOutcome::RawTooSmall);
     EXPECT_EQ(OpenFdCount(), fds);
 }
 
@@ -253,16 +234,16 @@ TEST(Loader, NonAsciiPathWithBlanks) {
     TempDir dir;
     auto ws = test::MakeWorkspace();
     const std::string raw = Pattern(64000);
-    ASSERT_EQ(LoadPictureFile(*ws, dir.File("Bild mit Ümlaut ß.VGA", raw)), LoadOutcome::Loaded);
+    ASSERT_EQ(LoadPictureFile(*ws, dir.Write("Bild mit Ümlaut ß.VGA", raw)), LoadOutcome::Loaded);
     EXPECT_EQ(ws->LoadedPicture[12345], static_cast<std::uint8_t>(raw[12345]));
-    ASSERT_EQ(LoadPictureFile(*ws, dir.File("Prüfbild ä ö.log", Line('~', 80))), LoadOutcome::Loaded);
+    ASSERT_EQ(LoadPictureFile(*ws, dir.Write("Prüfbild ä ö.log", Line('~', 80))), LoadOutcome::Loaded);
     EXPECT_EQ(At(ws->LoadedPicture, 0, 0), 7);
 }
 
 TEST(Loader, PermissionDenied) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     TempDir dir;
-    const std::string p = dir.File("locked.VGA", Pattern(64000));
+    const std::string p = dir.Write("locked.VGA", Pattern(64000));
     ::chmod(p.c_str(), 0);
     auto ws = test::MakeWorkspace();
     ws->PictureLoaded = true;

@@ -6,12 +6,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/temp_dir.h"
 #include "core/test_util.h"
 #include "runner/script.h"
 #include "workspace/io_error.h"
@@ -20,33 +19,15 @@ namespace ravix {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
 
 class ScriptFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/ravix-script-XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
-        ws_ = test::MakeWorkspace();
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(dir_, fs::perms::owner_all, ec);
-        fs::remove_all(dir_, ec);
-    }
+    void SetUp() override { ws_ = test::MakeWorkspace(); }
 
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-    std::string Write(const std::string& name, const Bytes& bytes) const {
-        std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                           static_cast<std::streamsize>(bytes.size()));
-        return Path(name);
-    }
-
-    Bytes Read(const std::string& path) const {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string Path(const std::string& name) const { return dir_.Path(name); }
+    std::string Write(const std::string& name, const Bytes& bytes) const { return dir_.Write(name, bytes); }
+    static Bytes Read(const std::string& path) { return test::TempDir::Read(path); }
 
     // Loads into the workspace; returns the list the user would see and
     // the error text, if any.
@@ -63,7 +44,7 @@ protected:
 
     std::vector<std::uint16_t> Steps() const { return {ws_->ScriptSteps, ws_->ScriptSteps + ws_->ScriptLength}; }
 
-    std::string dir_;
+    test::TempDir dir_;
     std::unique_ptr<Workspace> ws_;
 };
 
@@ -199,7 +180,7 @@ TEST_F(ScriptFiles, SaveReplacesAndLeavesNoTemporaryFile) {
     AppendScriptStep(*ws_, 36);
     WriteScriptFile(*ws_, target);
     EXPECT_EQ(Read(target), Words({1, 36}));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(ScriptFiles, SaveToFullDevice) {
@@ -245,7 +226,7 @@ TEST_F(ScriptFiles, ReadOnlyFolderKeepsOldFile) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     const Bytes old = Words({1, 2});
     const std::string target = Write("s.OMS", old);
-    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(dir_.path(), fs::perms::owner_read | fs::perms::owner_exec);
     AppendScriptStep(*ws_, 3);
     EXPECT_THROW(WriteScriptFile(*ws_, target), IoError);
     EXPECT_EQ(Read(target), old);
