@@ -38,22 +38,29 @@ inline unsigned Taps5(unsigned m2, unsigned m1, unsigned c, unsigned p1, unsigne
     return 2 * (m2 + p2) + 5 * (m1 + p1) + 10 * c;
 }
 
+// Copies the picture into FilterInput, then for each output row y in
+// firstY..lastY hands rowOp the five input rows y - 2..y + 2 and the output
+// row, all indexed by x.
+template <class RowOp>
+inline void GaussPass(Workspace& ws, int firstY, int lastY, RowOp rowOp) {
+    ws.FilterInput = ws.CurrentPicture;
+    const std::uint8_t* in = ws.FilterInput.data();
+    std::uint8_t* out = ws.CurrentPicture.data();
+    for (int y = firstY; y <= lastY; ++y) {
+        const std::uint8_t* top = in + (y - 2) * kWidth;
+        rowOp(top, top + kWidth, top + 2 * kWidth, top + 3 * kWidth, top + 4 * kWidth, out + y * kWidth);
+    }
+}
+
+using Row = const std::uint8_t* __restrict;
+using OutRow = std::uint8_t* __restrict;
+
 }  // namespace
 
 // Rows and columns 0..2 and 198..199 / 318..319 keep their grey levels.
 void Gaussfilter(Workspace& ws) {
-    ws.FilterInput = ws.CurrentPicture;
-    const std::uint8_t* in = ws.FilterInput.data();
-    std::uint8_t* out = ws.CurrentPicture.data();
-    constexpr int kFirst = 3, kLast = kWidth - 3;  // x = 3..317
-    for (int y = 3; y <= kHeight - 3; ++y) {
-        const std::uint8_t* __restrict r0 = in + (y - 2) * kWidth;
-        const std::uint8_t* __restrict r1 = r0 + kWidth;
-        const std::uint8_t* __restrict r2 = r1 + kWidth;
-        const std::uint8_t* __restrict r3 = r2 + kWidth;
-        const std::uint8_t* __restrict r4 = r3 + kWidth;
-        std::uint8_t* __restrict o = out + y * kWidth;
-        for (int x = kFirst; x <= kLast; ++x) {
+    GaussPass(ws, 3, kHeight - 3, [](Row r0, Row r1, Row r2, Row r3, Row r4, OutRow o) {
+        for (int x = 3; x <= kWidth - 3; ++x) {
             // GaussMask5 by symmetry: rows ±2 weigh 0 1 2 1 0, rows ±1
             // weigh 1 3 5 3 1, the centre row 2 5 10 5 2.
             const unsigned outer = (r0[x - 1] + r0[x + 1] + r4[x - 1] + r4[x + 1]) + 2u * (r0[x] + r4[x]);
@@ -63,35 +70,22 @@ void Gaussfilter(Workspace& ws) {
             // At most 251, stored without clamping.
             o[x] = static_cast<std::uint8_t>(ScaleGaussSum(outer + inner + centre));
         }
-    }
+    });
 }
 
 // Rows 0, 1, 198, 199 keep their grey levels although the window would fit.
 void GaussH(Workspace& ws) {
-    ws.FilterInput = ws.CurrentPicture;
-    const std::uint8_t* in = ws.FilterInput.data();
-    std::uint8_t* out = ws.CurrentPicture.data();
-    for (int y = 2; y <= kHeight - 3; ++y) {
-        const std::uint8_t* __restrict r = in + y * kWidth;
-        std::uint8_t* __restrict o = out + y * kWidth;
+    GaussPass(ws, 2, kHeight - 3, [](Row, Row, Row r, Row, Row, OutRow o) {
         for (int x = 2; x <= kWidth - 3; ++x)
             o[x] = static_cast<std::uint8_t>(Taps5(r[x - 2], r[x - 1], r[x], r[x + 1], r[x + 2]) / 24);
-    }
+    });
 }
 
 void GaussV(Workspace& ws) {
-    ws.FilterInput = ws.CurrentPicture;
-    const std::uint8_t* in = ws.FilterInput.data();
-    std::uint8_t* out = ws.CurrentPicture.data();
-    for (int y = 2; y <= kHeight - 3; ++y) {
-        const std::uint8_t* __restrict r0 = in + (y - 2) * kWidth;
-        const std::uint8_t* __restrict r1 = r0 + kWidth;
-        const std::uint8_t* __restrict r2 = r1 + kWidth;
-        const std::uint8_t* __restrict r3 = r2 + kWidth;
-        const std::uint8_t* __restrict r4 = r3 + kWidth;
-        std::uint8_t* __restrict o = out + y * kWidth;
-        for (int x = 2; x <= kWidth - 3; ++x) o[x] = static_cast<std::uint8_t>(Taps5(r0[x], r1[x], r2[x], r3[x], r4[x]) / 24);
-    }
+    GaussPass(ws, 2, kHeight - 3, [](Row r0, Row r1, Row r2, Row r3, Row r4, OutRow o) {
+        for (int x = 2; x <= kWidth - 3; ++x)
+            o[x] = static_cast<std::uint8_t>(Taps5(r0[x], r1[x], r2[x], r3[x], r4[x]) / 24);
+    });
 }
 
 }  // namespace ravix

@@ -17,39 +17,35 @@ namespace {
 
 constexpr int kInner = kWidth - 2;  // 318 output pixels per row
 
-// The three window rows of output row y, shifted so that index i is the
-// window's left column for the output pixel x = i + 1.
-struct WindowRows {
-    const std::uint8_t* __restrict up;
-    const std::uint8_t* __restrict mid;
-    const std::uint8_t* __restrict down;
-};
+using Row = const std::uint8_t* __restrict;
+using OutRow = std::uint8_t* __restrict;
 
-// Copies the picture into FilterInput, then for each inner row hands the
-// window rows and the row's first output pixel to rowOp.
+// Copies the picture into FilterInput, then for each inner row y hands
+// rowOp the window rows y - 1, y, y + 1 and the output row, shifted so that
+// index i is the window's left column for the output pixel x = i + 1.
 template <class RowOp>
 inline void MaskPass(Workspace& ws, RowOp rowOp) {
     ws.FilterInput = ws.CurrentPicture;
     const std::uint8_t* in = ws.FilterInput.data();
     std::uint8_t* out = ws.CurrentPicture.data();
     for (int y = 1; y < kHeight - 1; ++y) {
-        const WindowRows w{in + (y - 1) * kWidth, in + y * kWidth, in + (y + 1) * kWidth};
-        rowOp(w, out + y * kWidth + 1);
+        const std::uint8_t* up = in + (y - 1) * kWidth;
+        rowOp(up, up + kWidth, up + 2 * kWidth, out + y * kWidth + 1);
     }
 }
 
 // Row mask (1 c 1 / 0 0 0 / -1 -c -1): positive where the row above is
 // brighter. c = 2 gives SobelRowMask, c = 1 PrewittRowMask.
 template <int C>
-inline int RowResponse(const WindowRows& w, int i) {
-    return w.up[i] + C * w.up[i + 1] + w.up[i + 2] - w.down[i] - C * w.down[i + 1] - w.down[i + 2];
+inline int RowResponse(const std::uint8_t* up, const std::uint8_t* down, int i) {
+    return up[i] + C * up[i + 1] + up[i + 2] - down[i] - C * down[i + 1] - down[i + 2];
 }
 
 // Column mask (1 0 -1 / c 0 -c / 1 0 -1): positive where the left column is
 // brighter. c = 2 gives SobelColumnMask, c = 1 PrewittColumnMask.
 template <int C>
-inline int ColumnResponse(const WindowRows& w, int i) {
-    return w.up[i] + C * w.mid[i] + w.down[i] - w.up[i + 2] - C * w.mid[i + 2] - w.down[i + 2];
+inline int ColumnResponse(const std::uint8_t* up, const std::uint8_t* mid, const std::uint8_t* down, int i) {
+    return up[i] + C * mid[i] + down[i] - up[i + 2] - C * mid[i + 2] - down[i + 2];
 }
 
 // Gradient length: the square root in double of the integer a² + b².
@@ -57,10 +53,10 @@ inline int ColumnResponse(const WindowRows& w, int i) {
 // rounding never meets a tie.
 template <int C>
 inline void MagnitudePass(Workspace& ws) {
-    MaskPass(ws, [](const WindowRows& w, std::uint8_t* __restrict o) {
+    MaskPass(ws, [](Row up, Row mid, Row down, OutRow o) {
         for (int i = 0; i < kInner; ++i) {
-            const int a = RowResponse<C>(w, i);
-            const int b = ColumnResponse<C>(w, i);
+            const int a = RowResponse<C>(up, down, i);
+            const int b = ColumnResponse<C>(up, mid, down, i);
             const double length = std::sqrt(static_cast<double>(a * a + b * b));
             o[i] = static_cast<std::uint8_t>(ClampByte(static_cast<int>(RoundHalfEven(length))));
         }
@@ -73,14 +69,15 @@ constexpr int kPrewitt = 1;
 }  // namespace
 
 void SobelX(Workspace& ws) {
-    MaskPass(ws, [](const WindowRows& w, std::uint8_t* __restrict o) {
-        for (int i = 0; i < kInner; ++i) o[i] = static_cast<std::uint8_t>(ClampByte(RowResponse<kSobel>(w, i)));
+    MaskPass(ws, [](Row up, Row, Row down, OutRow o) {
+        for (int i = 0; i < kInner; ++i) o[i] = static_cast<std::uint8_t>(ClampByte(RowResponse<kSobel>(up, down, i)));
     });
 }
 
 void SobelY(Workspace& ws) {
-    MaskPass(ws, [](const WindowRows& w, std::uint8_t* __restrict o) {
-        for (int i = 0; i < kInner; ++i) o[i] = static_cast<std::uint8_t>(ClampByte(ColumnResponse<kSobel>(w, i)));
+    MaskPass(ws, [](Row up, Row mid, Row down, OutRow o) {
+        for (int i = 0; i < kInner; ++i)
+            o[i] = static_cast<std::uint8_t>(ClampByte(ColumnResponse<kSobel>(up, mid, down, i)));
     });
 }
 
@@ -92,10 +89,10 @@ void Prewitt(Workspace& ws) { MagnitudePass<kPrewitt>(ws); }
 // -π/2..π/2 and the clamped result is 0, 1 or 2. A zero response on either
 // axis gives 0 without dividing.
 void SobelAngle(Workspace& ws) {
-    MaskPass(ws, [](const WindowRows& w, std::uint8_t* __restrict o) {
+    MaskPass(ws, [](Row up, Row mid, Row down, OutRow o) {
         for (int i = 0; i < kInner; ++i) {
-            const int a = RowResponse<kSobel>(w, i);
-            const int b = ColumnResponse<kSobel>(w, i);
+            const int a = RowResponse<kSobel>(up, down, i);
+            const int b = ColumnResponse<kSobel>(up, mid, down, i);
             // With b = 0 the divisor is replaced and the result discarded;
             // a = 0 yields arctan(±0) = ±0, which rounds to 0 by itself.
             const double q = static_cast<double>(a) / static_cast<double>(b == 0 ? 1 : b);
@@ -124,13 +121,13 @@ void SemiKante(Workspace& ws) {
 // contribute pixel + 255 ≥ 255, which never undercuts the start value 255,
 // so only the pixel and its four direct neighbours count.
 void Erosion(Workspace& ws) {
-    MaskPass(ws, [](const WindowRows& w, std::uint8_t* __restrict o) {
+    MaskPass(ws, [](Row up, Row mid, Row down, OutRow o) {
         for (int i = 0; i < kInner; ++i) {
-            std::uint8_t m = w.mid[i + 1];
-            m = w.up[i + 1] < m ? w.up[i + 1] : m;
-            m = w.down[i + 1] < m ? w.down[i + 1] : m;
-            m = w.mid[i] < m ? w.mid[i] : m;
-            m = w.mid[i + 2] < m ? w.mid[i + 2] : m;
+            std::uint8_t m = mid[i + 1];
+            m = up[i + 1] < m ? up[i + 1] : m;
+            m = down[i + 1] < m ? down[i + 1] : m;
+            m = mid[i] < m ? mid[i] : m;
+            m = mid[i + 2] < m ? mid[i + 2] : m;
             o[i] = m;
         }
     });
@@ -138,13 +135,13 @@ void Erosion(Workspace& ws) {
 
 // Maximum over the cross; the diagonal cells contribute pixel - 255 ≤ 0.
 void Dilation(Workspace& ws) {
-    MaskPass(ws, [](const WindowRows& w, std::uint8_t* __restrict o) {
+    MaskPass(ws, [](Row up, Row mid, Row down, OutRow o) {
         for (int i = 0; i < kInner; ++i) {
-            std::uint8_t m = w.mid[i + 1];
-            m = w.up[i + 1] > m ? w.up[i + 1] : m;
-            m = w.down[i + 1] > m ? w.down[i + 1] : m;
-            m = w.mid[i] > m ? w.mid[i] : m;
-            m = w.mid[i + 2] > m ? w.mid[i + 2] : m;
+            std::uint8_t m = mid[i + 1];
+            m = up[i + 1] > m ? up[i + 1] : m;
+            m = down[i + 1] > m ? down[i + 1] : m;
+            m = mid[i] > m ? mid[i] : m;
+            m = mid[i + 2] > m ? mid[i + 2] : m;
             o[i] = m;
         }
     });
