@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/filter_area_check.h"
 #include "core/test_util.h"
 #include "filters/filters.h"
 #include "runner/catalogue.h"
@@ -10,34 +11,18 @@
 namespace ravix {
 namespace {
 
+using test::WrittenArea;
 using test::At;
+using test::ExpectPicture;
 using test::MakeWorkspace;
 
 constexpr unsigned kGaussfilter = 23, kGaussH = 34, kGaussV = 35;
 
-// The written area of each filter: x and y from `first` to `last`.
-struct Area {
-    int firstX, lastX, firstY, lastY;
-    bool Contains(int x, int y) const { return x >= firstX && x <= lastX && y >= firstY && y <= lastY; }
-};
-constexpr Area kGaussfilterArea{3, 317, 3, 197};
-constexpr Area kFiveTapArea{2, 317, 2, 197};
+// The written area of each filter.
+constexpr WrittenArea kGaussfilterArea{3, 317, 3, 197};
+constexpr WrittenArea kFiveTapArea{2, 317, 2, 197};
 
-Area AreaOf(unsigned index) { return index == kGaussfilter ? kGaussfilterArea : kFiveTapArea; }
-
-// Inside the area every pixel must equal expect(x, y); outside it the
-// picture must be as before.
-template <class Expect>
-void ExpectPicture(const Area& area, const PictureBuffer& before, const PictureBuffer& after, Expect expect) {
-    int wrong = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const int want = area.Contains(x, y) ? expect(x, y) : At(before, x, y);
-            if (At(after, x, y) != want && ++wrong <= 5)
-                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << int(At(after, x, y)) << ", expected " << want;
-        }
-    EXPECT_EQ(wrong, 0);
-}
+WrittenArea AreaOf(unsigned index) { return index == kGaussfilter ? kGaussfilterArea : kFiveTapArea; }
 
 // ---- flat pictures ----
 
@@ -150,21 +135,10 @@ class GaussBorder : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(GaussBorder, OnlyTheAreaIsWritten) {
     auto ws = MakeWorkspace();
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            At(ws->CurrentPicture, x, y) = static_cast<std::uint8_t>((x * 37 + y * 101 + (x * y) % 13) & 255);
+    test::FillPattern(ws->CurrentPicture);
     const PictureBuffer before = ws->CurrentPicture;
     DispatchFilter(*ws, GetParam());
-    const Area area = AreaOf(GetParam());
-    int changed = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            if (!area.Contains(x, y))
-                EXPECT_EQ(At(ws->CurrentPicture, x, y), At(before, x, y)) << "(" << x << ", " << y << ")";
-            else
-                changed += At(ws->CurrentPicture, x, y) != At(before, x, y);
-        }
-    EXPECT_GT(changed, 0);  // the pass did run
+    test::ExpectOnlyAreaWritten(AreaOf(GetParam()), before, ws->CurrentPicture);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, GaussBorder, ::testing::Values(kGaussfilter, kGaussH, kGaussV));

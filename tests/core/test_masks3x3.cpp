@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "core/filter_area_check.h"
 #include "core/test_util.h"
 #include "filters/filters.h"
 #include "runner/catalogue.h"
@@ -19,19 +20,12 @@ constexpr unsigned kSobelX = 24, kSobelY = 25, kSobelMagnitude = 26, kErosion = 
                    kSobelAngle = 31, kSemiKante = 32, kPrewitt = 36;
 constexpr unsigned kAllMasks[] = {kSobelX, kSobelY, kSobelMagnitude, kErosion, kDilation, kSobelAngle, kSemiKante, kPrewitt};
 
-bool OnBorder(int x, int y) { return x == 0 || y == 0 || x == kWidth - 1 || y == kHeight - 1; }
+// Everything but the outermost rows and columns.
+constexpr test::WrittenArea kInner{1, kWidth - 2, 1, kHeight - 2};
 
-// Every inner pixel must equal expect(x, y); the border must be as before.
 template <class Expect>
 void ExpectPicture(const PictureBuffer& before, const PictureBuffer& after, Expect expect) {
-    int wrong = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const int want = OnBorder(x, y) ? At(before, x, y) : expect(x, y);
-            if (At(after, x, y) != want && ++wrong <= 5)
-                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << int(At(after, x, y)) << ", expected " << want;
-        }
-    EXPECT_EQ(wrong, 0);
+    test::ExpectPicture(kInner, before, after, expect);
 }
 
 // ---- flat pictures ----
@@ -229,20 +223,10 @@ class MasksBorder : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(MasksBorder, OutermostRowsAndColumnsKeepTheirLevels) {
     auto ws = MakeWorkspace();
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            At(ws->CurrentPicture, x, y) = static_cast<std::uint8_t>((x * 37 + y * 101 + (x * y) % 13) & 255);
+    test::FillPattern(ws->CurrentPicture);
     const PictureBuffer before = ws->CurrentPicture;
     DispatchFilter(*ws, GetParam());
-    int changed = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            if (OnBorder(x, y))
-                EXPECT_EQ(At(ws->CurrentPicture, x, y), At(before, x, y)) << "(" << x << ", " << y << ")";
-            else
-                changed += At(ws->CurrentPicture, x, y) != At(before, x, y);
-        }
-    EXPECT_GT(changed, 0);  // the pass did run
+    test::ExpectOnlyAreaWritten(kInner, before, ws->CurrentPicture);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, MasksBorder, ::testing::ValuesIn(kAllMasks));
