@@ -5,7 +5,8 @@
 // Every pass copies CurrentPicture into FilterInput and writes the inner
 // area x = 1..318, y = 1..198 of CurrentPicture; the outermost rows and
 // columns keep their grey levels. The inner loops run over one row with x
-// innermost and no branches, so that GCC vectorises them.
+// innermost and no branches, so that GCC vectorises them; only SobelAngle
+// stays scalar, its arc tangent being a library call.
 
 #include <cmath>
 #include <cstdint>
