@@ -69,7 +69,7 @@ QFont CaptionFont() {
     QFont f;
     f.setFamilies({QStringLiteral("Courier New"), QStringLiteral("DejaVu Sans Mono")});
     f.setStyleHint(QFont::Monospace);
-    f.setPixelSize(15);
+    f.setPixelSize(14);  // descenders of "Histogramm" stay under the 19-pixel run label
     return f;
 }
 
