@@ -1,8 +1,8 @@
 #include "workspace/workspace.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "workspace/file_io.h"
 #include "workspace/io_error.h"
 
 namespace ravix {
@@ -38,16 +38,13 @@ void SetGreyLutFromPalette(Workspace& ws, const std::uint8_t* pal) {
 }
 
 void LoadGreyLut(Workspace& ws, const char* path) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) throw IoErrorFromErrno(errno);
+    int err = 0;
+    UniqueFd fd = OpenRegularForReading(path, err);
+    if (!fd) throw IoErrorFromErrno(err);
     std::uint8_t pal[768];
-    std::size_t got = std::fread(pal, 1, sizeof pal, f);
-    int readErr = std::ferror(f) ? errno : 0;
-    std::fclose(f);
-    if (got != sizeof pal) {
-        if (readErr) throw IoErrorFromErrno(readErr);
-        throw IoError(IoKind::ReadPastEnd, 100);
-    }
+    std::size_t got = ReadUpTo(fd.get(), pal, sizeof pal, err);
+    if (err != 0) throw IoErrorFromErrno(err);
+    if (got != sizeof pal) throw IoError(IoKind::ReadPastEnd, 100);
     SetGreyLutFromPalette(ws, pal);
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -81,12 +82,18 @@ TEST_F(PaletteFile, MissingAndDenied) {
     } catch (const IoError& e) {
         EXPECT_EQ(ErrorBoxText(e.what()), "Datei nicht gefunden.");
     }
-    try {
-        LoadGreyLut(*ws, dir.c_str());  // a directory opens but cannot be read
-        FAIL();
-    } catch (const IoError& e) {
-        EXPECT_FALSE(std::string(e.what()).empty());
+    // Neither a directory nor a FIFO without a writer may hang or load.
+    std::string fifo = (dir / "FIFO.PAL").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {dir.string(), fifo}) {
+        try {
+            LoadGreyLut(*ws, path.c_str());
+            FAIL() << path;
+        } catch (const IoError& e) {
+            EXPECT_EQ(ErrorBoxText(e.what()), "Dateizugriff verweigert.");
+        }
     }
+    for (Rgb555 c : ws->GreyLut) ASSERT_EQ(c, 0);
 }
 
 TEST(IoErrors, TextsAndFullStop) {
