@@ -18,7 +18,11 @@ case "$mode" in
        ctest --output-on-failure -j2) ;;
   --tsan)
     ravix_build build-tsan -DRAVIX_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVIX_BUILD_BENCH=OFF
-    (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j2 -R 'Runner|gui_') ;;
+    # Qt is not built with ThreadSanitizer: its own locking is invisible, so
+    # the allocations and frees it makes in its pooled threads would show up
+    # as races. Only accesses from our instrumented code are checked.
+    (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:ignore_noninstrumented_modules=1 \
+       ctest --output-on-failure -j2 -R 'Runner|gui_') ;;
   *)
     echo "usage: ./test.sh [--sanitize|--tsan]" >&2; exit 2 ;;
 esac

@@ -1,8 +1,12 @@
 // LoadPictureFile on every kind of file. The first input byte picks the last
 // three characters of the file name (VGA, PPM, LOG, or three bytes taken from
-// the input); the rest is the file. The result is checked against what the
+// the input) and whether the name is a file, a missing file or a directory;
+// the rest is the file. The result is checked against what the
 // name and the bytes demand: the size messages, LoadedPicture and
 // PictureLoaded untouched on a size failure, and the exact picture on success.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "fuzz_util.h"
@@ -42,13 +46,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::uint8_t* file = data + skip;
     const std::size_t fileSize = size - skip;
-    const std::string path = WriteScratchFile("p" + suffix, file, fileSize);
-
     Workspace& ws = StaticWorkspace();
     FillPattern(ws.LoadedPicture, static_cast<unsigned>(size));
     ws.PictureLoaded = (data[0] & 8) != 0;
     const PictureBuffer before = ws.LoadedPicture;
     const bool loadedBefore = ws.PictureLoaded;
+
+    if (data[0] & 0x30) {
+        // Nothing to read: a missing file, or (both bits) a directory.
+        std::string path = ScratchDir() + "/missing" + suffix;
+        if ((data[0] & 0x30) == 0x30) {
+            path = ScratchDir() + "/dir" + suffix;
+            mkdir(path.c_str(), 0700);
+        }
+        try {
+            FUZZ_CHECK(LoadPictureFile(ws, path) == LoadOutcome::OpenFailed);
+            ExpectMessage(LoadOutcome::OpenFailed, MessageKind::Warning, kOpenErrorText);
+            FUZZ_CHECK(!ws.PictureLoaded);
+            FUZZ_CHECK(ws.LoadedPicture == before);
+        } catch (const IoError&) {
+            // A directory may open and then fail to read, as a failing disk does.
+            FUZZ_CHECK((data[0] & 0x30) == 0x30 && ws.PictureLoaded == loadedBefore);
+        }
+        rmdir(path.c_str());
+        return 0;
+    }
+
+    const std::string path = WriteScratchFile("p" + suffix, file, fileSize);
 
     LoadOutcome outcome;
     try {

@@ -31,6 +31,8 @@ for ((i = 0; i < 30; i++)); do printf '\r\n'; log_text 1 80 '\r\n'; done >"$l/al
 log_text 5 120 '\n' >"$l/lf_only.log"
 { log_text 3 80 '\r'; printf '\x1a'; log_text 3 80 '\r\n'; } >"$l/ctrl_z.log"
 printf '\r\r\n\n\r' >"$l/empty_lines.log"
+# A first line of 65535 characters: its CR LF straddles a 64 KiB read boundary.
+{ head -c 65535 /dev/zero | tr '\0' 'A'; printf '\r\n'; log_text 5 80 '\r\n'; } >"$l/long_first_line.log"
 
 # --- picture loader: selector byte (0 VGA, 1 PPM, 2 LOG, 3 three name bytes) + file ---
 p="$out/fuzz_picture_loader"
@@ -42,6 +44,7 @@ p="$out/fuzz_picture_loader"
 { printf '\x05P5 320 240 63\n'; head -c 76799 "$samples/TEXTURE.VGA"; } 2>/dev/null >"$p/short.ppm"
 { printf '\x02'; cat "$l/full.log"; } >"$p/full.log"
 { printf '\x06'; cat "$l/alternating.log"; } >"$p/alternating.log"
+{ printf '\x02'; cat "$l/long_first_line.log"; } >"$p/long_first_line.log"
 
 # --- palette ---
 g="$out/fuzz_palette"
