@@ -1,5 +1,3 @@
-#include <benchmark/benchmark.h>
-
 #include "bench_util.h"
 
 namespace {
@@ -13,7 +11,7 @@ void BM_RenderPicture(benchmark::State& state) {
         benchmark::DoNotOptimize(ws.DisplayFrame[100]);
     }
 }
-BENCHMARK(BM_RenderPicture)->Arg(0)->Arg(1)->ArgName("histogram");
+BENCHMARK(BM_RenderPicture)->Name("Ravix/RenderPicture")->Arg(0)->Arg(1)->ArgName("histogram");
 
 void BM_ComputeHistogram(benchmark::State& state) {
     auto& ws = bench::SampleWorkspace();
@@ -22,7 +20,7 @@ void BM_ComputeHistogram(benchmark::State& state) {
         benchmark::DoNotOptimize(ws.GraphFrame[100]);
     }
 }
-BENCHMARK(BM_ComputeHistogram);
+BENCHMARK(BM_ComputeHistogram)->Name("Ravix/Histogram");
 
 void BM_LutConversion(benchmark::State& state) {
     auto& ws = bench::SampleWorkspace();
@@ -31,6 +29,6 @@ void BM_LutConversion(benchmark::State& state) {
         benchmark::DoNotOptimize(ws.DisplayFrame[100]);
     }
 }
-BENCHMARK(BM_LutConversion);
+BENCHMARK(BM_LutConversion)->Name("Ravix/LUT render");
 
 }  // namespace

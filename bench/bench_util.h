@@ -1,5 +1,7 @@
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 
 #include "workspace/workspace.h"
@@ -28,5 +30,10 @@ inline Workspace& SampleWorkspace() {
 
 // Restores the sample picture, so repeated passes work on real data.
 inline void Restore(Workspace& ws) { ws.CurrentPicture = ws.LoadedPicture; }
+
+// Names pair up by what follows the first '/': "Ravix/Blur" is compared
+// with "OpenCV/Blur" in the table printed at the end of a run.
+inline constexpr const char* kOurs = "Ravix/";
+inline constexpr const char* kOpenCv = "OpenCV/";
 
 }  // namespace ravix::bench
