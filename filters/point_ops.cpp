@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "filters/filters.h"
+#include "workspace/byte_lut.h"
 
 namespace ravix {
 namespace {
@@ -13,7 +14,7 @@ using Byte = std::uint8_t;
 
 // Replaces every pixel's level v by map[v].
 void ApplyLevelMap(Workspace& ws, const Byte (&map)[256]) {
-    for (Byte& v : ws.CurrentPicture) v = map[v];
+    MapBytes(ws.CurrentPicture.data(), ws.CurrentPicture.data(), kPixels, map);
 }
 
 struct Range {
@@ -41,17 +42,8 @@ void Darken(Workspace& ws) {
 }
 
 void KesAlg(Workspace& ws) {
-    // Four partial tables, so runs of one level do not wait on one counter.
-    std::uint16_t part[4][256] = {};
-    const Byte* p = ws.CurrentPicture.data();
-    for (int n = 0; n < kPixels; n += 4) {
-        ++part[0][p[n]];
-        ++part[1][p[n + 1]];
-        ++part[2][p[n + 2]];
-        ++part[3][p[n + 3]];
-    }
     std::uint32_t count[256];
-    for (int v = 0; v < 256; ++v) count[v] = part[0][v] + part[1][v] + part[2][v] + part[3][v];
+    CountBytes(ws.CurrentPicture.data(), kPixels, count);
     // Ascending by count, equal counts in ascending level order: exactly the
     // order the bubble sort (swapping only on a strictly greater count)
     // reaches, found without its up to 256 sweeps. Keys are unique.

@@ -1,27 +1,28 @@
 #include <cstring>
 
+#include "workspace/byte_lut.h"
 #include "workspace/workspace.h"
 
 namespace ravix {
+namespace {
+
+// RoundHalfEven of a long double in 0..2^62: adding 2^63 leaves a 64-bit
+// significand with no fraction bits, so the addition itself rounds to the
+// nearest integer, ties to even, in the default rounding mode. Inline x87
+// arithmetic instead of a nearbyintl call per level.
+inline long long RoundSmallHalfEven(long double x) {
+    constexpr long double kShift = 9223372036854775808.0L;  // 2^63
+    const long double shifted = x + kShift;
+    return static_cast<long long>(shifted - kShift);
+}
+
+}  // namespace
 
 void ComputeHistogram(Workspace& ws) {
-    // Four interleaved tables break the store-to-load chain on runs of equal pixels.
-    std::uint32_t part[4][256] = {};
-    const std::uint8_t* p = ws.CurrentPicture.data();
-    for (int i = 0; i < kPixels; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        ++part[0][w & 0xFF];
-        ++part[1][(w >> 8) & 0xFF];
-        ++part[2][(w >> 16) & 0xFF];
-        ++part[3][(w >> 24) & 0xFF];
-        ++part[0][(w >> 32) & 0xFF];
-        ++part[1][(w >> 40) & 0xFF];
-        ++part[2][(w >> 48) & 0xFF];
-        ++part[3][w >> 56];
-    }
+    std::uint32_t counted[256];
+    CountBytes(ws.CurrentPicture.data(), kPixels, counted);
     std::int32_t counts[256];
-    for (int v = 0; v < 256; ++v) counts[v] = static_cast<std::int32_t>(part[0][v] + part[1][v] + part[2][v] + part[3][v]);
+    for (int v = 0; v < 256; ++v) counts[v] = static_cast<std::int32_t>(counted[v]);
     counts[0] = 0;  // level 0 is never counted
     std::memcpy(ws.HistogramCounts, counts, sizeof counts);
 
@@ -37,8 +38,8 @@ void ComputeHistogram(Workspace& ws) {
     for (int level = 0; level < 256; ++level) {
         top[level] = 200;
         if (counts[level] <= 0) continue;
-        long double product = static_cast<long double>(scale) * counts[level];
-        top[level] = static_cast<std::int16_t>(199 - RoundHalfEven(product));
+        const long double product = static_cast<long double>(scale) * counts[level];
+        top[level] = static_cast<std::int16_t>(199 - RoundSmallHalfEven(product));
     }
     // Row by row gives the same frame as clearing it and filling each bar
     // column, with contiguous stores.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "workspace/file_io.h"
+#include "workspace/byte_lut.h"
 #include "workspace/io_error.h"
 
 namespace ravix {
@@ -54,10 +55,7 @@ void PutDisplayPixel(Workspace& ws, int x, int y, int v) {
 
 void ConvertPicture(Workspace& ws) {
     // One lookup per pixel; the picture rows map 1:1 onto frame rows 0..199.
-    const std::uint8_t* src = ws.CurrentPicture.data();
-    const Rgb555* lut = ws.GreyLut;
-    Rgb555* dst = ws.DisplayFrame;
-    for (int i = 0; i < kPixels; ++i) dst[i] = lut[src[i]];
+    MapBytesToWords(ws.CurrentPicture.data(), ws.DisplayFrame, kPixels, ws.GreyLut);
     std::memset(ws.DisplayFrame + kPixels, 0,
                 sizeof(Rgb555) * (kDisplayHeight - kHeight) * kDisplayWidth);
 }

@@ -1,0 +1,64 @@
+// The byte-shuffle lookups against the portable loops and the plain
+// definition dst[i] = table[src[i]], for every level, random tables, every
+// tail length and in place.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "workspace/byte_lut.h"
+
+namespace ravix {
+namespace {
+
+struct LutCase {
+    std::vector<std::uint8_t> src;
+    std::uint8_t bytes[256];
+    std::uint16_t words[256];
+};
+
+LutCase MakeCase(unsigned seed, std::size_t n) {
+    std::mt19937 rng(seed);
+    LutCase c;
+    c.src.resize(n);
+    for (std::size_t i = 0; i < n; ++i) c.src[i] = static_cast<std::uint8_t>(i < 256 ? i : rng());
+    for (int v = 0; v < 256; ++v) {
+        c.bytes[v] = static_cast<std::uint8_t>(rng());
+        c.words[v] = static_cast<std::uint16_t>(rng());
+    }
+    return c;
+}
+
+// 64000 is the picture; the others end in every kind of partial block.
+const std::size_t kLengths[] = {0, 1, 31, 32, 33, 63, 64, 65, 127, 256, 300, 319, 64000};
+
+TEST(ByteLut, BytesMatchPortableAndDefinition) {
+    for (std::size_t n : kLengths) {
+        const LutCase c = MakeCase(static_cast<unsigned>(n) + 1, n);
+        std::vector<std::uint8_t> fast(n + 1, 0xA5), portable(n + 1, 0xA5);
+        MapBytes(c.src.data(), fast.data(), n, c.bytes);
+        MapBytesPortable(c.src.data(), portable.data(), n, c.bytes);
+        for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(fast[i], c.bytes[c.src[i]]) << "n " << n << " i " << i;
+        EXPECT_EQ(fast, portable) << "n " << n;
+        EXPECT_EQ(fast[n], 0xA5) << "wrote past the end, n " << n;
+
+        std::vector<std::uint8_t> inPlace = c.src;
+        MapBytes(inPlace.data(), inPlace.data(), n, c.bytes);
+        EXPECT_TRUE(std::equal(inPlace.begin(), inPlace.end(), fast.begin())) << "in place, n " << n;
+    }
+}
+
+TEST(ByteLut, WordsMatchPortableAndDefinition) {
+    for (std::size_t n : kLengths) {
+        const LutCase c = MakeCase(static_cast<unsigned>(n) + 7, n);
+        std::vector<std::uint16_t> fast(n + 1, 0xBEEF), portable(n + 1, 0xBEEF);
+        MapBytesToWords(c.src.data(), fast.data(), n, c.words);
+        MapBytesToWordsPortable(c.src.data(), portable.data(), n, c.words);
+        for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(fast[i], c.words[c.src[i]]) << "n " << n << " i " << i;
+        EXPECT_EQ(fast, portable) << "n " << n;
+        EXPECT_EQ(fast[n], 0xBEEF) << "wrote past the end, n " << n;
+    }
+}
+
+}  // namespace
+}  // namespace ravix
