@@ -5,13 +5,14 @@
 // Every pass copies CurrentPicture into FilterInput and writes the inner
 // area x = 1..318, y = 1..198 of CurrentPicture; the outermost rows and
 // columns keep their grey levels. The inner loops run over one row with x
-// innermost and no branches, so that GCC vectorises them; only SobelAngle
-// stays scalar, its arc tangent being a library call.
+// innermost and no branches, so that GCC vectorises them.
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
 #include "filters/filters.h"
+#include "filters/sobel_angle.h"
 
 namespace ravix {
 namespace {
@@ -88,19 +89,34 @@ void Prewitt(Workspace& ws) { MagnitudePass<kPrewitt>(ws); }
 
 // arctan(a / b) keeps only the quotient, so every quadrant folds onto
 // -π/2..π/2 and the clamped result is 0, 1 or 2. A zero response on either
-// axis gives 0 without dividing.
+// axis gives 0 without dividing. The class comes from two comparisons of
+// the same quotient (sobel_angle.h), so the row vectorises.
 void SobelAngle(Workspace& ws) {
-    MaskPass(ws, [](Row up, Row mid, Row down, OutRow o) {
+    const AngleThresholds t = SobelAngleThresholds();
+    MaskPass(ws, [t](Row up, Row mid, Row down, OutRow o) {
         for (int i = 0; i < kInner; ++i) {
             const int a = RowResponse<kSobel>(up, down, i);
             const int b = ColumnResponse<kSobel>(up, mid, down, i);
-            // With b = 0 the divisor is replaced and the result discarded;
-            // a = 0 yields arctan(±0) = ±0, which rounds to 0 by itself.
-            const double q = static_cast<double>(a) / static_cast<double>(b == 0 ? 1 : b);
-            const int angle = ClampByte(static_cast<int>(RoundHalfEven(std::atan(q))));
-            o[i] = static_cast<std::uint8_t>(b == 0 ? 0 : angle);
+            o[i] = static_cast<std::uint8_t>(SobelAngleClass(a, b, t));
         }
     });
+}
+
+const AngleThresholds& SobelAngleThresholds() {
+    // Bisection over the ordered bit patterns of the positive doubles.
+    static const AngleThresholds thresholds = [] {
+        auto smallestReaching = [](long long level) {
+            std::uint64_t lo = 0, hi = std::bit_cast<std::uint64_t>(1e300);  // atan(0) = 0, atan(1e300) ≈ π/2
+            while (hi - lo > 1) {
+                const std::uint64_t mid = lo + (hi - lo) / 2;
+                if (RoundHalfEven(std::atan(std::bit_cast<double>(mid))) >= level) hi = mid;
+                else lo = mid;
+            }
+            return std::bit_cast<double>(hi);
+        };
+        return AngleThresholds{smallestReaching(1), smallestReaching(2)};
+    }();
+    return thresholds;
 }
 
 // The picture before the pass, painted white wherever the rounded Sobel

@@ -1,0 +1,29 @@
+// SobelAngle's class of a quotient without the arc tangent per pixel.
+//
+// The rounded, clamped arc tangent of q = a / b is 0, 1 or 2, and it rises
+// with q. So it equals the number of two thresholds that q reaches: the
+// smallest doubles whose arc tangent rounds to 1 and to 2, found once by
+// bisection with the same std::atan. A test compares the class with the
+// arc tangent itself for every pair the Sobel responses can take.
+#pragma once
+
+namespace ravix {
+
+struct AngleThresholds {
+    double one;  // smallest q with RoundHalfEven(atan(q)) >= 1
+    double two;  // smallest q with RoundHalfEven(atan(q)) >= 2
+};
+
+const AngleThresholds& SobelAngleThresholds();
+
+// 0 when b is 0, else the class of the double quotient a / b. Written
+// without a branch or select around the division, so loops over it
+// vectorise: b = 0 divides by 1 and the product with 0 drops the result.
+inline int SobelAngleClass(int a, int b, const AngleThresholds& t) {
+    const int nonzero = b != 0;
+    const double q = static_cast<double>(a) / static_cast<double>(b + 1 - nonzero);
+    const int angle = (q >= t.one) + (q >= t.two);
+    return angle * nonzero;
+}
+
+}  // namespace ravix
