@@ -60,15 +60,24 @@ using OutRow = std::uint8_t* __restrict;
 // Rows and columns 0..2 and 198..199 / 318..319 keep their grey levels.
 void Gaussfilter(Workspace& ws) {
     GaussPass(ws, 3, kHeight - 3, [](Row r0, Row r1, Row r2, Row r3, Row r4, OutRow o) {
+        // GaussMask5 is symmetric about the centre row: rows ±2 weigh
+        // 0 1 2 1 0, rows ±1 weigh 1 3 5 3 1, the centre row 2 5 10 5 2. Add
+        // the mirrored rows first, widened once to 16 bits, so each output
+        // needs three horizontal five-tap sums over 16-bit lanes.
+        std::uint16_t outer[kWidth], inner[kWidth], centre[kWidth];
+        for (int x = 0; x < kWidth; ++x) {
+            outer[x] = static_cast<std::uint16_t>(r0[x] + r4[x]);
+            inner[x] = static_cast<std::uint16_t>(r1[x] + r3[x]);
+            centre[x] = r2[x];
+        }
         for (int x = 3; x <= kWidth - 3; ++x) {
-            // GaussMask5 by symmetry: rows ±2 weigh 0 1 2 1 0, rows ±1
-            // weigh 1 3 5 3 1, the centre row 2 5 10 5 2.
-            const unsigned outer = (r0[x - 1] + r0[x + 1] + r4[x - 1] + r4[x + 1]) + 2u * (r0[x] + r4[x]);
-            const unsigned inner = (r1[x - 2] + r1[x + 2] + r3[x - 2] + r3[x + 2]) +
-                                   3u * (r1[x - 1] + r1[x + 1] + r3[x - 1] + r3[x + 1]) + 5u * (r1[x] + r3[x]);
-            const unsigned centre = Taps5(r2[x - 2], r2[x - 1], r2[x], r2[x + 1], r2[x + 2]);
+            // At most 14790, so every partial sum fits 16 bits.
+            const std::uint16_t sum = static_cast<std::uint16_t>(
+                (outer[x - 1] + outer[x + 1] + 2 * outer[x]) +
+                (inner[x - 2] + inner[x + 2] + 3 * (inner[x - 1] + inner[x + 1]) + 5 * inner[x]) +
+                Taps5(centre[x - 2], centre[x - 1], centre[x], centre[x + 1], centre[x + 2]));
             // At most 251, stored without clamping.
-            o[x] = static_cast<std::uint8_t>(ScaleGaussSum(outer + inner + centre));
+            o[x] = static_cast<std::uint8_t>(ScaleGaussSum(sum));
         }
     });
 }

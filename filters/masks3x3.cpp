@@ -4,15 +4,16 @@
 //
 // Every pass copies CurrentPicture into FilterInput and writes the inner
 // area x = 1..318, y = 1..198 of CurrentPicture; the outermost rows and
-// columns keep their grey levels. The inner loops run over one row with x
-// innermost and no branches, so that GCC vectorises them.
+// columns keep their grey levels. The inner loops run over the inner area
+// as one run (MaskPass), x innermost and without branches, so that GCC
+// vectorises them.
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 
 #include "filters/filters.h"
-#include "filters/sobel_angle.h"
+#include "filters/mask_rounding.h"
 
 namespace ravix {
 namespace {
@@ -22,17 +23,23 @@ constexpr int kInner = kWidth - 2;  // 318 output pixels per row
 using Row = const std::uint8_t* __restrict;
 using OutRow = std::uint8_t* __restrict;
 
-// Copies the picture into FilterInput, then for each inner row y hands
-// rowOp the window rows y - 1, y, y + 1 and the output row, shifted so that
-// index i is the window's left column for the output pixel x = i + 1.
+// Copies the picture into FilterInput and hands rowOp the window rows and
+// the output as one run of n pixels from (1, 1) to (318, 198), shifted so
+// that index i is the window's top-left pixel for output i. The offsets
+// within the window are the same in the linear buffer on every row, so the
+// rows join into one long vector loop instead of 198 short ones with scalar
+// tails; the run also crosses the border columns 319 and 0 between rows
+// (every read stays inside the picture), and those are put back afterwards.
 template <class RowOp>
 inline void MaskPass(Workspace& ws, RowOp rowOp) {
     ws.FilterInput = ws.CurrentPicture;
     const std::uint8_t* in = ws.FilterInput.data();
     std::uint8_t* out = ws.CurrentPicture.data();
+    constexpr int kRun = (kHeight - 3) * kWidth + kInner;
+    rowOp(in, in + kWidth, in + 2 * kWidth, out + kWidth + 1, kRun);
     for (int y = 1; y < kHeight - 1; ++y) {
-        const std::uint8_t* up = in + (y - 1) * kWidth;
-        rowOp(up, up + kWidth, up + 2 * kWidth, out + y * kWidth + 1);
+        out[y * kWidth] = in[y * kWidth];
+        out[y * kWidth + kWidth - 1] = in[y * kWidth + kWidth - 1];
     }
 }
 
@@ -50,17 +57,16 @@ inline int ColumnResponse(const std::uint8_t* up, const std::uint8_t* mid, const
     return up[i] + C * mid[i] + down[i] - up[i + 2] - C * mid[i + 2] - down[i + 2];
 }
 
-// Gradient length: the square root in double of the integer a² + b².
+// Gradient length: the square root in double of the integer a² + b², rounded.
 // Since no integer has a square root halfway between two integers, the
-// rounding never meets a tie.
+// rounding never meets a tie; RoundedLength gives the same in float.
 template <int C>
 inline void MagnitudePass(Workspace& ws) {
-    MaskPass(ws, [](Row up, Row mid, Row down, OutRow o) {
-        for (int i = 0; i < kInner; ++i) {
+    MaskPass(ws, [](Row up, Row mid, Row down, OutRow o, int n) {
+        for (int i = 0; i < n; ++i) {
             const int a = RowResponse<C>(up, down, i);
             const int b = ColumnResponse<C>(up, mid, down, i);
-            const double length = std::sqrt(static_cast<double>(a * a + b * b));
-            o[i] = static_cast<std::uint8_t>(ClampByte(static_cast<int>(RoundHalfEven(length))));
+            o[i] = static_cast<std::uint8_t>(ClampByte(RoundedLength(a * a + b * b)));
         }
     });
 }
@@ -71,14 +77,14 @@ constexpr int kPrewitt = 1;
 }  // namespace
 
 void SobelX(Workspace& ws) {
-    MaskPass(ws, [](Row up, Row, Row down, OutRow o) {
-        for (int i = 0; i < kInner; ++i) o[i] = static_cast<std::uint8_t>(ClampByte(RowResponse<kSobel>(up, down, i)));
+    MaskPass(ws, [](Row up, Row, Row down, OutRow o, int n) {
+        for (int i = 0; i < n; ++i) o[i] = static_cast<std::uint8_t>(ClampByte(RowResponse<kSobel>(up, down, i)));
     });
 }
 
 void SobelY(Workspace& ws) {
-    MaskPass(ws, [](Row up, Row mid, Row down, OutRow o) {
-        for (int i = 0; i < kInner; ++i)
+    MaskPass(ws, [](Row up, Row mid, Row down, OutRow o, int n) {
+        for (int i = 0; i < n; ++i)
             o[i] = static_cast<std::uint8_t>(ClampByte(ColumnResponse<kSobel>(up, mid, down, i)));
     });
 }
@@ -90,11 +96,11 @@ void Prewitt(Workspace& ws) { MagnitudePass<kPrewitt>(ws); }
 // arctan(a / b) keeps only the quotient, so every quadrant folds onto
 // -π/2..π/2 and the clamped result is 0, 1 or 2. A zero response on either
 // axis gives 0 without dividing. The class comes from two comparisons of
-// the same quotient (sobel_angle.h), so the row vectorises.
+// the same quotient (mask_rounding.h), so the row vectorises.
 void SobelAngle(Workspace& ws) {
     const AngleThresholds t = SobelAngleThresholds();
-    MaskPass(ws, [t](Row up, Row mid, Row down, OutRow o) {
-        for (int i = 0; i < kInner; ++i) {
+    MaskPass(ws, [t](Row up, Row mid, Row down, OutRow o, int n) {
+        for (int i = 0; i < n; ++i) {
             const int a = RowResponse<kSobel>(up, down, i);
             const int b = ColumnResponse<kSobel>(up, mid, down, i);
             o[i] = static_cast<std::uint8_t>(SobelAngleClass(a, b, t));
@@ -138,8 +144,8 @@ void SemiKante(Workspace& ws) {
 // contribute pixel + 255 ≥ 255, which never undercuts the start value 255,
 // so only the pixel and its four direct neighbours count.
 void Erosion(Workspace& ws) {
-    MaskPass(ws, [](Row up, Row mid, Row down, OutRow o) {
-        for (int i = 0; i < kInner; ++i) {
+    MaskPass(ws, [](Row up, Row mid, Row down, OutRow o, int n) {
+        for (int i = 0; i < n; ++i) {
             std::uint8_t m = mid[i + 1];
             m = up[i + 1] < m ? up[i + 1] : m;
             m = down[i + 1] < m ? down[i + 1] : m;
@@ -152,8 +158,8 @@ void Erosion(Workspace& ws) {
 
 // Maximum over the cross; the diagonal cells contribute pixel - 255 ≤ 0.
 void Dilation(Workspace& ws) {
-    MaskPass(ws, [](Row up, Row mid, Row down, OutRow o) {
-        for (int i = 0; i < kInner; ++i) {
+    MaskPass(ws, [](Row up, Row mid, Row down, OutRow o, int n) {
+        for (int i = 0; i < n; ++i) {
             std::uint8_t m = mid[i + 1];
             m = up[i + 1] > m ? up[i + 1] : m;
             m = down[i + 1] > m ? down[i + 1] : m;

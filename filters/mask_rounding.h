@@ -1,13 +1,24 @@
-// SobelAngle's class of a quotient without the arc tangent per pixel.
+// Exact shortcuts for the rounded results of the three-by-three masks, so
+// that their rows vectorise; tests compare each with the literal formula
+// over every value the masks can produce.
 //
-// The rounded, clamped arc tangent of q = a / b is 0, 1 or 2, and it rises
+// SobelAngle's class of a quotient without the arc tangent per pixel: the rounded, clamped arc tangent of q = a / b is 0, 1 or 2, and it rises
 // with q. So it equals the number of two thresholds that q reaches: the
 // smallest doubles whose arc tangent rounds to 1 and to 2, found once by
 // bisection with the same std::atan. A test compares the class with the
 // arc tangent itself for every pair the Sobel responses can take.
 #pragma once
 
+#include <cmath>
+
 namespace ravix {
+
+// RoundHalfEven(sqrt(double(n))) for 0 <= n <= 2 * 1020², the squared
+// gradient length, taken in float for twice the lanes: n is exact in
+// float, sqrt(n) lies at least 0.25 / (2 * 1443) > 8.6e-5 from every
+// half-integer, and float's rounding error stays below half an ulp
+// (6.1e-5 up to 2048), so both round to the same integer.
+inline int RoundedLength(int n) { return static_cast<int>(std::nearbyint(std::sqrt(static_cast<float>(n)))); }
 
 struct AngleThresholds {
     double one;  // smallest q with RoundHalfEven(atan(q)) >= 1

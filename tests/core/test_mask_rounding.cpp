@@ -1,10 +1,11 @@
-// SobelAngle's threshold class against the literal arc tangent, for every
-// pair of responses the Sobel masks can give (each in -1020..1020).
+// The shortcuts of mask_rounding.h against the literal formulas: SobelAngle's
+// threshold class for every pair of responses the Sobel masks can give (each
+// in -1020..1020), the float gradient length for every a² + b² up to 2 · 1020².
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "filters/sobel_angle.h"
+#include "filters/mask_rounding.h"
 #include "workspace/workspace.h"
 
 namespace ravix {
@@ -30,6 +31,14 @@ TEST(SobelAngleClass, MatchesArcTangentForEveryResponsePair) {
     EXPECT_GT(seen[0], 0);
     EXPECT_GT(seen[1], 0);
     EXPECT_GT(seen[2], 0);
+}
+
+TEST(RoundedLength, MatchesDoubleSquareRootForEverySquaredLength) {
+    for (int n = 0; n <= 2 * 1020 * 1020; ++n)
+        ASSERT_EQ(RoundedLength(n), RoundHalfEven(std::sqrt(static_cast<double>(n)))) << "n " << n;
+    // Ends of the rounding steps: 2 up to 6 = 2² + 2, 3 from 7.
+    EXPECT_EQ(RoundedLength(6), 2);
+    EXPECT_EQ(RoundedLength(7), 3);
 }
 
 }  // namespace
