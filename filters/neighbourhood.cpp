@@ -13,19 +13,32 @@ using Byte = std::uint8_t;
 constexpr int kInnerCount = kWidth - 2;  // columns 1..318
 constexpr int kLastRow = kHeight - 2;    // rows 1..198
 
-// Runs `value(p)` for every inner pixel, rows top to bottom, x innermost; p
-// points at the pixel in `in`, so taps are fixed offsets in the row-major
-// buffer. The last row may stop early (Laplace's final tap).
+constexpr int kRunStart = kWidth + 1;  // pixel (1, 1)
+// Pixels from (1, 1) to (318, 198) in one run; a shorter last row ends it early.
+constexpr int RunLength(int lastRowCount) { return (kLastRow - 1) * kWidth + lastRowCount; }
+
+// The border columns 0 and 319 of the inner rows as they were before the pass.
+void KeepBorderColumns(const Byte* in, Byte* out) {
+    for (int y = 1; y <= kLastRow; ++y) {
+        out[y * kWidth] = in[y * kWidth];
+        out[y * kWidth + kWidth - 1] = in[y * kWidth + kWidth - 1];
+    }
+}
+
+// Runs `value(p)` for every inner pixel, x innermost; p points at the pixel
+// in `in`, so taps are fixed offsets in the row-major buffer. The rows are
+// one run, a long vector loop instead of 198 short ones with scalar tails:
+// it also passes over the border columns between rows (every tap stays
+// inside the picture), which are put back afterwards. The last row may stop
+// early (Laplace's final tap).
 template <class Value>
 inline void SweepInner(const Byte* __restrict in, Byte* __restrict out, Value value,
                        int lastRowCount = kInnerCount) {
-    for (int y = 1; y <= kLastRow; ++y) {
-        const int n = y * kWidth + 1;
-        const Byte* p = in + n;
-        Byte* o = out + n;
-        const int count = y == kLastRow ? lastRowCount : kInnerCount;
-        for (int x = 0; x < count; ++x) o[x] = static_cast<Byte>(value(p + x));
-    }
+    const Byte* p = in + kRunStart;
+    Byte* o = out + kRunStart;
+    const int count = RunLength(lastRowCount);
+    for (int i = 0; i < count; ++i) o[i] = static_cast<Byte>(value(p + i));
+    KeepBorderColumns(in, out);
 }
 
 inline int BlurValue(const Byte* p) { return (p[-kWidth] + p[-1] + p[1] + p[kWidth]) >> 2; }
@@ -78,11 +91,9 @@ void HexVex(Workspace& ws) {
     const Byte* __restrict in = ws.FilterInput.data();
     const Byte* __restrict s = scratch.data();
     Byte* __restrict out = ws.CurrentPicture.data();
-    for (int y = 1; y <= kLastRow; ++y) {
-        const int n = y * kWidth + 1;
-        for (int x = 0; x < kInnerCount; ++x)
-            out[n + x] = static_cast<Byte>((HextractValue(in + n + x) + s[n + x]) / 2);
-    }
+    for (int n = kRunStart; n < kRunStart + RunLength(kInnerCount); ++n)
+        out[n] = static_cast<Byte>((HextractValue(in + n) + s[n]) / 2);
+    KeepBorderColumns(in, out);
 }
 
 // Whole passes called directly, nothing rendered in between.
