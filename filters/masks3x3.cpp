@@ -13,34 +13,26 @@
 #include <cstdint>
 
 #include "filters/filters.h"
+#include "filters/inner_run.h"
 #include "filters/mask_rounding.h"
 
 namespace ravix {
 namespace {
 
-constexpr int kInner = kWidth - 2;  // 318 output pixels per row
-
 using Row = const std::uint8_t* __restrict;
 using OutRow = std::uint8_t* __restrict;
 
 // Copies the picture into FilterInput and hands rowOp the window rows and
-// the output as one run of n pixels from (1, 1) to (318, 198), shifted so
-// that index i is the window's top-left pixel for output i. The offsets
-// within the window are the same in the linear buffer on every row, so the
-// rows join into one long vector loop instead of 198 short ones with scalar
-// tails; the run also crosses the border columns 319 and 0 between rows
-// (every read stays inside the picture), and those are put back afterwards.
+// the output as one run of n pixels (inner_run.h), shifted so that index i
+// is the window's top-left pixel for output i.
 template <class RowOp>
 inline void MaskPass(Workspace& ws, RowOp rowOp) {
     ws.FilterInput = ws.CurrentPicture;
     const std::uint8_t* in = ws.FilterInput.data();
     std::uint8_t* out = ws.CurrentPicture.data();
-    constexpr int kRun = (kHeight - 3) * kWidth + kInner;
-    rowOp(in, in + kWidth, in + 2 * kWidth, out + kWidth + 1, kRun);
-    for (int y = 1; y < kHeight - 1; ++y) {
-        out[y * kWidth] = in[y * kWidth];
-        out[y * kWidth + kWidth - 1] = in[y * kWidth + kWidth - 1];
-    }
+    const std::uint8_t* topLeft = in + kInnerRunStart - kWidth - 1;
+    rowOp(topLeft, topLeft + kWidth, topLeft + 2 * kWidth, out + kInnerRunStart, InnerRunLength());
+    KeepBorderColumns(in, out);
 }
 
 // Row mask (1 c 1 / 0 0 0 / -1 -c -1): positive where the row above is

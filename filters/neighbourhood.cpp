@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "filters/filters.h"
+#include "filters/inner_run.h"
 
 namespace ravix {
 namespace {
@@ -13,30 +14,15 @@ using Byte = std::uint8_t;
 constexpr int kInnerCount = kWidth - 2;  // columns 1..318
 constexpr int kLastRow = kHeight - 2;    // rows 1..198
 
-constexpr int kRunStart = kWidth + 1;  // pixel (1, 1)
-// Pixels from (1, 1) to (318, 198) in one run; a shorter last row ends it early.
-constexpr int RunLength(int lastRowCount) { return (kLastRow - 1) * kWidth + lastRowCount; }
-
-// The border columns 0 and 319 of the inner rows as they were before the pass.
-void KeepBorderColumns(const Byte* in, Byte* out) {
-    for (int y = 1; y <= kLastRow; ++y) {
-        out[y * kWidth] = in[y * kWidth];
-        out[y * kWidth + kWidth - 1] = in[y * kWidth + kWidth - 1];
-    }
-}
-
-// Runs `value(p)` for every inner pixel, x innermost; p points at the pixel
-// in `in`, so taps are fixed offsets in the row-major buffer. The rows are
-// one run, a long vector loop instead of 198 short ones with scalar tails:
-// it also passes over the border columns between rows (every tap stays
-// inside the picture), which are put back afterwards. The last row may stop
-// early (Laplace's final tap).
+// Runs `value(p)` for every inner pixel as one run (inner_run.h), x
+// innermost; p points at the pixel in `in`, so taps are fixed offsets in
+// the row-major buffer. The last row may stop early (Laplace's final tap).
 template <class Value>
 inline void SweepInner(const Byte* __restrict in, Byte* __restrict out, Value value,
                        int lastRowCount = kInnerCount) {
-    const Byte* p = in + kRunStart;
-    Byte* o = out + kRunStart;
-    const int count = RunLength(lastRowCount);
+    const Byte* p = in + kInnerRunStart;
+    Byte* o = out + kInnerRunStart;
+    const int count = InnerRunLength(lastRowCount);
     for (int i = 0; i < count; ++i) o[i] = static_cast<Byte>(value(p + i));
     KeepBorderColumns(in, out);
 }
@@ -91,7 +77,7 @@ void HexVex(Workspace& ws) {
     const Byte* __restrict in = ws.FilterInput.data();
     const Byte* __restrict s = scratch.data();
     Byte* __restrict out = ws.CurrentPicture.data();
-    for (int n = kRunStart; n < kRunStart + RunLength(kInnerCount); ++n)
+    for (int n = kInnerRunStart; n < kInnerRunStart + InnerRunLength(); ++n)
         out[n] = static_cast<Byte>((HextractValue(in + n) + s[n]) / 2);
     KeepBorderColumns(in, out);
 }

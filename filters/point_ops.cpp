@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "filters/filters.h"
+#include "filters/inner_run.h"
 #include "workspace/byte_lut.h"
 
 namespace ravix {
@@ -83,17 +84,13 @@ void ThresWindow(Workspace& ws) {
     ws.FilterInput = ws.CurrentPicture;
     const Byte* __restrict in = ws.FilterInput.data();
     Byte* __restrict out = ws.CurrentPicture.data();
-    for (int y = 1; y <= kHeight - 2; ++y) {
-        const Byte* up = in + (y - 1) * kWidth;
-        const Byte* row = in + y * kWidth;
-        Byte* o = out + y * kWidth;
-        for (int x = 1; x <= kWidth - 2; ++x) {
-            // The window is the pixel with its left, upper and upper-left neighbours.
-            const int lo = std::min(std::min(up[x - 1], up[x]), std::min(row[x - 1], row[x]));
-            const int hi = std::max(std::max(up[x - 1], up[x]), std::max(row[x - 1], row[x]));
-            o[x] = row[x] > (lo + hi) / 2 ? 255 : 0;
-        }
+    for (int n = kInnerRunStart; n < kInnerRunStart + InnerRunLength(); ++n) {
+        // The window is the pixel with its left, upper and upper-left neighbours.
+        const int lo = std::min(std::min(in[n - kWidth - 1], in[n - kWidth]), std::min(in[n - 1], in[n]));
+        const int hi = std::max(std::max(in[n - kWidth - 1], in[n - kWidth]), std::max(in[n - 1], in[n]));
+        out[n] = in[n] > (lo + hi) / 2 ? 255 : 0;
     }
+    KeepBorderColumns(in, out);
 }
 
 }  // namespace ravix
