@@ -17,8 +17,15 @@ namespace ravix {
 // gradient length, taken in float for twice the lanes: n is exact in
 // float, sqrt(n) lies at least 0.25 / (2 * 1443) > 8.6e-5 from every
 // half-integer, and float's rounding error stays below half an ulp
-// (6.1e-5 up to 2048), so both round to the same integer.
-inline int RoundedLength(int n) { return static_cast<int>(std::nearbyint(std::sqrt(static_cast<float>(n)))); }
+// (6.1e-5 up to 2048), so both round to the same integer. The rounding to
+// an integer adds and takes away 2^23, which leaves no fraction bits, so the
+// addition rounds to nearest, ties to even; unlike nearbyint this also
+// vectorises without SSE4.1 in the portable build.
+inline int RoundedLength(int n) {
+    constexpr float kNoFraction = 8388608.0f;  // 2^23
+    const float root = std::sqrt(static_cast<float>(n));
+    return static_cast<int>((root + kNoFraction) - kNoFraction);
+}
 
 struct AngleThresholds {
     double one;  // smallest q with RoundHalfEven(atan(q)) >= 1
