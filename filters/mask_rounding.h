@@ -1,12 +1,6 @@
 // Exact shortcuts for the rounded results of the three-by-three masks, so
 // that their rows vectorise; tests compare each with the literal formula
 // over every value the masks can produce.
-//
-// SobelAngle's class of a quotient without the arc tangent per pixel: the rounded, clamped arc tangent of q = a / b is 0, 1 or 2, and it rises
-// with q. So it equals the number of two thresholds that q reaches: the
-// smallest doubles whose arc tangent rounds to 1 and to 2, found once by
-// bisection with the same std::atan. A test compares the class with the
-// arc tangent itself for every pair the Sobel responses can take.
 #pragma once
 
 #include <cmath>
@@ -27,6 +21,11 @@ inline int RoundedLength(int n) {
     return static_cast<int>((root + kNoFraction) - kNoFraction);
 }
 
+// SobelAngle without an arc tangent per pixel: the rounded, clamped arc
+// tangent of q = a / b is 0, 1 or 2, and it rises with q. So it equals the
+// number of two thresholds that q reaches: the smallest doubles whose arc
+// tangent rounds to 1 and to 2, found once by bisection with the same
+// std::atan.
 struct AngleThresholds {
     double one;  // smallest q with RoundHalfEven(atan(q)) >= 1
     double two;  // smallest q with RoundHalfEven(atan(q)) >= 2
