@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "workspace/byte_lut.h"
@@ -26,10 +27,11 @@ void ComputeHistogram(Workspace& ws) {
     counts[0] = 0;  // level 0 is never counted
     std::memcpy(ws.HistogramCounts, counts, sizeof counts);
 
-    std::uint16_t max = 0;
-    for (int v = 1; v < 256; ++v)
-        if (counts[v] > max) max = static_cast<std::uint16_t>(counts[v]);
-    if (max == 0) max = 1;
+    // The running maximum of the counts as they grow is their final maximum;
+    // taken as a reduction over the finished counts, which vectorises.
+    std::int32_t largest = 0;
+    for (int v = 1; v < 256; ++v) largest = std::max(largest, counts[v]);
+    const std::uint16_t max = static_cast<std::uint16_t>(largest == 0 ? 1 : largest);
 
     // The scale is stored as a double, the product formed with a 64-bit
     // significand: that pair decides the ties at exact halves.
@@ -43,10 +45,12 @@ void ComputeHistogram(Workspace& ws) {
     }
     // Row by row gives the same frame as clearing it and filling each bar
     // column, with contiguous stores.
+    // The comparison is kept in 16 bits, so 32 columns fill per vector.
     const Rgb555 bar = ws.BarColour;
-    for (int row = 0; row < kGraphHeight; ++row) {
+    for (std::int16_t row = 0; row < kGraphHeight; ++row) {
         Rgb555* out = ws.GraphFrame + row * kGraphWidth;
-        for (int level = 0; level < kGraphWidth; ++level) out[level] = row >= top[level] ? bar : kGraphBackground;
+        for (int level = 0; level < kGraphWidth; ++level)
+            out[level] = static_cast<std::int16_t>(row - top[level]) >= 0 ? bar : kGraphBackground;
     }
 }
 
