@@ -39,13 +39,15 @@ public:
     }
 
     void PrintSummary() const {
-        std::printf("\n%-28s %12s %12s %8s\n", "pair", "ours us", "OpenCV us", "ratio");
+        bool header = false;  // no table without OpenCV
         for (const auto& [name, t] : times_) {
             if (name.rfind(ravix::bench::kOurs, 0) != 0) continue;
             const std::string key = name.substr(std::string(ravix::bench::kOurs).size());
             const double other = Median(std::string(ravix::bench::kOpenCv) + key);
             if (other <= 0) continue;
             const double ours = Median(name);
+            if (!header) std::printf("\n%-28s %12s %12s %8s\n", "pair", "ours us", "OpenCV us", "ratio");
+            header = true;
             std::printf("%s %12.2f %12.2f %8.2f\n", Padded(key, 28).c_str(), ours, other, ours / other);
         }
         double slowest = 0;
