@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_permissions.h"
 #include "core/temp_dir.h"
 #include "core/test_util.h"
 #include "workspace/io_error.h"
@@ -241,14 +242,18 @@ TEST(Loader, NonAsciiPathWithBlanks) {
 }
 
 TEST(Loader, PermissionDenied) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     TempDir dir;
     const std::string p = dir.Write("locked.VGA", Pattern(64000));
     ::chmod(p.c_str(), 0);
     auto ws = test::MakeWorkspace();
     ws->PictureLoaded = true;
-    EXPECT_EQ(LoadPictureFile(*ws, p), LoadOutcome::OpenFailed);
-    EXPECT_FALSE(ws->PictureLoaded);
+    ws->LoadedPicture.fill(kOld);
+    const bool ran = test::WithFileModesEnforced([&] {
+        EXPECT_EQ(LoadPictureFile(*ws, p), LoadOutcome::OpenFailed);
+        EXPECT_FALSE(ws->PictureLoaded);
+        EXPECT_EQ(ws->LoadedPicture[0], kOld);
+    });
+    if (!ran) GTEST_SKIP() << "file modes cannot be enforced here";
 }
 
 // A read that fails after the open must not leave half a picture behind:

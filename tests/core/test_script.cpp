@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_permissions.h"
 #include "core/temp_dir.h"
 #include "core/test_util.h"
 #include "runner/script.h"
@@ -223,13 +224,37 @@ TEST_F(ScriptFiles, FailedSavesChangeNothing) {
 }
 
 TEST_F(ScriptFiles, ReadOnlyFolderKeepsOldFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     const Bytes old = Words({1, 2});
     const std::string target = Write("s.OMS", old);
     fs::permissions(dir_.path(), fs::perms::owner_read | fs::perms::owner_exec);
     AppendScriptStep(*ws_, 3);
-    EXPECT_THROW(WriteScriptFile(*ws_, target), IoError);
+    const bool ran = test::WithFileModesEnforced([&] {
+        try {
+            WriteScriptFile(*ws_, target);
+            ADD_FAILURE() << "the save claimed success";
+        } catch (const IoError& e) {
+            EXPECT_EQ(ErrorBoxText(e.what()), "Dateizugriff verweigert.");
+        }
+    });
+    if (!ran) GTEST_SKIP() << "file modes cannot be enforced here";
     EXPECT_EQ(Read(target), old);
+}
+
+TEST_F(ScriptFiles, UnreadableFileGivesAccessText) {
+    const std::string path = Write("locked.OMS", Words({1, 0}));
+    ::chmod(path.c_str(), 0);
+    std::vector<std::string> names;
+    const bool ran = test::WithFileModesEnforced([&] {
+        try {
+            ReadScriptFile(*ws_, path, [&](const std::string& n) { names.push_back(n); });
+            ADD_FAILURE() << "an unreadable file loaded";
+        } catch (const IoError& e) {
+            EXPECT_EQ(ErrorBoxText(e.what()), "Dateizugriff verweigert.");
+        }
+    });
+    if (!ran) GTEST_SKIP() << "file modes cannot be enforced here";
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(ws_->ScriptLength, 0);
 }
 
 }  // namespace
