@@ -47,7 +47,6 @@ public:
     void StartScript(Workspace& ws, CalcSink* sink);
     // Waits for the thread; call only after Finished() has been received.
     void Join();
-    bool Started() const { return thread_.joinable(); }
 
 private:
     std::thread thread_;
