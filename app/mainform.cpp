@@ -331,13 +331,12 @@ void TMainForm::BuildTree() {
     TreeView1->setIndentation(19);
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeView1->setMouseTracking(true);  // hot tracking
-    const TreeCategory* categories = TreeCategories();
-    for (int c = 0; c < kTreeCategoryCount; ++c) {
-        auto* category = new QTreeWidgetItem(TreeView1, QStringList{Qs(categories[c].text)});
+    for (const TreeCategory& c : FilterTree()) {
+        auto* category = new QTreeWidgetItem(TreeView1, QStringList{Qs(c.text)});
         category->setData(0, Qt::UserRole, -1);
-        for (int n = 0; n < categories[c].count; ++n) {
-            auto* node = new QTreeWidgetItem(category, QStringList{Qs(categories[c].nodes[n].text)});
-            node->setData(0, Qt::UserRole, categories[c].nodes[n].tag);
+        for (const TreeNode& n : c.nodes) {
+            auto* node = new QTreeWidgetItem(category, QStringList{Qs(n.text)});
+            node->setData(0, Qt::UserRole, n.tag);
         }
     }
     // A click anywhere in the tree counts, also beside the nodes.

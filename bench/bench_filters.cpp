@@ -1,6 +1,7 @@
 // One pass of every filter in the catalogue, named by its list name, on the
-// sample picture restored before each pass (a 64000-byte copy, timed with
-// the pass, about 0.65 µs).
+// sample picture restored before each pass (a copy of the picture, timed
+// with the pass). "@4096" runs the pass on a 4096 x 4096 picture tiled from
+// the sample; items per second are pixels, so the two sizes compare per pixel.
 #include <string>
 
 #include "bench_util.h"
@@ -10,22 +11,34 @@ namespace {
 
 using namespace ravix;
 
-void OnePass(benchmark::State& state, FilterRoutine routine) {
-    auto& ws = bench::SampleWorkspace();
+Picture TiledSample(int width, int height) {
+    const PictureBuffer& sample = bench::SampleWorkspace().LoadedPicture;
+    Picture p(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) p.at(x, y) = sample[(y % kHeight) * kWidth + x % kWidth];
+    return p;
+}
+
+void OnePass(benchmark::State& state, const FilterRow* row, int width, int height) {
+    const Picture sample = TiledSample(width, height);
+    Picture picture, input;
+    FilterScratch scratch;
     for (auto _ : state) {
-        bench::Restore(ws);
-        routine(ws);
-        benchmark::DoNotOptimize(ws.CurrentPicture[kPixels / 2]);
+        picture.CopyFrom(sample);
+        RunPass(*row, picture, input, scratch);
+        benchmark::DoNotOptimize(picture[picture.size() / 2]);
         benchmark::ClobberMemory();
     }
-    bench::Restore(ws);
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(sample.size()));
 }
 
 const bool kRegistered = [] {
-    for (unsigned i = 0; i < kFilterCount; ++i) {
-        const FilterInfo& f = CatalogueEntry(i);
-        if (!f.routine) continue;  // RegionGrow runs nothing
-        benchmark::RegisterBenchmark((std::string(bench::kOurs) + f.listName).c_str(), OnePass, f.routine);
+    for (const FilterRow& row : FilterRows()) {
+        if (!row.fast) continue;  // RegionGrow runs nothing
+        const std::string name = std::string(bench::kOurs) + row.listName;
+        benchmark::RegisterBenchmark(name.c_str(), OnePass, &row, kWidth, kHeight);
+        benchmark::RegisterBenchmark((name + "@4096").c_str(), OnePass, &row, 4096, 4096)
+            ->Unit(benchmark::kMillisecond);
     }
     return true;
 }();

@@ -1,11 +1,12 @@
 // Every filter routine: one call is one pass over ws.CurrentPicture.
 #pragma once
 
+#include "filters/filter_api.h"
 #include "workspace/workspace.h"
 
 namespace ravix {
 
-using FilterRoutine = void (*)(Workspace&);
+using WorkspaceRoutine = void (*)(Workspace&);
 
 // Neighbourhood filters (neighbourhood.cpp)
 void Blur(Workspace& ws);            // 0

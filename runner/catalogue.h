@@ -1,23 +1,42 @@
-// The table that binds filter indices to names, tree entries and routines.
+// The one description of every filter: its index, names, place in the tree,
+// what it reads and writes, and its two routines. The tree, the command line,
+// the benchmarks, the fuzzers and the tests all read these rows.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "filters/filters.h"
+#include "filters/filter_api.h"
+#include "workspace/workspace.h"
 
 namespace ravix {
 
-struct FilterInfo {
+struct FilterRow {
+    unsigned index;        // FilterIndex, as stored in scripts
     const char* listName;  // shown in history and script list (UTF-8)
     const char* category;  // tree category, or nullptr when the filter has no node
     const char* treeText;  // tree node text, or nullptr
-    FilterRoutine routine; // nullptr for RegionGrow
+    int treePosition;      // order among its category's nodes
+    int reachAbove;        // rows above a pixel that its pass reads
+    int reachBelow;        // rows below
+    Margins written;       // the pass writes everything inside these margins
+    bool wholePicture;     // reads statistics of the whole picture first
+    bool pointwise;        // in place: a level depends only on the old level (and the statistics)
+    FilterRoutine reference;  // plain, as the definition reads; nullptr for RegionGrow
+    FilterRoutine fast;       // tuned; gives the same bytes as reference
 };
 
-const FilterInfo& CatalogueEntry(unsigned index);  // index < kFilterCount
+// Every row in index order, RegionGrow included.
+std::span<const FilterRow> FilterRows();
+const FilterRow& CatalogueRow(unsigned index);  // index < kFilterCount
+
+// Old name of the row, kept for the callers that only want names and routine.
+using FilterInfo = FilterRow;
+inline const FilterRow& CatalogueEntry(unsigned index) { return CatalogueRow(index); }
 
 struct TreeNode {
     const char* text;
@@ -25,12 +44,14 @@ struct TreeNode {
 };
 struct TreeCategory {
     const char* text;  // category node, tag -1
-    const TreeNode* nodes;
-    int count;
+    std::vector<TreeNode> nodes;
 };
-// The four category nodes in order, each with its filter nodes in order.
-const TreeCategory* TreeCategories();
-constexpr int kTreeCategoryCount = 4;
+// The category nodes in order, each with its filter nodes in order.
+const std::vector<TreeCategory>& FilterTree();
+
+// One pass of the row's fast routine over `picture`; `input` and `scratch`
+// are the caller's reusable buffers. RegionGrow runs nothing.
+void RunPass(const FilterRow& row, Picture& picture, Picture& input, FilterScratch& scratch);
 
 // Runs one pass of the filter; 37 and anything above 38 run nothing.
 void DispatchFilter(Workspace& ws, unsigned index);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 
@@ -36,11 +37,24 @@ inline PictureBuffer Noise() {
 }
 
 // One or more passes of `filter` over `in`; returns the resulting picture.
-inline PictureBuffer After(FilterRoutine filter, const PictureBuffer& in, int passes = 1) {
+inline PictureBuffer After(WorkspaceRoutine filter, const PictureBuffer& in, int passes = 1) {
     auto ws = MakeWorkspace();
     ws->CurrentPicture = in;
     for (int i = 0; i < passes; ++i) filter(*ws);
     return ws->CurrentPicture;
+}
+
+// The same for a routine on pictures: each pass reads a copy of the picture.
+inline PictureBuffer After(FilterRoutine filter, const PictureBuffer& in, int passes = 1) {
+    Picture current(kWidth, kHeight, in.data()), input;
+    FilterScratch scratch;
+    for (int i = 0; i < passes; ++i) {
+        input.CopyFrom(current);
+        filter(input, current, scratch);
+    }
+    PictureBuffer out;
+    std::copy(current.begin(), current.end(), out.begin());
+    return out;
 }
 
 inline PictureBuffer AfterDispatch(unsigned index, const PictureBuffer& in) {
@@ -67,7 +81,7 @@ template <class Expected>
 // Each family's indices run the same routine through the catalogue.
 struct Wiring {
     unsigned index;
-    FilterRoutine routine;
+    WorkspaceRoutine routine;
 };
 inline void ExpectWired(std::initializer_list<Wiring> family) {
     PictureBuffer in = Noise();

@@ -14,7 +14,7 @@ namespace ravix::test {
 // Two passes in a row on random pictures of levels base..base+spread-1 (taken
 // modulo 256): small spreads keep responses near their thresholds.
 template <class Reference>
-void ExpectSameAsReference(FilterRoutine routine, Reference reference, std::initializer_list<int> spreads,
+void ExpectSameAsReference(WorkspaceRoutine routine, Reference reference, std::initializer_list<int> spreads,
                            unsigned seed, int base = 0) {
     std::mt19937 rng(seed);
     for (int spread : spreads) {

@@ -23,7 +23,7 @@ constexpr Kernel kD2 = {{0, 0, 0, 0}, {0, 0, -1, -2}, {0, 1, 0, -1}, {0, 2, 1, 0
 
 struct Falten {
     const char* name;
-    FilterRoutine routine;
+    WorkspaceRoutine routine;
     std::vector<const Kernel*> kernels;  // in the order computed
 };
 
@@ -117,7 +117,7 @@ void VerticalEdge(PictureBuffer& p, bool brightRight) {
 
 TEST(Falten, VerticalEdge) {
     struct Case {
-        FilterRoutine routine;
+        WorkspaceRoutine routine;
         bool brightRight;
         std::vector<std::pair<int, int>> columns;  // (column, value); 0 elsewhere
     };

@@ -15,7 +15,7 @@ using Expected = std::function<int(int x, int y)>;
 
 struct Case {
     const char* name;
-    FilterRoutine filter;
+    WorkspaceRoutine filter;
     PictureBuffer in;
     Expected out;
 };

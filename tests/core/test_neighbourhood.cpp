@@ -30,7 +30,7 @@ const PictureBuffer kDot = PictureOf([](int x, int y) { return x == 100 && y == 
 
 struct DotCase {
     const char* name;
-    FilterRoutine filter;
+    WorkspaceRoutine filter;
     std::vector<Mark> marks;
 };
 
@@ -108,7 +108,7 @@ TEST(Neighbourhood, UniformPicture) {
 // buffer (a tap past the end reads 0), as an independent reference.
 struct Window {
     const char* name;
-    FilterRoutine filter;
+    WorkspaceRoutine filter;
     int weights[3][3];
     int firstColumn;  // x offset of the table's left column
     bool blur;        // shift right by 2 instead of dividing by 9

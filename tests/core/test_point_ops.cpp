@@ -23,7 +23,7 @@ PictureBuffer WithLevels(int background, std::vector<int> levels) {
 
 struct LevelCase {
     const char* name;
-    FilterRoutine filter;
+    WorkspaceRoutine filter;
     int passes;
     int in, out;
 };

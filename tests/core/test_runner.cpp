@@ -65,18 +65,20 @@ TEST(Catalogue, NamesAndLookups) {
 TEST(Catalogue, TreeMatchesTable) {
     int nodes = 0;
     const char* expected[] = {"Smoothing", "Kantenextraktion", "Thresholding", "Sonstiges"};
-    for (int c = 0; c < kTreeCategoryCount; ++c) {
-        const TreeCategory& cat = TreeCategories()[c];
+    const auto& tree = FilterTree();
+    ASSERT_EQ(tree.size(), std::size(expected));
+    for (std::size_t c = 0; c < tree.size(); ++c) {
+        const TreeCategory& cat = tree[c];
         EXPECT_STREQ(cat.text, expected[c]);
-        for (int n = 0; n < cat.count; ++n, ++nodes) {
+        for (std::size_t n = 0; n < cat.nodes.size(); ++n, ++nodes) {
             const FilterInfo& f = CatalogueEntry(static_cast<unsigned>(cat.nodes[n].tag));
             EXPECT_STREQ(f.category, cat.text);
             EXPECT_STREQ(f.treeText, cat.nodes[n].text);
         }
     }
     EXPECT_EQ(nodes, 22);
-    EXPECT_STREQ(TreeCategories()[0].nodes[0].text, "Normal Blur");
-    EXPECT_EQ(TreeCategories()[1].nodes[6].tag, 33);
+    EXPECT_STREQ(tree[0].nodes[0].text, "Normal Blur");
+    EXPECT_EQ(tree[1].nodes[6].tag, 33);
 }
 
 TEST(Catalogue, DispatchOutOfRangeAndRegionGrowDoNothing) {

@@ -1,0 +1,84 @@
+// A grey picture of any allowed size: one byte per pixel, row-major, pixel
+// (x, y) at offset y * width + x.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ravix {
+
+inline constexpr int kMinSide = 16;
+inline constexpr int kMaxSide = 32768;
+inline constexpr long long kMaxPixels = 1LL << 28;
+
+// Empty when width x height is allowed; otherwise the reason, in words a
+// user can act on. Checked before anything is allocated.
+std::optional<std::string> PictureSizeProblem(long long width, long long height);
+
+class PictureSizeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Rows start on 64-byte boundaries of the buffer, so vector loops need no
+// peeling at the first pixel.
+template <class T>
+struct CacheLineAllocator {
+    using value_type = T;
+    CacheLineAllocator() = default;
+    template <class U>
+    CacheLineAllocator(const CacheLineAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{64})); }
+    void deallocate(T* p, std::size_t) { ::operator delete(p, std::align_val_t{64}); }
+    template <class U>
+    bool operator==(const CacheLineAllocator<U>&) const { return true; }
+};
+
+class Picture {
+public:
+    using Byte = std::uint8_t;
+
+    Picture() = default;
+    // All pixels 0. Throws PictureSizeError outside the limits.
+    Picture(int width, int height);
+    Picture(int width, int height, const Byte* bytes);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    std::size_t size() const { return bytes_.size(); }
+    bool empty() const { return bytes_.empty(); }
+    bool SameSize(const Picture& other) const { return width_ == other.width_ && height_ == other.height_; }
+
+    Byte* data() { return bytes_.data(); }
+    const Byte* data() const { return bytes_.data(); }
+    Byte* row(int y) { return bytes_.data() + static_cast<std::size_t>(y) * width_; }
+    const Byte* row(int y) const { return bytes_.data() + static_cast<std::size_t>(y) * width_; }
+    Byte& at(int x, int y) { return row(y)[x]; }
+    Byte at(int x, int y) const { return row(y)[x]; }
+    Byte& operator[](std::size_t n) { return bytes_[n]; }
+    Byte operator[](std::size_t n) const { return bytes_[n]; }
+    Byte* begin() { return data(); }
+    Byte* end() { return data() + size(); }
+    const Byte* begin() const { return data(); }
+    const Byte* end() const { return data() + size(); }
+
+    // Takes other's size and levels, reusing this picture's memory when it fits.
+    void CopyFrom(const Picture& other);
+    void Fill(Byte level);
+
+    friend bool operator==(const Picture& a, const Picture& b) {
+        return a.width_ == b.width_ && a.height_ == b.height_ && a.bytes_ == b.bytes_;
+    }
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<Byte, CacheLineAllocator<Byte>> bytes_;
+};
+
+}  // namespace ravix
