@@ -6,6 +6,7 @@
 // KeepBorderColumns puts them back afterwards.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "workspace/workspace.h"
@@ -21,6 +22,27 @@ inline void KeepBorderColumns(const std::uint8_t* in, std::uint8_t* out) {
     for (int y = 1; y < kHeight - 1; ++y) {
         out[y * kWidth] = in[y * kWidth];
         out[y * kWidth + kWidth - 1] = in[y * kWidth + kWidth - 1];
+    }
+}
+
+}  // namespace ravix
+
+namespace ravix {
+
+// The same run on a picture of any size: from pixel (1, 1) to column
+// lastRowCount of row H-2, wrapping through the border columns W-1 and 0.
+constexpr std::ptrdiff_t InnerRunStart(int width) { return width + 1; }
+constexpr std::ptrdiff_t InnerRunLength(int width, int height, int lastRowCount) {
+    return static_cast<std::ptrdiff_t>(height - 3) * width + lastRowCount;
+}
+constexpr std::ptrdiff_t InnerRunLength(int width, int height) { return InnerRunLength(width, height, width - 2); }
+
+// Columns 0 and W-1 of rows 1..H-2 as they were before the pass.
+inline void KeepBorderColumns(const std::uint8_t* in, std::uint8_t* out, int width, int height) {
+    for (int y = 1; y < height - 1; ++y) {
+        const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * width;
+        out[row] = in[row];
+        out[row + width - 1] = in[row + width - 1];
     }
 }
 
