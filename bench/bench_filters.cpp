@@ -12,7 +12,7 @@ namespace {
 using namespace ravix;
 
 Picture TiledSample(int width, int height) {
-    const PictureBuffer& sample = bench::SampleWorkspace().LoadedPicture;
+    const Picture& sample = bench::SampleWorkspace().LoadedPicture;
     Picture p(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) p.at(x, y) = sample[(y % kHeight) * kWidth + x % kWidth];

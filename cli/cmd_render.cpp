@@ -133,7 +133,7 @@ int CmdRender(int argc, char** argv) {
     }
 
     const FrameBytes display =
-        EncodeFrame(ws.DisplayFrame, kDisplayWidth, kDisplayHeight, HasExtension(a.display, ".png"));
+        EncodeFrame(ws.DisplayFrame.data(), kDisplayWidth, kDisplayHeight, HasExtension(a.display, ".png"));
     const FrameBytes graph = EncodeFrame(ws.GraphFrame, kGraphWidth, kGraphHeight, HasExtension(a.graph, ".png"));
     if (!WriteFrame(a.display, display, kDisplayWidth, kDisplayHeight))
         return Fail(a.display + ": " + ErrorBoxText(IoErrorFromErrno(errno).what()));

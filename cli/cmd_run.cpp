@@ -95,7 +95,7 @@ std::string ParseArgs(int argc, char** argv, RunArgs& args) {
     return {};
 }
 
-bool WriteOutput(const std::string& path, const PictureBuffer& picture) {
+bool WriteOutput(const std::string& path, const Picture& picture) {
     if (HasExtension(path, ".png")) return WritePng(path, kWidth, kHeight, 1, picture.data());
     if (HasExtension(path, ".pgm")) return WritePgm(path, kWidth, kHeight, picture.data());
     return WriteRaw(path, picture.data(), picture.size());
@@ -126,7 +126,7 @@ int CmdRun(int argc, char** argv) {
         return Fail(args.input + ": " + ErrorBoxText(e.what()));
     }
 
-    ws->CurrentPicture = ws->LoadedPicture;
+    ws->CurrentPicture.CopyFrom(ws->LoadedPicture);
     for (const Operation& op : args.operations)
         for (int pass = 0; pass < op.times; ++pass)
             for (std::uint16_t step : op.steps) DispatchFilter(*ws, step);

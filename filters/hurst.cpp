@@ -27,7 +27,7 @@ using PaddedPicture = std::uint8_t[kPaddedHeight][kPaddedWidth];
 
 constexpr int Mirror(int c, int size) { return c < 0 ? -c : (c >= size ? 2 * (size - 1) - c : c); }
 
-void FillPadded(const PictureBuffer& in, PaddedPicture& padded) {
+void FillPadded(const Picture& in, PaddedPicture& padded) {
     for (int py = 0; py < kPaddedHeight; ++py) {
         const std::uint8_t* src = in.data() + Mirror(py - kPad, kHeight) * kWidth;
         std::uint8_t* dst = padded[py];

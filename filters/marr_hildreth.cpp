@@ -37,7 +37,7 @@ inline std::int32_t FoldedResponse(const FoldRows& f, int x, std::integer_sequen
 
 }  // namespace
 
-void MarrHildrethResponse(const PictureBuffer& in, ResponsePicture& r) {
+void MarrHildrethResponse(const Picture& in, ResponsePicture& r) {
     alignas(64) FoldRows fold;
     const std::uint8_t* p = in.data();
     for (int y = kMarrFirst; y <= kMarrLastY; ++y) {
@@ -53,7 +53,7 @@ void MarrHildrethResponse(const PictureBuffer& in, ResponsePicture& r) {
     }
 }
 
-void MarkZeroCrossings(const ResponsePicture& r, PictureBuffer& out) {
+void MarkZeroCrossings(const ResponsePicture& r, Picture& out) {
     // Three response rows, zero outside the computed area: responses that
     // were never computed count as no response.
     alignas(64) std::int32_t rows[3][kWidth] = {};

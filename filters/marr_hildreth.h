@@ -34,10 +34,10 @@ inline constexpr std::int16_t MarrHildrethMask[11][11] = {
 };
 
 // Writes R(x, y) for the computed area only; other entries are left alone.
-void MarrHildrethResponse(const PictureBuffer& in, ResponsePicture& r);
+void MarrHildrethResponse(const Picture& in, ResponsePicture& r);
 
 // Writes 255 on zero crossings and 0 elsewhere over the computed area of out.
 // Reads r only inside the computed area: responses beyond it count as 0.
-void MarkZeroCrossings(const ResponsePicture& r, PictureBuffer& out);
+void MarkZeroCrossings(const ResponsePicture& r, Picture& out);
 
 }  // namespace ravix

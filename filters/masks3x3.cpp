@@ -120,7 +120,7 @@ const AngleThresholds& SobelAngleThresholds() {
 // The picture before the pass, painted white wherever the rounded Sobel
 // magnitude exceeds 155 (a² + b² ≥ 24181).
 void SemiKante(Workspace& ws) {
-    PictureBuffer scratch = ws.CurrentPicture;
+    Picture scratch = ws.CurrentPicture;
     SobelMagnitude(ws);
     const std::uint8_t* __restrict magnitude = ws.CurrentPicture.data();
     std::uint8_t* __restrict s = scratch.data();

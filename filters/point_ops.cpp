@@ -22,7 +22,7 @@ struct Range {
     int min, max;
 };
 
-Range LevelRange(const PictureBuffer& p) {
+Range LevelRange(const Picture& p) {
     Byte lo = 255, hi = 0;
     for (Byte v : p) {
         lo = std::min(lo, v);

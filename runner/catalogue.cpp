@@ -113,16 +113,9 @@ void RunPass(const FilterRow& row, Picture& picture, Picture& input, FilterScrat
     row.fast(input, picture, scratch);
 }
 
-void DispatchFilter(Workspace& ws, unsigned index) {
+void DispatchFilter(OpenPicture& ws, unsigned index) {
     if (index >= kFilterCount) return;
-    const FilterRow& row = kRows[index];
-    if (!row.fast) return;
-    // The workspace still holds fixed-size arrays: its picture is copied in and out.
-    thread_local Picture picture(kWidth, kHeight), input;
-    thread_local FilterScratch scratch;
-    std::memcpy(picture.data(), ws.CurrentPicture.data(), kPixels);
-    RunPass(row, picture, input, scratch);
-    std::memcpy(ws.CurrentPicture.data(), picture.data(), kPixels);
+    RunPass(kRows[index], ws.CurrentPicture, ws.FilterInput, ws.Scratch);
 }
 
 std::string FilterName(long long index) {

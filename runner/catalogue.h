@@ -54,7 +54,7 @@ const std::vector<TreeCategory>& FilterTree();
 void RunPass(const FilterRow& row, Picture& picture, Picture& input, FilterScratch& scratch);
 
 // Runs one pass of the filter; 37 and anything above 38 run nothing.
-void DispatchFilter(Workspace& ws, unsigned index);
+void DispatchFilter(OpenPicture& picture, unsigned index);
 
 // The list name; throws ListIndexError for 39 or more (and for negatives).
 std::string FilterName(long long index);

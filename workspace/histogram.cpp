@@ -19,9 +19,9 @@ inline long long RoundSmallHalfEven(long double x) {
 
 }  // namespace
 
-void ComputeHistogram(Workspace& ws) {
+void ComputeHistogram(PictureView& ws, const Picture& picture) {
     std::uint32_t counted[256];
-    CountBytes(ws.CurrentPicture.data(), kPixels, counted);
+    CountBytes(picture.data(), picture.size(), counted);
     std::int32_t counts[256];
     for (int v = 0; v < 256; ++v) counts[v] = static_cast<std::int32_t>(counted[v]);
     counts[0] = 0;  // level 0 is never counted
@@ -31,7 +31,8 @@ void ComputeHistogram(Workspace& ws) {
     // taken as a reduction over the finished counts, which vectorises.
     std::int32_t largest = 0;
     for (int v = 1; v < 256; ++v) largest = std::max(largest, counts[v]);
-    const std::uint16_t max = static_cast<std::uint16_t>(largest == 0 ? 1 : largest);
+    // Wide enough for every size: no count wraps.
+    const std::int32_t max = largest == 0 ? 1 : largest;
 
     // The scale is stored as a double, the product formed with a 64-bit
     // significand: that pair decides the ties at exact halves.

@@ -7,12 +7,18 @@
 namespace ravix {
 namespace {
 
-constexpr int kViewLeft = kPictureViewRect.Left;  // client x of view column 0
-constexpr int kViewTop = kPictureViewRect.Top;    // client y of view row 0
-
-bool InDisplayFrame(long long x, long long y) {
-    return x >= 0 && x < kDisplayWidth && y >= 0 && y < kDisplayHeight;
+bool InDisplayFrame(const PictureView& view, long long x, long long y) {
+    return x >= 0 && x < view.DisplayWidth && y >= 0 && y < view.DisplayHeight;
 }
+
+std::size_t FrameOffset(const PictureView& view, int x, int y) {
+    return static_cast<std::size_t>(y) * view.DisplayWidth + x;
+}
+
+// Window client coordinates to picture coordinates: the view shows the
+// picture one to one from its top-left corner.
+int PictureX(const Workspace& ws, int x) { return x - ws.PictureViewRect.Left; }
+int PictureY(const Workspace& ws, int y) { return y - ws.PictureViewRect.Top; }
 
 // The longer axis of a line, in 64 bits so that far-off points cannot overflow.
 long long LineSteps(long long x1, long long y1, long long x2, long long y2) {
@@ -39,17 +45,17 @@ void DrawRedLine(Workspace& ws, int x2, int y2, RasterMode mode) {
 
 }  // namespace
 
-void PutColourPixel(Workspace& ws, int x, int y, int red, int green, int blue) {
-    if (!InDisplayFrame(x, y)) return;
-    ws.DisplayFrame[y * kDisplayWidth + x] = PackRgb555(red, green, blue);
+void PutColourPixel(PictureView& ws, int x, int y, int red, int green, int blue) {
+    if (!InDisplayFrame(ws, x, y)) return;
+    ws.DisplayFrame[FrameOffset(ws, x, y)] = PackRgb555(red, green, blue);
 }
 
-Rgb GetColourPixel(const Workspace& ws, int x, int y) {
-    const Rgb555 p = ws.DisplayFrame[y * kDisplayWidth + x];
+Rgb GetColourPixel(const PictureView& ws, int x, int y) {
+    const Rgb555 p = ws.DisplayFrame[FrameOffset(ws, x, y)];
     return Rgb{(p >> 10) & 31, (p >> 5) & 31, p & 31};
 }
 
-void DrawRasterLine(Workspace& ws, int x1, int y1, int x2, int y2, int red, int green, int blue, int mode) {
+void DrawRasterLine(PictureView& ws, int x1, int y1, int x2, int y2, int red, int green, int blue, int mode) {
     if (mode < static_cast<int>(RasterMode::Set) || mode > static_cast<int>(RasterMode::Xor)) return;
     const long long steps = LineSteps(x1, y1, x2, y2);
     if (steps == 0) return;
@@ -58,7 +64,7 @@ void DrawRasterLine(Workspace& ws, int x1, int y1, int x2, int y2, int red, int 
     double x = x1, y = y1;
     for (long long i = 0; i < steps; ++i) {
         const long long px = RoundHalfEven(x), py = RoundHalfEven(y);
-        if (InDisplayFrame(px, py)) {
+        if (InDisplayFrame(ws, px, py)) {
             const int ix = static_cast<int>(px), iy = static_cast<int>(py);
             if (mode == static_cast<int>(RasterMode::Set)) {
                 PutColourPixel(ws, ix, iy, red, green, blue);
@@ -74,37 +80,52 @@ void DrawRasterLine(Workspace& ws, int x1, int y1, int x2, int y2, int red, int 
     }
 }
 
-void MarkerCross(Workspace& ws, int cx, int cy) {
+void MarkerCross(PictureView& ws, int cx, int cy) {
     DrawRasterLine(ws, cx - 5, cy, cx + 5, cy, 31, 31, 31, static_cast<int>(RasterMode::Set));
     DrawRasterLine(ws, cx, cy - 5, cx, cy + 5, 31, 31, 31, static_cast<int>(RasterMode::Set));
 }
 
-void PlotBrightnessRun(Workspace& ws) {
-    const long long steps = LineSteps(ws.LineStartX, ws.LineStartY, ws.LineEndX, ws.LineEndY);
-    if (steps == 0) return;
-    ClearGraphFrame(ws);
-    const double dx = StoredQuotient(static_cast<long long>(ws.LineEndX) - ws.LineStartX, steps);
-    const double dy = StoredQuotient(static_cast<long long>(ws.LineEndY) - ws.LineStartY, steps);
-    const double spacing = StoredQuotient(254, steps);
-    const long long w = RoundHalfEven(spacing);
-    double x = ws.LineStartX, y = ws.LineStartY;
+std::vector<RunSample> BrightnessRunSamples(const Picture& picture, int x1, int y1, int x2, int y2) {
+    std::vector<RunSample> samples;
+    const long long steps = LineSteps(x1, y1, x2, y2);
+    if (steps == 0) return samples;
+    const double dx = StoredQuotient(static_cast<long long>(x2) - x1, steps);
+    const double dy = StoredQuotient(static_cast<long long>(y2) - y1, steps);
+    double x = x1, y = y1;
     for (long long k = 0; k < steps; ++k) {
+        // The step comes first: the run samples the end point, not the start.
         x += dx;
         y += dy;
         if (x < 0 || y < 0) continue;
         const long long px = RoundHalfEven(x), py = RoundHalfEven(y);
-        if (px > kWidth - 1 || py > kHeight - 1) continue;
-        const int v = ws.CurrentPicture[py * kWidth + px];
-        const long long h = RoundHalfEven(v * 0.77734375);  // v * 199 / 256, exact in a double
+        if (px > picture.width() - 1 || py > picture.height() - 1) continue;
+        const int ix = static_cast<int>(px), iy = static_cast<int>(py);
+        samples.push_back({k, ix, iy, picture.at(ix, iy)});
+    }
+    return samples;
+}
+
+void PlotBrightnessRun(PictureView& ws, const Picture& picture, int x1, int y1, int x2, int y2) {
+    const long long steps = LineSteps(x1, y1, x2, y2);
+    if (steps == 0) return;
+    ClearGraphFrame(ws);
+    const double spacing = StoredQuotient(254, steps);
+    const long long w = RoundHalfEven(spacing);
+    for (const RunSample& s : BrightnessRunSamples(picture, x1, y1, x2, y2)) {
+        const long long h = RoundHalfEven(s.level * 0.77734375);  // v * 199 / 256, exact in a double
         // The product of k and the stored spacing keeps 64 bits before rounding.
-        const long long col = RoundHalfEven(static_cast<long double>(k) * spacing);
+        const long long col = RoundHalfEven(static_cast<long double>(s.step) * spacing);
         // col + w stays within 254; the bound only guards the frame.
         const long long lastCol = std::min<long long>(col + w, kGraphWidth - 1);
         for (long long row = kGraphHeight - 1 - h; row < kGraphHeight; ++row)
             std::fill(ws.GraphFrame + row * kGraphWidth + col, ws.GraphFrame + row * kGraphWidth + lastCol + 1,
                       ws.BarColour);
     }
-    BlitGraphView(ws);
+}
+
+void PlotBrightnessRun(Workspace& ws) {
+    PlotBrightnessRun(ws, ws.CurrentPicture, ws.LineStartX, ws.LineStartY, ws.LineEndX, ws.LineEndY);
+    if (LineSteps(ws.LineStartX, ws.LineStartY, ws.LineEndX, ws.LineEndY) != 0) BlitGraphView(ws);
 }
 
 bool LineToolMouseDown(Workspace& ws, MouseButton button, int x, int y) {
@@ -114,8 +135,8 @@ bool LineToolMouseDown(Workspace& ws, MouseButton button, int x, int y) {
         RenderPicture(ws, true);
         std::lock_guard<std::mutex> lock(ws.FrameLock);
         ws.LineDragActive = true;
-        ws.LineStartX = x - kViewLeft;
-        ws.LineStartY = y - kViewTop;
+        ws.LineStartX = PictureX(ws, x);
+        ws.LineStartY = PictureY(ws, y);
         MarkerCross(ws, ws.LineStartX, ws.LineStartY);
         return false;
     }
@@ -131,14 +152,14 @@ void LineToolMouseMove(Workspace& ws, int x, int y) {
     if (!ws.LineDragActive) return;
     std::lock_guard<std::mutex> lock(ws.FrameLock);
     // Exclusive or twice: the band is presented and the frame restored without a copy.
-    DrawRedLine(ws, x - kViewLeft, y - kViewTop, RasterMode::Xor);
+    DrawRedLine(ws, PictureX(ws, x), PictureY(ws, y), RasterMode::Xor);
     BlitPictureView(ws);
-    DrawRedLine(ws, x - kViewLeft, y - kViewTop, RasterMode::Xor);
+    DrawRedLine(ws, PictureX(ws, x), PictureY(ws, y), RasterMode::Xor);
 }
 
 bool LineToolMouseUp(Workspace& ws, MouseButton button, int x, int y) {
     if (button != MouseButton::Left || !ws.LineDragActive) return false;
-    const int ex = x - kViewLeft, ey = y - kViewTop;
+    const int ex = PictureX(ws, x), ey = PictureY(ws, y);
     const bool click = ex == ws.LineStartX && ey == ws.LineStartY;
     {
         std::lock_guard<std::mutex> lock(ws.FrameLock);

@@ -1,6 +1,9 @@
 // The brightness-run line tool: drawing into DisplayFrame and plotting into
-// GraphFrame. Coordinates of the mouse handlers are window client ones.
+// GraphFrame, in picture coordinates (the display frame's rows 0..H-1 are
+// the picture's). Only the mouse handlers take window client coordinates.
 #pragma once
+
+#include <vector>
 
 #include "workspace/workspace.h"
 
@@ -13,13 +16,26 @@ struct Rgb { int red, green, blue; };
 
 // The drawing primitives write the frames directly: the caller holds
 // ws.FrameLock (the mouse handlers below do).
-void PutColourPixel(Workspace& ws, int x, int y, int red, int green, int blue);
-Rgb GetColourPixel(const Workspace& ws, int x, int y);
+void PutColourPixel(PictureView& view, int x, int y, int red, int green, int blue);
+Rgb GetColourPixel(const PictureView& view, int x, int y);
 // mode is a RasterMode value; any other value draws nothing.
-void DrawRasterLine(Workspace& ws, int x1, int y1, int x2, int y2, int red, int green, int blue, int mode);
-void MarkerCross(Workspace& ws, int cx, int cy);
-// Plots the run from (LineStartX, LineStartY) to (LineEndX, LineEndY) and
-// presents the graph view; a line of length 0 leaves GraphFrame untouched.
+void DrawRasterLine(PictureView& view, int x1, int y1, int x2, int y2, int red, int green, int blue, int mode);
+void MarkerCross(PictureView& view, int cx, int cy);
+
+// A point of a brightness run: where the run samples the picture, and the level there.
+struct RunSample {
+    long long step;  // k: the sample's place along the run, 0..steps-1
+    int x, y;
+    int level;
+};
+// The samples of the run from (x1, y1) to (x2, y2) that fall inside the
+// picture, in order; empty for a line of length 0.
+std::vector<RunSample> BrightnessRunSamples(const Picture& picture, int x1, int y1, int x2, int y2);
+
+// Plots the run into GraphFrame; a line of length 0 leaves it untouched.
+void PlotBrightnessRun(PictureView& view, const Picture& picture, int x1, int y1, int x2, int y2);
+// The same for (LineStartX, LineStartY) to (LineEndX, LineEndY), then
+// presents the graph view.
 void PlotBrightnessRun(Workspace& ws);
 
 // The mouse handlers' work on the workspace. Each returns true when it changed

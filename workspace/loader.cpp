@@ -158,7 +158,7 @@ LoadOutcome LoadPictureFile(Workspace& ws, const std::string& path) {
         for (std::uint8_t& b : picture) b = static_cast<std::uint8_t>(b * 4);
     if (int closeErr = fd.close()) throw IoErrorFromErrno(closeErr);
 
-    ws.LoadedPicture = picture;
+    ws.LoadedPicture = Picture(kWidth, kHeight, picture.data());
     ws.PictureLoaded = true;
     return LoadOutcome::Loaded;
 }
@@ -182,7 +182,7 @@ LoadOutcome LoadLogPicture(Workspace& ws, const std::string& path) {
     }
     if (int closeErr = fd.close()) throw IoErrorFromErrno(closeErr);
 
-    ws.LoadedPicture = picture;
+    ws.LoadedPicture = Picture(kWidth, kHeight, picture.data());
     ws.PictureLoaded = true;
     return LoadOutcome::Loaded;
 }

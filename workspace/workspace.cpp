@@ -1,5 +1,6 @@
 #include "workspace/workspace.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "workspace/file_io.h"
@@ -13,7 +14,7 @@ Workspace& TheWorkspace() {
     return ws;
 }
 
-void InitFrameHeaders(Workspace& ws) {
+void InitFrameHeaders(PictureView& ws) {
     auto fill = [](BitmapHeader& h, int width, int height) {
         h = BitmapHeader{};
         h.biSize = 40;
@@ -23,22 +24,22 @@ void InitFrameHeaders(Workspace& ws) {
         h.biBitCount = 16;
         h.biCompression = 0;  // BI_RGB
     };
-    fill(ws.DisplayHeader, kDisplayWidth, kDisplayHeight);
+    fill(ws.DisplayHeader, ws.DisplayWidth, ws.DisplayHeight);
     fill(ws.GraphHeader, kGraphWidth, kGraphHeight);
 }
 
-void ClearDisplayFrame(Workspace& ws) { std::memset(ws.DisplayFrame, 0, sizeof ws.DisplayFrame); }
+void ClearDisplayFrame(PictureView& ws) { std::fill(ws.DisplayFrame.begin(), ws.DisplayFrame.end(), Rgb555{0}); }
 
-void ClearGraphFrame(Workspace& ws) {
+void ClearGraphFrame(PictureView& ws) {
     for (Rgb555& p : ws.GraphFrame) p = kGraphBackground;
 }
 
-void SetGreyLutFromPalette(Workspace& ws, const std::uint8_t* pal) {
+void SetGreyLutFromPalette(PictureView& ws, const std::uint8_t* pal) {
     for (int i = 0; i < 256; ++i)
         ws.GreyLut[i] = PackRgb555(pal[3 * i] >> 1, pal[3 * i + 1] >> 1, pal[3 * i + 2] >> 1);
 }
 
-void LoadGreyLut(Workspace& ws, const char* path) {
+void LoadGreyLut(PictureView& ws, const char* path) {
     int err = 0;
     UniqueFd fd = OpenRegularForReading(path, err);
     if (!fd) throw IoErrorFromErrno(err);
@@ -49,15 +50,23 @@ void LoadGreyLut(Workspace& ws, const char* path) {
     SetGreyLutFromPalette(ws, pal);
 }
 
-void PutDisplayPixel(Workspace& ws, int x, int y, int v) {
-    ws.DisplayFrame[y * kDisplayWidth + x] = ws.GreyLut[v];
+void PutDisplayPixel(PictureView& ws, int x, int y, int v) {
+    ws.DisplayFrame[static_cast<std::size_t>(y) * ws.DisplayWidth + x] = ws.GreyLut[v];
 }
 
-void ConvertPicture(Workspace& ws) {
-    // One lookup per pixel; the picture rows map 1:1 onto frame rows 0..199.
-    MapBytesToWords(ws.CurrentPicture.data(), ws.DisplayFrame, kPixels, ws.GreyLut);
-    std::memset(ws.DisplayFrame + kPixels, 0,
-                sizeof(Rgb555) * (kDisplayHeight - kHeight) * kDisplayWidth);
+void SizeDisplayFrame(PictureView& view, int width, int height) {
+    if (view.DisplayWidth == width && view.DisplayHeight == height + kDisplayBand) return;
+    view.DisplayWidth = width;
+    view.DisplayHeight = height + kDisplayBand;
+    view.DisplayFrame.assign(static_cast<std::size_t>(view.DisplayWidth) * view.DisplayHeight, 0);
+    InitFrameHeaders(view);
+}
+
+void ConvertPicture(PictureView& ws, const Picture& picture) {
+    SizeDisplayFrame(ws, picture.width(), picture.height());
+    // One lookup per pixel; the picture rows map 1:1 onto frame rows 0..H-1.
+    MapBytesToWords(picture.data(), ws.DisplayFrame.data(), picture.size(), ws.GreyLut);
+    std::fill(ws.DisplayFrame.begin() + static_cast<std::ptrdiff_t>(picture.size()), ws.DisplayFrame.end(), Rgb555{0});
 }
 
 void BlitPictureView(Workspace& ws) {
@@ -79,7 +88,7 @@ void RenderPicture(Workspace& ws, bool withHistogram) {
 }
 
 void ResetPicture(Workspace& ws) {
-    ws.CurrentPicture = ws.LoadedPicture;
+    ws.CurrentPicture.CopyFrom(ws.LoadedPicture);
     RenderPicture(ws, true);
 }
 

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstdint>
 #include <mutex>
+#include <vector>
+
+#include "filters/filter_api.h"
+#include "workspace/picture.h"
 
 namespace ravix {
 
@@ -16,6 +20,7 @@ constexpr int kPixels = kWidth * kHeight;  // 64000
 
 constexpr int kDisplayWidth = 320;
 constexpr int kDisplayHeight = 240;
+constexpr int kDisplayBand = kDisplayHeight - kHeight;  // black rows below the picture
 constexpr int kGraphWidth = 256;
 constexpr int kGraphHeight = 200;
 
@@ -56,29 +61,48 @@ public:
     virtual void PresentGraphView() = 0;
 };
 
-struct Workspace {
-    ViewSurface* ViewDC = nullptr;
-    alignas(64) Rgb555 DisplayFrame[kDisplayHeight * kDisplayWidth] = {};
+// What is shown of a picture: the display frame (the picture through the
+// grey table, W x (H + 40) with a black band below), the histogram graph and
+// the tables behind them. No window state.
+struct PictureView {
+    std::vector<Rgb555> DisplayFrame = std::vector<Rgb555>(kDisplayWidth * kDisplayHeight);
+    int DisplayWidth = kDisplayWidth;
+    int DisplayHeight = kDisplayHeight;
     alignas(64) Rgb555 GraphFrame[kGraphHeight * kGraphWidth] = {};
     BitmapHeader DisplayHeader = {};
     BitmapHeader GraphHeader = {};
     alignas(64) Rgb555 GreyLut[256] = {};
-    alignas(64) PictureBuffer LoadedPicture = {};
-    alignas(64) PictureBuffer CurrentPicture = {};
-    alignas(64) PictureBuffer FilterInput = {};
+    // Up to W * H = 2^28 per level: exact at every size.
     std::int32_t HistogramCounts[256] = {};
-    bool PictureLoaded = false;
     Rgb555 BarColour = 0;
+};
+
+// The open picture: as loaded and as the filters left it, the script, and
+// the flag through which Abort reaches the runner. The pass buffers are kept
+// here so that passes over a large picture allocate nothing.
+struct OpenPicture {
+    Picture LoadedPicture = Picture(kWidth, kHeight);
+    Picture CurrentPicture = Picture(kWidth, kHeight);
+    bool PictureLoaded = false;
+    std::atomic<bool> AbortRequested{false};
+    std::uint16_t ScriptSteps[kScriptCapacity] = {};
+    std::uint16_t ScriptLength = 0;
+    Picture FilterInput;
+    FilterScratch Scratch;
+};
+
+// The workbench's record: the open picture and its view, with the window
+// state the commands, the line tool and the runner share.
+struct Workspace : OpenPicture, PictureView {
+    ViewSurface* ViewDC = nullptr;
     Rect TitleBarRect = {};
     Rect PictureViewRect = {};
     bool LineDragActive = false;
+    // Ends of the brightness run in picture coordinates.
     std::int32_t LineStartX = 0, LineStartY = 0, LineEndX = 0, LineEndY = 0;
     bool BrightnessRunShown = false;
     std::uint8_t CalcMode = 0;
     std::atomic<bool> SingleRunActive{false};
-    std::atomic<bool> AbortRequested{false};
-    std::uint16_t ScriptSteps[kScriptCapacity] = {};
-    std::uint16_t ScriptLength = 0;
 
     // Held across every rebuild of a frame and every presentation of one,
     // so the worker's renders and the repaint never overlap.
@@ -111,24 +135,30 @@ constexpr Rect kPictureViewRect{23, 50, 343, 290};
 
 // ---- display operations ----
 
-void InitFrameHeaders(Workspace& ws);
-void ClearDisplayFrame(Workspace& ws);
-void ClearGraphFrame(Workspace& ws);
+void InitFrameHeaders(PictureView& view);
+void ClearDisplayFrame(PictureView& view);
+void ClearGraphFrame(PictureView& view);
 // Converts 768 palette bytes (256 RGB triples of 6-bit intensities) into GreyLut.
-void SetGreyLutFromPalette(Workspace& ws, const std::uint8_t* palette768);
+void SetGreyLutFromPalette(PictureView& view, const std::uint8_t* palette768);
 // Reads the palette file (GRAY2.PAL unless told otherwise) into GreyLut.
 // Throws IoError; GreyLut is left as it was on failure.
-void LoadGreyLut(Workspace& ws, const char* path = "GRAY2.PAL");
-void PutDisplayPixel(Workspace& ws, int x, int y, int v);
-// Convert CurrentPicture rows into DisplayFrame through GreyLut (no lock).
-void ConvertPicture(Workspace& ws);
+void LoadGreyLut(PictureView& view, const char* path = "GRAY2.PAL");
+void PutDisplayPixel(PictureView& view, int x, int y, int v);
+// Sizes the display frame for a picture: W x (H + 40).
+void SizeDisplayFrame(PictureView& view, int width, int height);
+// Converts the picture's rows into DisplayFrame through GreyLut and blacks
+// the band below (no lock).
+void ConvertPicture(PictureView& view, const Picture& picture);
+inline void ConvertPicture(Workspace& ws) { ConvertPicture(ws, ws.CurrentPicture); }
 void BlitPictureView(Workspace& ws);
 void BlitGraphView(Workspace& ws);
 void RenderPicture(Workspace& ws, bool withHistogram);
 // Restores CurrentPicture from LoadedPicture and renders with histogram.
 // The history list belongs to the caller (GUI): it must empty it.
 void ResetPicture(Workspace& ws);
-void ComputeHistogram(Workspace& ws);
+// Counts the picture's levels into HistogramCounts and draws GraphFrame.
+void ComputeHistogram(PictureView& view, const Picture& picture);
+inline void ComputeHistogram(Workspace& ws) { ComputeHistogram(ws, ws.CurrentPicture); }
 
 // The start-up part of the main window's creation that touches only the
 // workspace (headers, frames, bar colour, rectangles, flags); the palette is

@@ -39,9 +39,9 @@ inline PictureBuffer Noise() {
 // One or more passes of `filter` over `in`; returns the resulting picture.
 inline PictureBuffer After(WorkspaceRoutine filter, const PictureBuffer& in, int passes = 1) {
     auto ws = MakeWorkspace();
-    ws->CurrentPicture = in;
+    Assign(ws->CurrentPicture, in);
     for (int i = 0; i < passes; ++i) filter(*ws);
-    return ws->CurrentPicture;
+    return Buffer(ws->CurrentPicture);
 }
 
 // The same for a routine on pictures: each pass reads a copy of the picture.
@@ -59,9 +59,9 @@ inline PictureBuffer After(FilterRoutine filter, const PictureBuffer& in, int pa
 
 inline PictureBuffer AfterDispatch(unsigned index, const PictureBuffer& in) {
     auto ws = MakeWorkspace();
-    ws->CurrentPicture = in;
+    Assign(ws->CurrentPicture, in);
     DispatchFilter(*ws, index);
-    return ws->CurrentPicture;
+    return Buffer(ws->CurrentPicture);
 }
 
 // Every pixel equals expected(x, y); names the first mismatch and the count.

@@ -20,7 +20,7 @@ void ExpectSameAsReference(WorkspaceRoutine routine, Reference reference, std::i
     for (int spread : spreads) {
         auto ws = MakeWorkspace();
         for (auto& p : ws->CurrentPicture) p = static_cast<std::uint8_t>(base + rng() % spread);
-        PictureBuffer want = ws->CurrentPicture;
+        PictureBuffer want = Buffer(ws->CurrentPicture);
         for (int pass = 1; pass <= 2; ++pass) {
             want = reference(want);
             routine(*ws);

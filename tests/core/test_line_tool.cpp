@@ -66,7 +66,7 @@ protected:
                 ASSERT_EQ(Disp(*ws, x, y), y < kHeight ? ws->GreyLut[At(ws->CurrentPicture, x, y)] : 0)
                     << x << "," << y;
     }
-    std::vector<Rgb555> DisplayCopy() const { return {ws->DisplayFrame, ws->DisplayFrame + kDisplayWidth * kDisplayHeight}; }
+    std::vector<Rgb555> DisplayCopy() const { return ws->DisplayFrame; }
     std::vector<Rgb555> GraphCopy() const { return {ws->GraphFrame, ws->GraphFrame + kGraphWidth * kGraphHeight}; }
 };
 
@@ -188,7 +188,7 @@ class RecordingSurface : public ViewSurface {
 public:
     explicit RecordingSurface(Workspace& ws) : ws_(ws) {}
     void PresentPictureView() override {
-        shown.assign(ws_.DisplayFrame, ws_.DisplayFrame + kDisplayWidth * kDisplayHeight);
+        shown = ws_.DisplayFrame;
         Check();
     }
     void PresentGraphView() override { Check(); }

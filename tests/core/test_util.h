@@ -1,6 +1,7 @@
 // Small fixtures shared by the core tests.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -19,6 +20,16 @@ inline void Fill(PictureBuffer& p, std::uint8_t v) { p.fill(v); }
 
 inline std::uint8_t& At(PictureBuffer& p, int x, int y) { return p[y * kWidth + x]; }
 inline std::uint8_t At(const PictureBuffer& p, int x, int y) { return p[y * kWidth + x]; }
+inline std::uint8_t& At(Picture& p, int x, int y) { return p.at(x, y); }
+inline std::uint8_t At(const Picture& p, int x, int y) { return p.at(x, y); }
+
+// A 320 x 200 picture and its fixed-size buffer, for the tests written with buffers.
+inline PictureBuffer Buffer(const Picture& p) {
+    PictureBuffer b{};
+    std::copy(p.begin(), p.begin() + std::min<std::size_t>(p.size(), b.size()), b.begin());
+    return b;
+}
+inline void Assign(Picture& p, const PictureBuffer& b) { p = Picture(kWidth, kHeight, b.data()); }
 
 // The grey ramp palette: entry i = (i >> 2, i >> 2, i >> 2).
 inline void UseGreyRamp(Workspace& ws) {
