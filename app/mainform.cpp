@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -23,6 +24,7 @@
 
 #include "app/aboutform.h"
 #include "app/forms_common.h"
+#include "app/history_view.h"
 #include "app/hit_test.h"
 #include "app/progressform.h"
 #include "app/skin.h"
@@ -57,6 +59,18 @@ QListWidget* MakeListBox(const char* name, QWidget* parent) {
     list->setUniformItemSizes(true);
     return list;
 }
+
+// The repeat count takes whatever is typed; the runner's rule decides what
+// it counts as, so no keystroke is refused and no digit is dropped. It adds
+// nothing a QSpinBox does not have, hence no Q_OBJECT: the form sees a spin box.
+class RepeatCountBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString&, int&) const override { return QValidator::Acceptable; }
+    int valueFromText(const QString& text) const override { return RepeatCountFromText(text.toStdString()); }
+};
 
 QPushButton* MakeButton(const char* name, const QString& caption, const QString& hint, QRect geometry,
                         QWidget* parent) {
@@ -151,7 +165,9 @@ TMainForm::TMainForm(Workspace& ws, UiSeams* seams, QWidget* parent)
         seams_ = ownSeams_.get();
     }
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Lindrel v1.0"));
+    // The title the window manager shows (task bar, minimised icon); the
+    // borderless window shows its own in Label2.
+    setWindowTitle(QStringLiteral("Ravix"));
     setFont(FormFont());
     setFixedSize(640, 480);
 
@@ -250,6 +266,8 @@ void TMainForm::BuildControls() {
     LoadFileBtn = MakeButton("LoadFileBtn", QStringLiteral("&Load file"), QStringLiteral("Load graphics file"),
                              QRect(18, 329, 75, 25), this);
     FHist = MakeListBox("FHist", this);
+    FHist->setItemDelegate(new THistoryDelegate(FHist));
+    FHist->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FHist->setGeometry(248, 360, 100, 105);
     FHist->setToolTip(QStringLiteral("Filter history"));
     ResetBtn = MakeButton("ResetBtn", QStringLiteral("&Reset picture"), QStringLiteral("Reset picture"),
@@ -257,7 +275,7 @@ void TMainForm::BuildControls() {
     UseFilterBtn = MakeButton("UseFilterBtn", QStringLiteral("&Use Filter"), QStringLiteral("Use selected filter"),
                               QRect(18, 385, 75, 25), this);
 
-    FilterTimes = new QSpinBox(this);
+    FilterTimes = new RepeatCountBox(this);
     FilterTimes->setObjectName(QStringLiteral("FilterTimes"));
     FilterTimes->setRange(kMinRepeat, kMaxRepeat);
     FilterTimes->setValue(1);
@@ -559,6 +577,7 @@ void TMainForm::Perform_Calc() {
 void TMainForm::Single_Filter() {
     runIndex_ = static_cast<unsigned>(SelectedFilterIndex());
     runCount_ = RepeatCountFromText(FilterTimes->text().toStdString());
+    FilterTimes->setValue(runCount_);  // the box shows the count that runs
     if (progressForm_) progressForm_->CalcProgress->setRange(0, runCount_ - 1);
     calc_.StartSingle(ws_, runIndex_, runCount_, this);
     RunProgressDialog();
@@ -609,7 +628,11 @@ void TMainForm::OnCalcFinished() {
     setEnabled(true);
 }
 
-void TMainForm::AddHistoryEntry(unsigned index, int count) { FHist->addItem(Qs(HistoryEntryText(index, count))); }
+void TMainForm::AddHistoryEntry(unsigned index, int count) {
+    auto* item = new QListWidgetItem(Qs(HistoryEntryText(index, count)));
+    item->setToolTip(item->text());  // the list may show it shortened
+    FHist->addItem(item);
+}
 
 void TMainForm::ClearHistBtnClick() { FHist->clear(); }
 
@@ -629,6 +652,9 @@ void TMainForm::EraseScriptbtnClick() {
     const int row = Script->row(selected.constFirst());
     RemoveScriptStep(ws_, row);
     delete Script->takeItem(row);
+    // The list moves the selection on to a neighbour; a second press must
+    // not delete a step the user never chose.
+    Script->selectionModel()->clear();
 }
 
 void TMainForm::ClrScriptBtnClick() {

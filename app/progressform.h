@@ -21,7 +21,7 @@ public:
     // Closes the dialog because the worker has ended (not an Abort).
     void CloseForFinish();
 
-    QLabel* Label1;
+    QLabel* Label1 = nullptr;
     QProgressBar* CalcProgress;
     QPushButton* AbortBtn;
 
@@ -30,6 +30,12 @@ public slots:
     // Escape, the close box and the system menu count as Abort.
     void reject() override;
 
+protected:
+    void changeEvent(QEvent* e) override;
+
 private:
+    // Places Label1 so its whole text shows in the fixed client area.
+    void FitLabel();
+
     ravix::Workspace& ws_;
 };

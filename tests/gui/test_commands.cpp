@@ -1,18 +1,25 @@
 // The commands of the main window: loading, resetting, running filters and
 // scripts behind the progress dialog, the line tool on the skin.
 #include <QCheckBox>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QFile>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 
+#include "app/forms_common.h"
+#include "app/history_view.h"
 #include "gui/gui_test_util.h"
+#include "runner/runner.h"
 #include "runner/script.h"
 #include "workspace/loader.h"
 
@@ -62,6 +69,13 @@ struct CountingSurface : ravix::ViewSurface {
 void Load(Workbench& wb, const QString& path) {
     wb.seams.filesToOpen << path;
     wb.main.LoadFileBtn->click();
+}
+
+// Replaces the box's text by keystrokes, as the user would.
+void TypeInto(QWidget* box, const QString& text) {
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, text);
 }
 
 }  // namespace
@@ -227,6 +241,111 @@ private slots:
         QCOMPARE(wb.main.FilterTimes->value(), 1);
     }
 
+    void repeatCountFollowsTheTypedText_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("count");
+        QTest::newRow("empty") << "" << 1;
+        QTest::newRow("0") << "0" << 1;
+        QTest::newRow("3") << "3" << 3;
+        QTest::newRow("2000") << "2000" << 1000;
+        QTest::newRow("5000") << "5000" << 1000;
+        QTest::newRow("-5") << "-5" << 1;
+        QTest::newRow("abc") << "abc" << 1;
+        QTest::newRow("1000") << "1000" << 1000;
+        QTest::newRow("7 with blanks") << " 7 " << 7;
+    }
+
+    // A run of 3 first, so a count left over from it would show.
+    void repeatCountFollowsTheTypedText() {
+        QFETCH(QString, typed);
+        QFETCH(int, count);
+        Workbench wb;
+        wb.Show();
+        Load(wb, SamplePath("PORTRAIT.VGA"));
+        const QByteArray loaded = Picture(wb.ws->LoadedPicture);
+        ClickTreeItem(wb.main.TreeView1, QStringLiteral("Lighten"));
+        QSpinBox* box = wb.main.FilterTimes;
+        for (const QString& text : {QStringLiteral("3"), typed}) {
+            // The progress dialog took the activation; the user comes back.
+            wb.main.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&wb.main));
+            box->setFocus();
+            QVERIFY(box->hasFocus());
+            TypeInto(box, text);
+            QCOMPARE(box->text(), text);  // every keystroke taken as typed
+            QTest::mouseClick(wb.main.UseFilterBtn, Qt::LeftButton);  // the focus leaves the box
+            QTRY_VERIFY(!wb.main.CalculationRunning());
+        }
+        QCOMPARE(Items(wb.main.FHist),
+                 (QStringList{QStringLiteral("Lighten x 3"), QStringLiteral("Lighten x %1").arg(count)}));
+        QCOMPARE(box->text(), QString::number(count));
+        QCOMPARE(box->value(), count);
+        QCOMPARE(wb.progress.CalcProgress->maximum(), count - 1);
+        QCOMPARE(Picture(wb.ws->CurrentPicture), LightenedBy(loaded, 3 + count));
+    }
+
+    void historyLinesShowTheirCount_data() {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("one line") << 1;
+        QTest::newRow("beside a vertical scroll bar") << 12;
+    }
+
+    void historyLinesShowTheirCount() {
+        QFETCH(int, lines);
+        Workbench wb;
+        wb.Show();
+        QListWidget* hist = wb.main.FHist;
+        const unsigned filters[] = {33, 0, 38, 5};  // Marr-Hildreth, Blur, Hurst Operator, Lighten
+        for (int i = 0; i < lines; ++i) wb.main.AddHistoryEntry(filters[i % 4], i % 2 ? 3 : 1000);
+        QTest::qWait(20);
+        QCOMPARE(hist->geometry(), QRect(248, 360, 100, 105));
+        QCOMPARE(hist->verticalScrollBar()->isVisible(), lines > 8);
+        QVERIFY(!hist->horizontalScrollBar()->isVisible());
+        QCOMPARE(hist->horizontalScrollBar()->maximum(), 0);  // nothing lies out of sight sideways
+
+        auto* delegate = dynamic_cast<ravix::gui::THistoryDelegate*>(hist->itemDelegate());
+        QVERIFY(delegate);
+        const QFontMetrics fm(hist->font());
+        const int margin = hist->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, hist) + 1;
+        const int room = hist->viewport()->width() - 2 * margin;
+        QVERIFY(fm.horizontalAdvance(QStringLiteral("Marr-Hildreth x 1000")) > room);  // the case at stake
+        for (int i = 0; i < lines; ++i) {
+            const QString full = hist->item(i)->text();
+            QCOMPARE(full, QString::fromStdString(ravix::HistoryEntryText(filters[i % 4], i % 2 ? 3 : 1000)));
+            QCOMPARE(hist->item(i)->data(Qt::ToolTipRole).toString(), full);
+            QCOMPARE(hist->visualItemRect(hist->item(i)).width(), hist->viewport()->width());
+            const QString shown = delegate->ShownText(hist->model()->index(i, 0));
+            QVERIFY2(fm.horizontalAdvance(shown) <= room, qPrintable(shown));
+            const QString count = full.mid(full.lastIndexOf(QStringLiteral(" x ")));
+            QVERIFY2(shown.endsWith(count), qPrintable(shown));
+            if (fm.horizontalAdvance(full) <= room)
+                QCOMPARE(shown, full);
+            else
+                QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));  // the name shortened in its middle
+        }
+    }
+
+    void fitHistoryLine_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("count");
+        QTest::newRow("fits") << "Blur x 3" << 200 << " x 3";
+        QTest::newRow("name shortened") << "Marr-Hildreth x 1000" << 70 << " x 1000";
+        QTest::newRow("only the count") << "Marr-Hildreth x 1000" << 1 << " x 1000";
+    }
+
+    void fitHistoryLine() {
+        QFETCH(QString, line);
+        QFETCH(int, width);
+        QFETCH(QString, count);
+        const QFontMetrics fm(ravix::gui::FormFont());
+        const QString shown = ravix::gui::FitHistoryLine(line, fm, width);
+        QVERIFY2(shown.endsWith(count), qPrintable(shown));
+        if (fm.horizontalAdvance(line) <= width) QCOMPARE(shown, line);
+        else if (fm.horizontalAdvance(count) <= width) QVERIFY(fm.horizontalAdvance(shown) <= width);
+        else QCOMPARE(shown, count);  // nothing of the name is left, the count still whole
+    }
+
     void abortStopsTheRunAndKeepsTheHistoryLine() {
         CountingSurface counter;
         Workbench wb;
@@ -274,6 +393,41 @@ private slots:
         QCOMPARE(wb.progress.AbortBtn->geometry(), QRect(123, 56, 105, 25));
         QCOMPARE(wb.progress.AbortBtn->text(), QStringLiteral("&Abort"));
         QCOMPARE(wb.progress.CalcProgress->geometry(), QRect(8, 32, 337, 16));
+    }
+
+    void progressTextShowsWhole_data() {
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("form font") << 0;
+        QTest::newRow("12 px, wider than the dialog") << 12;
+    }
+
+    void progressTextShowsWhole() {
+        QFETCH(int, pixels);
+        Workbench wb;
+        if (pixels) {
+            QFont font = wb.progress.font();
+            font.setPixelSize(pixels);
+            wb.progress.setFont(font);
+        }
+        wb.progress.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wb.progress));
+        QLabel* label = wb.progress.Label1;
+        const QString text =
+            QStringLiteral("Calculation in progress - please wait or click abort to abort calculation.");
+        QCOMPARE(label->text(), text);
+        QCOMPARE(wb.progress.size(), QSize(352, 85));
+        QVERIFY(wb.progress.rect().contains(label->geometry()));
+        QVERIFY(label->geometry().bottom() < wb.progress.CalcProgress->y());
+        const QFontMetrics fm(label->font());
+        if (label->wordWrap()) {
+            QVERIFY(fm.horizontalAdvance(text) > wb.progress.width() - 2);
+            QVERIFY(label->heightForWidth(label->width()) <= label->height());
+        } else {
+            QVERIFY(fm.horizontalAdvance(text) <= label->width());
+            QVERIFY(label->sizeHint().width() <= label->width());
+        }
+        if (pixels == 12) QVERIFY(label->wordWrap());
+        wb.progress.hide();
     }
 
     void doubleClickAppendsFilterNodesToScript() {
@@ -342,6 +496,12 @@ private slots:
         QCOMPARE(wb.ws->ScriptLength, 2);
         QCOMPARE(wb.ws->ScriptSteps[0], 1);
         QCOMPARE(wb.ws->ScriptSteps[1], 5);
+        // No step is chosen after a delete, so a second press deletes nothing.
+        QVERIFY(wb.main.Script->selectedItems().isEmpty());
+        QCOMPARE(wb.main.Script->currentRow(), -1);
+        QTest::mouseClick(wb.main.EraseScriptbtn, Qt::LeftButton);
+        QCOMPARE(Items(wb.main.Script), (QStringList{"Laplace", "Lighten"}));
+        QCOMPARE(wb.ws->ScriptLength, 2);
         wb.main.ClrScriptBtn->click();
         QCOMPARE(wb.main.Script->count(), 0);
         QCOMPARE(wb.ws->ScriptLength, 0);

@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include "app/hit_test.h"
 #include "gui/gui_test_util.h"
@@ -23,7 +24,10 @@ private slots:
     void windowIsBorderless640x480() {
         Workbench wb;
         wb.Show();
-        QCOMPARE(wb.main.windowTitle(), QStringLiteral("Lindrel v1.0"));
+        // What the task bar and the minimised icon show: the application title.
+        QCOMPARE(wb.main.windowTitle(), QStringLiteral("Ravix"));
+        QVERIFY(wb.main.windowHandle());
+        QCOMPARE(wb.main.windowHandle()->title(), QStringLiteral("Ravix"));
         QVERIFY(wb.main.windowFlags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(wb.main.size(), QSize(640, 480));
         QCOMPARE(wb.main.minimumSize(), wb.main.maximumSize());
