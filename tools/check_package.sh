@@ -48,9 +48,14 @@ qemu-x86_64 -cpu qemu64 "$bin/ravix-cli" run "$data/samples/PORTRAIT.VGA" -o "$w
   || fail "packaged ravix-cli fails on a baseline x86-64 CPU"
 cmp "$work/reference.raw" "$work/qemu.raw" || fail "packaged ravix-cli computes differently on a baseline CPU"
 
+# Both programs answer --version, and ravix-cli --help feeds its man page.
 expected=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
-for program in ravix-cli ravix; do
+for program in ravix ravix-cli; do
   version=$(QT_QPA_PLATFORM=offscreen "$bin/$program" --version 2>/dev/null) || fail "$program --version failed"
-  [[ "$version" == *" $expected" ]] || fail "$program --version says '$version', expected $expected"
+  [[ "$version" =~ (^|[^0-9.])"$expected"$ ]] || fail "$program --version says '$version', expected $expected"
+done
+contents=$(dpkg-deb -c "$deb")
+for page in ravix ravix-cli; do
+  grep -q "usr/share/man/man1/$page.1.gz" <<<"$contents" || fail "no man page $page.1.gz in the package"
 done
 echo "check_package: $deb passed"
