@@ -1,14 +1,25 @@
 // Program start: the three forms, created once in this order, then the
 // event loop. Nothing is saved on the way out.
 #include <QApplication>
+#include <QCommandLineParser>
 
 #include "app/aboutform.h"
 #include "app/mainform.h"
 #include "app/progressform.h"
+#include "workspace/version.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ravix"));
+    QApplication::setApplicationVersion(QString::fromLatin1(ravix::kVersion));
+
+    // --help and --version print and leave before any window exists.
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Desktop workbench for grey-level picture filters."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Picture to open."), QStringLiteral("[FILE]"));
+    parser.process(app);
 
     ravix::Workspace& ws = ravix::TheWorkspace();
     TMainForm mainForm(ws);

@@ -26,6 +26,7 @@
 #include "app/forms_common.h"
 #include "app/history_view.h"
 #include "app/hit_test.h"
+#include "app/palette_lookup.h"
 #include "app/progressform.h"
 #include "app/skin.h"
 #include "app/ui_seams.h"
@@ -204,7 +205,7 @@ void TMainForm::FormCreate() {
         InitWorkspaceForWindow(ws_);
     }
     try {
-        LoadGreyLut(ws_);
+        LoadStartupPalette(ws_);
     } catch (const IoError& e) {
         // The window still opens; every grey level shows black.
         ShowError(e);

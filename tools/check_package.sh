@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Builds the portable Debian package and tries it the way a user gets it:
+# unpacked into a scratch root, its programs run from there, and ravix-cli
+# once more on an emulated baseline x86-64 CPU, where an instruction beyond
+# that baseline stops it.
+#   tools/check_package.sh [BUILD_DIR]    (default: build-package)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir="${1:-build-package}"
+fail() { echo "check_package: $*" >&2; exit 1; }
+source tools/setup.sh
+ravix_setup
+
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVIX_NATIVE=OFF \
+  -DRAVIX_BUILD_BENCH=OFF -DRAVIX_BUILD_TESTS=OFF
+cmake --build "$dir" -j"$(nproc)"
+rm -f "$dir"/ravix_*.deb
+(cd "$dir" && cpack -G DEB)
+debs=("$dir"/ravix_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one package, got: ${debs[*]}"
+deb="${debs[0]}"
+echo "Package: $deb"
+echo "Depends: $(dpkg-deb -f "$deb" Depends)"
+
+root="$dir/package-root"
+rm -rf "$root"
+dpkg -x "$deb" "$root"
+bin="$root/usr/bin"
+data="$root/usr/share/ravix"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# What the package carries is what the project ships.
+cmp samples/GRAY2.PAL "$data/GRAY2.PAL" || fail "packaged palette differs"
+"$bin/ravix-cli" list | grep -q $'^0\tBlur\t' || fail "packaged ravix-cli list"
+
+# A filter run of the packaged program on a packaged sample gives the build
+# tree's result on the project's sample.
+"$dir/cli/ravix-cli" run samples/PORTRAIT.VGA -o "$work/reference.raw" --filter Blur
+"$bin/ravix-cli" run "$data/samples/PORTRAIT.VGA" -o "$work/packaged.raw" --filter Blur
+cmp "$work/reference.raw" "$work/packaged.raw" || fail "packaged ravix-cli computes differently"
+
+help=$(QT_QPA_PLATFORM=offscreen "$bin/ravix" --help 2>/dev/null) || fail "ravix --help failed"
+grep -q -- "--version" <<<"$help" || fail "ravix --help lists no --version: $help"
+
+# The portable build must not need more than the baseline CPU.
+qemu-x86_64 -cpu qemu64 "$bin/ravix-cli" run "$data/samples/PORTRAIT.VGA" -o "$work/qemu.raw" --filter Blur \
+  || fail "packaged ravix-cli fails on a baseline x86-64 CPU"
+cmp "$work/reference.raw" "$work/qemu.raw" || fail "packaged ravix-cli computes differently on a baseline CPU"
+
+# Both programs answer --version, and ravix-cli --help feeds its man page.
+expected=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
+for program in ravix ravix-cli; do
+  version=$(QT_QPA_PLATFORM=offscreen "$bin/$program" --version 2>/dev/null) || fail "$program --version failed"
+  [[ "$version" =~ (^|[^0-9.])"$expected"$ ]] || fail "$program --version says '$version', expected $expected"
+done
+contents=$(dpkg-deb -c "$deb")
+for page in ravix ravix-cli; do
+  grep -q "usr/share/man/man1/$page.1.gz" <<<"$contents" || fail "no man page $page.1.gz in the package"
+done
+echo "check_package: $deb passed"
