@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 
 #include "core/filter_area_check.h"
 #include "core/test_util.h"
 #include "filters/filters.h"
+#include "core/picture_expect.h"  // after filters.h, which it needs
 #include "runner/catalogue.h"
 
 namespace ravix {
@@ -161,7 +163,7 @@ TEST(SemiKante, PaintsStrongEdgesOverTheOriginal) {
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) At(ws->CurrentPicture, x, y) = y < 100 ? 200 : 50;
     const PictureBuffer before = ws->CurrentPicture;
-    SemiKante(*ws);
+    ws->CurrentPicture = test::After(SemiKante, ws->CurrentPicture);
     ExpectPicture(before, ws->CurrentPicture,
                   [&](int x, int y) { return y == 99 || y == 100 ? 255 : At(before, x, y); });
 }
@@ -197,10 +199,10 @@ TEST(ErosionDilation, GreyLevelsTakeTheCrossExtremes) {
     At(ws->CurrentPicture, 9, 9) = 20;
     At(ws->CurrentPicture, 11, 11) = 240;
     const PictureBuffer before = ws->CurrentPicture;
-    Erosion(*ws);
+    ws->CurrentPicture = test::After(Erosion, ws->CurrentPicture);
     EXPECT_EQ(At(ws->CurrentPicture, 10, 10), 80);
     ws->CurrentPicture = before;
-    Dilation(*ws);
+    ws->CurrentPicture = test::After(Dilation, ws->CurrentPicture);
     EXPECT_EQ(At(ws->CurrentPicture, 10, 10), 130);
 }
 
@@ -210,12 +212,48 @@ TEST(ErosionDilation, BorderPixelIsNeverWritten) {
     auto ws = MakeWorkspace();
     At(ws->CurrentPicture, 0, 50) = 255;
     const PictureBuffer before = ws->CurrentPicture;
-    Dilation(*ws);
+    ws->CurrentPicture = test::After(Dilation, ws->CurrentPicture);
     ExpectPicture(before, ws->CurrentPicture, [](int x, int y) { return x == 1 && y == 50 ? 255 : 0; });
     ws->CurrentPicture = before;
-    Erosion(*ws);
+    ws->CurrentPicture = test::After(Erosion, ws->CurrentPicture);
     ExpectPicture(before, ws->CurrentPicture, [](int, int) { return 0; });
 }
+
+// ---- another size ----
+
+// On a 321 x 199 picture the inner area runs to column W-2 = 319 and row
+// H-2 = 197. Column 320 at level 90 beside 100 elsewhere: only column 319
+// sees it, b = (1 + 2 + 1)·(100 − 90) = 40; the last column and the top and
+// bottom rows keep their levels.
+struct OtherSizeCase {
+    const char* name;
+    FilterRoutine routine;
+};
+
+class MasksOtherSize : public ::testing::TestWithParam<OtherSizeCase> {};
+
+TEST_P(MasksOtherSize, SobelYAtTheLastInnerColumn) {
+    const int w = 321, h = 199;
+    Picture in(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) in.at(x, y) = x == w - 1 ? 90 : 100;
+    Picture out = in;
+    FilterScratch scratch;
+    GetParam().routine(in, out, scratch);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool inner = x >= 1 && x <= w - 2 && y >= 1 && y <= h - 2;
+            const int want = !inner ? in.at(x, y) : x == w - 2 ? 40 : 0;
+            if (out.at(x, y) != want && ++wrong <= 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << int(out.at(x, y)) << ", expected " << want;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SobelY, MasksOtherSize,
+                         ::testing::Values(OtherSizeCase{"fast", SobelY}, OtherSizeCase{"reference", SobelYReference}),
+                         [](const ::testing::TestParamInfo<OtherSizeCase>& info) { return std::string(info.param.name); });
 
 // ---- borders ----
 
