@@ -42,14 +42,14 @@ inline void MaskPass(const Picture& input, Picture& output, RowOp rowOp) {
 // Row mask (1 c 1 / 0 0 0 / -1 -c -1): positive where the row above is
 // brighter. c = 2 gives SobelRowMask, c = 1 PrewittRowMask.
 template <int C>
-inline int RowResponse(const std::uint8_t* up, const std::uint8_t* down, int i) {
+inline int RowResponse(const std::uint8_t* up, const std::uint8_t* down, std::ptrdiff_t i) {
     return up[i] + C * up[i + 1] + up[i + 2] - down[i] - C * down[i + 1] - down[i + 2];
 }
 
 // Column mask (1 0 -1 / c 0 -c / 1 0 -1): positive where the left column is
 // brighter. c = 2 gives SobelColumnMask, c = 1 PrewittColumnMask.
 template <int C>
-inline int ColumnResponse(const std::uint8_t* up, const std::uint8_t* mid, const std::uint8_t* down, int i) {
+inline int ColumnResponse(const std::uint8_t* up, const std::uint8_t* mid, const std::uint8_t* down, std::ptrdiff_t i) {
     return up[i] + C * mid[i] + down[i] - up[i + 2] - C * mid[i + 2] - down[i + 2];
 }
 
