@@ -42,19 +42,30 @@ void FaltenMedM(Workspace& ws);    // 20
 void FaltenAllDir(Workspace& ws);  // 22
 
 // Three-by-three masks (masks3x3.cpp)
-void SobelX(Workspace& ws);          // 24
-void SobelY(Workspace& ws);          // 25
-void SobelMagnitude(Workspace& ws);  // 26
-void Erosion(Workspace& ws);         // 28
-void Dilation(Workspace& ws);        // 29
-void SobelAngle(Workspace& ws);      // 31
-void SemiKante(Workspace& ws);       // 32
-void Prewitt(Workspace& ws);         // 36
+void SobelX(const Picture& in, Picture& out, FilterScratch& scratch);                   // 24
+void SobelXReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void SobelY(const Picture& in, Picture& out, FilterScratch& scratch);                   // 25
+void SobelYReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void SobelMagnitude(const Picture& in, Picture& out, FilterScratch& scratch);           // 26
+void SobelMagnitudeReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void Erosion(const Picture& in, Picture& out, FilterScratch& scratch);                  // 28
+void ErosionReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void Dilation(const Picture& in, Picture& out, FilterScratch& scratch);                 // 29
+void DilationReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void SobelAngle(const Picture& in, Picture& out, FilterScratch& scratch);               // 31
+void SobelAngleReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void SemiKante(const Picture& in, Picture& out, FilterScratch& scratch);                // 32 (scratch slot 0)
+void SemiKanteReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void Prewitt(const Picture& in, Picture& out, FilterScratch& scratch);                  // 36
+void PrewittReference(const Picture& in, Picture& out, FilterScratch& scratch);
 
 // Gaussian smoothing (gauss.cpp)
-void Gaussfilter(Workspace& ws);  // 23 "Gaußfilter"
-void GaussH(Workspace& ws);       // 34 "GaußH"
-void GaussV(Workspace& ws);       // 35 "GaußV"
+void Gaussfilter(const Picture& in, Picture& out, FilterScratch& scratch);  // 23 "Gaußfilter"
+void GaussfilterReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void GaussH(const Picture& in, Picture& out, FilterScratch& scratch);       // 34 "GaußH"
+void GaussHReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void GaussV(const Picture& in, Picture& out, FilterScratch& scratch);       // 35 "GaußV"
+void GaussVReference(const Picture& in, Picture& out, FilterScratch& scratch);
 
 // Marr-Hildreth (marr_hildreth.cpp)
 void MarrHildreth(Workspace& ws);  // 33

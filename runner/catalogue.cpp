@@ -34,6 +34,8 @@ void OnWorkspace(const Picture& in, Picture& out, FilterScratch&) {
 
 constexpr Margins kInner{1, 1, 1, 1};
 constexpr Margins kAll{0, 0, 0, 0};
+constexpr Margins kGaussfilterArea{3, 3, 2, 2};  // x = 3..W-3, y = 3..H-3
+constexpr Margins kFiveTapArea{2, 2, 2, 2};      // GaußH, GaußV: x = 2..W-3, y = 2..H-3
 
 // index, list name, category, tree text, tree position, reach above/below,
 // written margins, whole picture, pointwise, reference, fast
@@ -61,20 +63,20 @@ const std::array<FilterRow, kFilterCount> kRows = {{
     {20, "FaltenMedM", nullptr, nullptr, 0, 3, 3, kInner, false, false, RAVIX_LEGACY(FaltenMedM)},
     {21, "Threshold", kThres, "Thresholding", 0, 0, 0, kAll, true, true, RAVIX_LEGACY(Threshold)},
     {22, "FaltenAllDir", nullptr, nullptr, 0, 3, 3, kInner, false, false, RAVIX_LEGACY(FaltenAllDir)},
-    {23, "Gaußfilter", kSmooth, "Gaussian Blur", 1, 2, 2, kInner, false, false, RAVIX_LEGACY(Gaussfilter)},
-    {24, "SobelX", kEdges, "Sobel X", 2, 1, 1, kInner, false, false, RAVIX_LEGACY(SobelX)},
-    {25, "SobelY", kEdges, "Sobel Y", 3, 1, 1, kInner, false, false, RAVIX_LEGACY(SobelY)},
-    {26, "SobelMagnitude", kEdges, "Sobel", 4, 1, 1, kInner, false, false, RAVIX_LEGACY(SobelMagnitude)},
+    {23, "Gaußfilter", kSmooth, "Gaussian Blur", 1, 2, 2, kGaussfilterArea, false, false, GaussfilterReference, Gaussfilter},
+    {24, "SobelX", kEdges, "Sobel X", 2, 1, 1, kInner, false, false, SobelXReference, SobelX},
+    {25, "SobelY", kEdges, "Sobel Y", 3, 1, 1, kInner, false, false, SobelYReference, SobelY},
+    {26, "SobelMagnitude", kEdges, "Sobel", 4, 1, 1, kInner, false, false, SobelMagnitudeReference, SobelMagnitude},
     {27, "Kontrast++", kOther, "Kontrast", 5, 0, 0, kAll, true, true, RAVIX_LEGACY(KontrastPP)},
-    {28, "Erosion", kOther, "Erosion", 3, 1, 1, kInner, false, false, RAVIX_LEGACY(Erosion)},
-    {29, "Dilation", kOther, "Dilation", 4, 1, 1, kInner, false, false, RAVIX_LEGACY(Dilation)},
+    {28, "Erosion", kOther, "Erosion", 3, 1, 1, kInner, false, false, ErosionReference, Erosion},
+    {29, "Dilation", kOther, "Dilation", 4, 1, 1, kInner, false, false, DilationReference, Dilation},
     {30, "ThresWindow", kThres, "ThresWin", 1, 1, 0, kInner, false, false, RAVIX_LEGACY(ThresWindow)},
-    {31, "SobelAngle", nullptr, nullptr, 0, 1, 1, kInner, false, false, RAVIX_LEGACY(SobelAngle)},
-    {32, "SemiKante", nullptr, nullptr, 0, 1, 1, kInner, false, false, RAVIX_LEGACY(SemiKante)},
+    {31, "SobelAngle", nullptr, nullptr, 0, 1, 1, kInner, false, false, SobelAngleReference, SobelAngle},
+    {32, "SemiKante", nullptr, nullptr, 0, 1, 1, kInner, false, false, SemiKanteReference, SemiKante},
     {33, "Marr-Hildreth", kEdges, "Marr-Hildreth", 6, 6, 6, kInner, false, false, RAVIX_LEGACY(MarrHildreth)},
-    {34, "GaußH", kSmooth, "H-Gauss", 2, 0, 0, kInner, false, false, RAVIX_LEGACY(GaussH)},
-    {35, "GaußV", kSmooth, "V-Gauss", 3, 2, 2, kInner, false, false, RAVIX_LEGACY(GaussV)},
-    {36, "Prewitt", kEdges, "Prewitt", 5, 1, 1, kInner, false, false, RAVIX_LEGACY(Prewitt)},
+    {34, "GaußH", kSmooth, "H-Gauss", 2, 0, 0, kFiveTapArea, false, false, GaussHReference, GaussH},
+    {35, "GaußV", kSmooth, "V-Gauss", 3, 2, 2, kFiveTapArea, false, false, GaussVReference, GaussV},
+    {36, "Prewitt", kEdges, "Prewitt", 5, 1, 1, kInner, false, false, PrewittReference, Prewitt},
     {37, "RegionGrow", nullptr, nullptr, 0, 0, 0, kAll, false, false, nullptr, nullptr},
     {38, "Hurst Operator", nullptr, nullptr, 0, 3, 3, kInner, false, false, RAVIX_LEGACY(HurstOperator)},
 }};

@@ -35,6 +35,6 @@ void Picture::CopyFrom(const Picture& other) {
     if (!bytes_.empty()) std::memcpy(bytes_.data(), other.bytes_.data(), bytes_.size());
 }
 
-void Picture::Fill(Byte level) { std::fill(bytes_.begin(), bytes_.end(), level); }
+void Picture::fill(Byte level) { std::fill(bytes_.begin(), bytes_.end(), level); }
 
 }  // namespace ravix

@@ -69,7 +69,7 @@ public:
 
     // Takes other's size and levels, reusing this picture's memory when it fits.
     void CopyFrom(const Picture& other);
-    void Fill(Byte level);
+    void fill(Byte level);
 
     friend bool operator==(const Picture& a, const Picture& b) {
         return a.width_ == b.width_ && a.height_ == b.height_ && a.bytes_ == b.bytes_;

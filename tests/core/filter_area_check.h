@@ -34,6 +34,17 @@ void ExpectPicture(const WrittenArea& area, const PictureBuffer& before, const P
     EXPECT_EQ(wrong, 0);
 }
 
+inline void FillPattern(Picture& p) {
+    PictureBuffer b;
+    FillPattern(b);
+    Assign(p, b);
+}
+
+template <class Expect>
+void ExpectPicture(const WrittenArea& area, const PictureBuffer& before, const Picture& after, Expect expect) {
+    ExpectPicture(area, before, Buffer(after), expect);
+}
+
 // Outside the area nothing changed, and inside it the pass did change
 // something.
 inline void ExpectOnlyAreaWritten(const WrittenArea& area, const PictureBuffer& before, const PictureBuffer& after) {
@@ -45,4 +56,10 @@ inline void ExpectOnlyAreaWritten(const WrittenArea& area, const PictureBuffer& 
     EXPECT_GT(changedInside, 0);
 }
 
+}  // namespace ravix::test
+
+namespace ravix::test {
+inline void ExpectOnlyAreaWritten(const WrittenArea& area, const PictureBuffer& before, const Picture& after) {
+    ExpectOnlyAreaWritten(area, before, Buffer(after));
+}
 }  // namespace ravix::test

@@ -57,6 +57,10 @@ inline PictureBuffer After(FilterRoutine filter, const PictureBuffer& in, int pa
     return out;
 }
 
+inline PictureBuffer After(FilterRoutine filter, const Picture& in, int passes = 1) {
+    return After(filter, Buffer(in), passes);
+}
+
 inline PictureBuffer AfterDispatch(unsigned index, const PictureBuffer& in) {
     auto ws = MakeWorkspace();
     Assign(ws->CurrentPicture, in);

@@ -118,10 +118,10 @@ TEST(Render, FramesAndBlackBand) {
 
 TEST(Render, WithoutHistogramKeepsGraph) {
     auto ws = MakeWorkspace();
-    ws->CurrentPicture.Fill(255);
+    ws->CurrentPicture.fill(255);
     RenderPicture(*ws, true);
     std::vector<Rgb555> before(ws->GraphFrame, ws->GraphFrame + kGraphWidth * kGraphHeight);
-    ws->CurrentPicture.Fill(7);
+    ws->CurrentPicture.fill(7);
     RenderPicture(*ws, false);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), ws->GraphFrame));
 }
@@ -129,7 +129,7 @@ TEST(Render, WithoutHistogramKeepsGraph) {
 TEST(Render, ResetBeforeAnyLoadShowsLevelZero) {
     auto ws = MakeWorkspace();
     test::UseGreyRamp(*ws);
-    ws->CurrentPicture.Fill(99);
+    ws->CurrentPicture.fill(99);
     ResetPicture(*ws);
     for (int i = 0; i < kPixels; ++i) ASSERT_EQ(ws->CurrentPicture[i], 0);
     for (Rgb555 p : ws->GraphFrame) ASSERT_EQ(p, kGraphBackground);
@@ -151,7 +151,7 @@ TEST(Histogram, TieTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.max << "/" << c.count);
         auto ws = MakeWorkspace();
-        ws->CurrentPicture.Fill(0);
+        ws->CurrentPicture.fill(0);
         for (int i = 0; i < c.max; ++i) ws->CurrentPicture[i] = 10;
         for (int i = 0; i < c.count; ++i) ws->CurrentPicture[c.max + i] = 20;
         ComputeHistogram(*ws);
@@ -163,11 +163,11 @@ TEST(Histogram, TieTable) {
 
 TEST(Histogram, EdgeCases) {
     auto ws = MakeWorkspace();
-    ws->CurrentPicture.Fill(0);
+    ws->CurrentPicture.fill(0);
     ComputeHistogram(*ws);
     for (Rgb555 p : ws->GraphFrame) ASSERT_EQ(p, kGraphBackground);
 
-    ws->CurrentPicture.Fill(255);
+    ws->CurrentPicture.fill(255);
     ComputeHistogram(*ws);
     EXPECT_EQ(BarHeight(*ws, 255), 199);
     EXPECT_EQ(ws->GraphFrame[0 * kGraphWidth + 255], kBarColour);
@@ -180,7 +180,7 @@ TEST(Histogram, EdgeCases) {
     EXPECT_EQ(ws->GraphFrame[199 * kGraphWidth + 0], kGraphBackground);
 
     // Max 63000: 1, 158 and 159 pixels give bars of 1, 1 and 2 pixels.
-    ws->CurrentPicture.Fill(1);
+    ws->CurrentPicture.fill(1);
     int i = 0;
     ws->CurrentPicture[i++] = 2;
     for (int k = 0; k < 158; ++k) ws->CurrentPicture[i++] = 3;

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/filter_area_check.h"
 #include "core/test_util.h"
 #include "filters/filters.h"
+#include "core/picture_expect.h"  // after filters.h, which it needs
 #include "runner/catalogue.h"
 
 namespace ravix {
@@ -37,7 +40,7 @@ TEST_P(GaussFlat, InnerAreaAndUntouchedBorder) {
     const FlatCase c = GetParam();
     auto ws = MakeWorkspace();
     ws->CurrentPicture.fill(static_cast<std::uint8_t>(c.level));
-    const PictureBuffer before = ws->CurrentPicture;
+    const PictureBuffer before = ravix::test::Buffer(ws->CurrentPicture);
     DispatchFilter(*ws, c.index);
     ExpectPicture(AreaOf(c.index), before, ws->CurrentPicture, [&](int, int) { return c.inner; });
 }
@@ -58,7 +61,7 @@ TEST(GaussFiveTap, SingleWhitePixelSpreadsAlongItsLine) {
         SCOPED_TRACE(vertical ? "GaußV" : "GaußH");
         auto ws = MakeWorkspace();
         At(ws->CurrentPicture, 100, 80) = 255;
-        const PictureBuffer before = ws->CurrentPicture;
+        const PictureBuffer before = ravix::test::Buffer(ws->CurrentPicture);
         DispatchFilter(*ws, vertical ? kGaussV : kGaussH);
         ExpectPicture(kFiveTapArea, before, ws->CurrentPicture, [&](int x, int y) {
             const int along = vertical ? y - 80 : x - 100, across = vertical ? x - 100 : y - 80;
@@ -72,8 +75,8 @@ TEST(Gaussfilter, SingleWhitePixelSpreadsTheMask) {
     const int spread[5][5] = {{0, 4, 9, 4, 0}, {4, 13, 22, 13, 4}, {9, 22, 43, 22, 9}, {4, 13, 22, 13, 4}, {0, 4, 9, 4, 0}};
     auto ws = MakeWorkspace();
     At(ws->CurrentPicture, 100, 80) = 255;
-    const PictureBuffer before = ws->CurrentPicture;
-    Gaussfilter(*ws);
+    const PictureBuffer before = ravix::test::Buffer(ws->CurrentPicture);
+    ravix::test::Assign(ws->CurrentPicture, test::After(Gaussfilter, ws->CurrentPicture));
     ExpectPicture(kGaussfilterArea, before, ws->CurrentPicture, [&](int x, int y) {
         const int dx = x - 100, dy = y - 80;
         return dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2 ? spread[dy + 2][dx + 2] : 0;
@@ -96,7 +99,7 @@ TEST_P(GaussfilterRounding, ScaledSumRoundsHalfToEven) {
     auto ws = MakeWorkspace();
     ws->CurrentPicture.fill(static_cast<std::uint8_t>(c.flat));
     At(ws->CurrentPicture, 100, 80) = static_cast<std::uint8_t>(c.centre);
-    Gaussfilter(*ws);
+    ravix::test::Assign(ws->CurrentPicture, test::After(Gaussfilter, ws->CurrentPicture));
     EXPECT_EQ(At(ws->CurrentPicture, 100, 80), c.expected);
 }
 
@@ -115,8 +118,8 @@ TEST(Gaussfilter, NeverReadsRowZeroOrColumnZero) {
     auto ws = MakeWorkspace();
     for (int x = 0; x < kWidth; ++x) At(ws->CurrentPicture, x, 0) = 255;
     for (int y = 0; y < kHeight; ++y) At(ws->CurrentPicture, 0, y) = 255;
-    const PictureBuffer before = ws->CurrentPicture;
-    Gaussfilter(*ws);
+    const PictureBuffer before = ravix::test::Buffer(ws->CurrentPicture);
+    ravix::test::Assign(ws->CurrentPicture, test::After(Gaussfilter, ws->CurrentPicture));
     ExpectPicture(kGaussfilterArea, before, ws->CurrentPicture, [](int, int) { return 0; });
 }
 
@@ -125,18 +128,66 @@ TEST(Gaussfilter, NeverReadsRowZeroOrColumnZero) {
 TEST(Gaussfilter, ReadsTheLastRow) {
     auto ws = MakeWorkspace();
     for (int x = 0; x < kWidth; ++x) At(ws->CurrentPicture, x, kHeight - 1) = 255;
-    Gaussfilter(*ws);
+    ravix::test::Assign(ws->CurrentPicture, test::After(Gaussfilter, ws->CurrentPicture));
     EXPECT_EQ(At(ws->CurrentPicture, 150, 197), 17);  // 255·4·0.017 = 17.34
     EXPECT_EQ(At(ws->CurrentPicture, 150, 196), 0);   // the window reaches row 198 only
     EXPECT_EQ(At(ws->CurrentPicture, 150, 199), 255);
 }
+
+// ---- another size ----
+
+// On a 321 x 199 picture the written area ends at column W-3 = 318 and row
+// H-3 = 196. A white last column (or row) reaches only the outputs two
+// columns (rows) away, through the outermost mask weights: Gaußfilter
+// 255·(1 + 2 + 1)·0.017 = 17.34, GaußH / GaußV 255·2 div 24 = 21. Column
+// (row) W-2 / H-2 would read it with weight 5 but is not written.
+struct EdgeCase {
+    const char* name;
+    FilterRoutine routine;
+    bool lastColumn;  // else the last row is white
+    int first;        // first written column and row
+    int level;
+};
+
+class GaussOtherSize : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(GaussOtherSize, WhiteLastLineReachesOnlyTheLastWrittenLine) {
+    const EdgeCase c = GetParam();
+    const int w = 321, h = 199;
+    Picture in(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) in.at(x, y) = (c.lastColumn ? x == w - 1 : y == h - 1) ? 255 : 0;
+    Picture out = in;
+    FilterScratch scratch;
+    c.routine(in, out, scratch);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int along = c.lastColumn ? y : x, across = c.lastColumn ? x : y;
+            const int lastAlong = (c.lastColumn ? h : w) - 3, lastAcross = (c.lastColumn ? w : h) - 3;
+            const int want = in.at(x, y) != 0 ? 255 : across == lastAcross && along >= c.first && along <= lastAlong ? c.level : 0;
+            if (out.at(x, y) != want && ++wrong <= 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << int(out.at(x, y)) << ", expected " << want;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, GaussOtherSize,
+    ::testing::Values(EdgeCase{"GaussfilterColumn", Gaussfilter, true, 3, 17},
+                      EdgeCase{"GaussfilterColumnReference", GaussfilterReference, true, 3, 17},
+                      EdgeCase{"GaussfilterRow", Gaussfilter, false, 3, 17},
+                      EdgeCase{"GaussfilterRowReference", GaussfilterReference, false, 3, 17},
+                      EdgeCase{"GaussH", GaussH, true, 2, 21}, EdgeCase{"GaussHReference", GaussHReference, true, 2, 21},
+                      EdgeCase{"GaussV", GaussV, false, 2, 21}, EdgeCase{"GaussVReference", GaussVReference, false, 2, 21}),
+    [](const ::testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
 
 class GaussBorder : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(GaussBorder, OnlyTheAreaIsWritten) {
     auto ws = MakeWorkspace();
     test::FillPattern(ws->CurrentPicture);
-    const PictureBuffer before = ws->CurrentPicture;
+    const PictureBuffer before = ravix::test::Buffer(ws->CurrentPicture);
     DispatchFilter(*ws, GetParam());
     test::ExpectOnlyAreaWritten(AreaOf(GetParam()), before, ws->CurrentPicture);
 }

@@ -137,7 +137,7 @@ TEST(Loader, CaseTable) {
     for (const LoadCase& c : Cases()) {
         SCOPED_TRACE(c.label);
         auto ws = test::MakeWorkspace();
-        ws->LoadedPicture.Fill(kOld);
+        ws->LoadedPicture.fill(kOld);
         ws->PictureLoaded = true;
         const std::string path = dir.Write(c.name, c.bytes);
         ASSERT_EQ(LoadPictureFile(*ws, path), c.outcome);
@@ -218,7 +218,7 @@ TEST(Loader, FilesThatAreNoPictures) {
     for (const std::string& p : paths) {
         SCOPED_TRACE(p);
         auto ws = test::MakeWorkspace();
-        ws->LoadedPicture.Fill(kOld);
+        ws->LoadedPicture.fill(kOld);
         ws->PictureLoaded = true;
         EXPECT_EQ(LoadPictureFile(*ws, p), LoadOutcome::OpenFailed);
         EXPECT_FALSE(ws->PictureLoaded);
@@ -247,7 +247,7 @@ TEST(Loader, PermissionDenied) {
     ::chmod(p.c_str(), 0);
     auto ws = test::MakeWorkspace();
     ws->PictureLoaded = true;
-    ws->LoadedPicture.Fill(kOld);
+    ws->LoadedPicture.fill(kOld);
     const bool ran = test::WithFileModesEnforced([&] {
         EXPECT_EQ(LoadPictureFile(*ws, p), LoadOutcome::OpenFailed);
         EXPECT_FALSE(ws->PictureLoaded);
@@ -266,7 +266,7 @@ TEST(Loader, ReadErrorKeepsThePicture) {
     const std::string link = dir.path() + "/mem.LOG";  // reading it at offset 0 fails with EIO
     ASSERT_EQ(::symlink("/proc/self/mem", link.c_str()), 0);
     auto ws = test::MakeWorkspace();
-    ws->LoadedPicture.Fill(kOld);
+    ws->LoadedPicture.fill(kOld);
     ws->PictureLoaded = true;
     const int fds = OpenFdCount();
     try {

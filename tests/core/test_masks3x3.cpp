@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 
 #include "core/filter_area_check.h"
 #include "core/test_util.h"
 #include "filters/filters.h"
+#include "core/picture_expect.h"  // after filters.h, which it needs
 #include "runner/catalogue.h"
 
 namespace ravix {
@@ -24,7 +26,7 @@ constexpr unsigned kAllMasks[] = {kSobelX, kSobelY, kSobelMagnitude, kErosion, k
 constexpr test::WrittenArea kInner{1, kWidth - 2, 1, kHeight - 2};
 
 template <class Expect>
-void ExpectPicture(const PictureBuffer& before, const PictureBuffer& after, Expect expect) {
+void ExpectPicture(const PictureBuffer& before, const Picture& after, Expect expect) {
     test::ExpectPicture(kInner, before, after, expect);
 }
 
@@ -40,7 +42,7 @@ class MasksFlat : public ::testing::TestWithParam<FlatCase> {};
 TEST_P(MasksFlat, InnerZeroOrUnchangedBorderKept) {
     auto ws = MakeWorkspace();
     ws->CurrentPicture.fill(77);
-    const PictureBuffer before = ws->CurrentPicture;
+    const PictureBuffer before = ravix::test::Buffer(ws->CurrentPicture);
     DispatchFilter(*ws, GetParam().index);
     const int inner = GetParam().derivative ? 0 : 77;
     ExpectPicture(before, ws->CurrentPicture, [&](int, int) { return inner; });
@@ -69,7 +71,7 @@ TEST_P(MasksStep, RespondsOnlyAtTheStep) {
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
             At(ws->CurrentPicture, x, y) = static_cast<std::uint8_t>((c.vertical ? x < 160 : y < 100) ? c.first : c.second);
-    const PictureBuffer before = ws->CurrentPicture;
+    const PictureBuffer before = ravix::test::Buffer(ws->CurrentPicture);
     DispatchFilter(*ws, c.index);
     ExpectPicture(before, ws->CurrentPicture, [&](int x, int y) {
         const int pos = c.vertical ? x : y, step = c.vertical ? 159 : 99;
@@ -160,8 +162,8 @@ TEST(SemiKante, PaintsStrongEdgesOverTheOriginal) {
     auto ws = MakeWorkspace();
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) At(ws->CurrentPicture, x, y) = y < 100 ? 200 : 50;
-    const PictureBuffer before = ws->CurrentPicture;
-    SemiKante(*ws);
+    const PictureBuffer before = ravix::test::Buffer(ws->CurrentPicture);
+    ravix::test::Assign(ws->CurrentPicture, test::After(SemiKante, ws->CurrentPicture));
     ExpectPicture(before, ws->CurrentPicture,
                   [&](int x, int y) { return y == 99 || y == 100 ? 255 : At(before, x, y); });
 }
@@ -171,12 +173,12 @@ TEST(SemiKante, PaintsStrongEdgesOverTheOriginal) {
 TEST(ErosionDilation, SingleWhitePixel) {
     auto ws = MakeWorkspace();
     At(ws->CurrentPicture, 50, 60) = 255;
-    const PictureBuffer before = ws->CurrentPicture;
+    const PictureBuffer before = ravix::test::Buffer(ws->CurrentPicture);
 
     DispatchFilter(*ws, kErosion);
     ExpectPicture(before, ws->CurrentPicture, [](int, int) { return 0; });
 
-    ws->CurrentPicture = before;
+    ravix::test::Assign(ws->CurrentPicture, before);
     DispatchFilter(*ws, kDilation);
     ExpectPicture(before, ws->CurrentPicture, [](int x, int y) {
         const int dx = x - 50, dy = y - 60;
@@ -196,11 +198,11 @@ TEST(ErosionDilation, GreyLevelsTakeTheCrossExtremes) {
     At(ws->CurrentPicture, 10, 10) = 110;
     At(ws->CurrentPicture, 9, 9) = 20;
     At(ws->CurrentPicture, 11, 11) = 240;
-    const PictureBuffer before = ws->CurrentPicture;
-    Erosion(*ws);
+    const PictureBuffer before = ravix::test::Buffer(ws->CurrentPicture);
+    ravix::test::Assign(ws->CurrentPicture, test::After(Erosion, ws->CurrentPicture));
     EXPECT_EQ(At(ws->CurrentPicture, 10, 10), 80);
-    ws->CurrentPicture = before;
-    Dilation(*ws);
+    ravix::test::Assign(ws->CurrentPicture, before);
+    ravix::test::Assign(ws->CurrentPicture, test::After(Dilation, ws->CurrentPicture));
     EXPECT_EQ(At(ws->CurrentPicture, 10, 10), 130);
 }
 
@@ -209,13 +211,49 @@ TEST(ErosionDilation, GreyLevelsTakeTheCrossExtremes) {
 TEST(ErosionDilation, BorderPixelIsNeverWritten) {
     auto ws = MakeWorkspace();
     At(ws->CurrentPicture, 0, 50) = 255;
-    const PictureBuffer before = ws->CurrentPicture;
-    Dilation(*ws);
+    const PictureBuffer before = ravix::test::Buffer(ws->CurrentPicture);
+    ravix::test::Assign(ws->CurrentPicture, test::After(Dilation, ws->CurrentPicture));
     ExpectPicture(before, ws->CurrentPicture, [](int x, int y) { return x == 1 && y == 50 ? 255 : 0; });
-    ws->CurrentPicture = before;
-    Erosion(*ws);
+    ravix::test::Assign(ws->CurrentPicture, before);
+    ravix::test::Assign(ws->CurrentPicture, test::After(Erosion, ws->CurrentPicture));
     ExpectPicture(before, ws->CurrentPicture, [](int, int) { return 0; });
 }
+
+// ---- another size ----
+
+// On a 321 x 199 picture the inner area runs to column W-2 = 319 and row
+// H-2 = 197. Column 320 at level 90 beside 100 elsewhere: only column 319
+// sees it, b = (1 + 2 + 1)·(100 − 90) = 40; the last column and the top and
+// bottom rows keep their levels.
+struct OtherSizeCase {
+    const char* name;
+    FilterRoutine routine;
+};
+
+class MasksOtherSize : public ::testing::TestWithParam<OtherSizeCase> {};
+
+TEST_P(MasksOtherSize, SobelYAtTheLastInnerColumn) {
+    const int w = 321, h = 199;
+    Picture in(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) in.at(x, y) = x == w - 1 ? 90 : 100;
+    Picture out = in;
+    FilterScratch scratch;
+    GetParam().routine(in, out, scratch);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool inner = x >= 1 && x <= w - 2 && y >= 1 && y <= h - 2;
+            const int want = !inner ? in.at(x, y) : x == w - 2 ? 40 : 0;
+            if (out.at(x, y) != want && ++wrong <= 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << int(out.at(x, y)) << ", expected " << want;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SobelY, MasksOtherSize,
+                         ::testing::Values(OtherSizeCase{"fast", SobelY}, OtherSizeCase{"reference", SobelYReference}),
+                         [](const ::testing::TestParamInfo<OtherSizeCase>& info) { return std::string(info.param.name); });
 
 // ---- borders ----
 
@@ -224,7 +262,7 @@ class MasksBorder : public ::testing::TestWithParam<unsigned> {};
 TEST_P(MasksBorder, OutermostRowsAndColumnsKeepTheirLevels) {
     auto ws = MakeWorkspace();
     test::FillPattern(ws->CurrentPicture);
-    const PictureBuffer before = ws->CurrentPicture;
+    const PictureBuffer before = ravix::test::Buffer(ws->CurrentPicture);
     DispatchFilter(*ws, GetParam());
     test::ExpectOnlyAreaWritten(kInner, before, ws->CurrentPicture);
 }

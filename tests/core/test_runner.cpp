@@ -107,7 +107,7 @@ TEST(Runner, SingleRunPassesProgressAndRenders) {
     auto ws = MakeWorkspace();
     CountingSurface surface;
     ws->ViewDC = &surface;
-    ws->CurrentPicture.Fill(10);
+    ws->CurrentPicture.fill(10);
     RecordingSink sink;
     Calculation calc;
     calc.StartSingle(*ws, 5, 4, &sink);  // Lighten x 4
@@ -122,7 +122,7 @@ TEST(Runner, SingleRunPassesProgressAndRenders) {
 
 TEST(Runner, AbortDuringFirstOfFivePasses) {
     auto ws = MakeWorkspace();
-    ws->CurrentPicture.Fill(10);
+    ws->CurrentPicture.fill(10);
     ComputeHistogram(*ws);
     std::vector<Rgb555> graphBefore(ws->GraphFrame, ws->GraphFrame + kGraphWidth * kGraphHeight);
     RecordingSink sink;
@@ -147,7 +147,7 @@ TEST(Runner, ScriptRunsEachStepWithHistogram) {
     auto ws = MakeWorkspace();
     CountingSurface surface;
     ws->ViewDC = &surface;
-    ws->CurrentPicture.Fill(10);
+    ws->CurrentPicture.fill(10);
     const std::uint16_t steps[] = {5, 5, 37, 6};
     for (std::uint16_t s : steps) ws->ScriptSteps[ws->ScriptLength++] = s;
     RecordingSink sink;
@@ -163,7 +163,7 @@ TEST(Runner, ScriptRunsEachStepWithHistogram) {
 
 TEST(Runner, ScriptAbortSkipsRemainingSteps) {
     auto ws = MakeWorkspace();
-    ws->CurrentPicture.Fill(10);
+    ws->CurrentPicture.fill(10);
     for (int i = 0; i < 5; ++i) ws->ScriptSteps[ws->ScriptLength++] = 5;
     RecordingSink sink;
     sink.onProgress = [&](int p) {
