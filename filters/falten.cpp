@@ -1,5 +1,6 @@
 // Four-by-four convolutions: absolute kernel responses, alone or summed.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
@@ -79,28 +80,36 @@ void ConvolveReference(const Picture& in, Picture& out, FilterScratch& scratch,
 
 // ---- fast ----
 
-// abs(R) of one kernel with the window's top-left cell at column x of the
-// rows r; zero weights vanish at compile time, so each kernel costs only its
-// real taps.
+// abs(R) of one kernel with the window's top-left cell at p, rows w apart;
+// zero weights vanish at compile time, so each kernel costs only its real
+// taps.
 template <const Kernel& K, int... T>
-inline int AbsResponse(const Byte* const* r, int x, std::integer_sequence<int, T...>) {
-    return std::abs((0 + ... + (K[T] == 0 ? 0 : K[T] * r[T / 4][x + T % 4])));
+inline int AbsResponse(const Byte* p, std::ptrdiff_t w, std::integer_sequence<int, T...>) {
+    return std::abs((0 + ... + (K[T] == 0 ? 0 : K[T] * p[(T / 4) * w + T % 4])));
 }
 
 // One pass of one kernel or the sum of several. The low 8 bits of a sum of
 // low-8-bit terms equal those of the plain sum, so the combined filters add
 // the absolute responses directly instead of through scratch pictures.
+// The corners x 0..W-4 of rows 0..H-4 run as one stretch of the buffer; the
+// corners between them, in the last three columns of a row, read into the
+// next rows and get their levels back afterwards.
+template <const Kernel&... Ks>
+void ConvolveRun(const Byte* __restrict in, Byte* __restrict out, int w, int h) {
+    const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(h - 1 - kReach) * w + (w - 1 - kReach);
+    for (std::ptrdiff_t n = 0; n <= last; ++n) {
+        const int sum = (0 + ... + AbsResponse<Ks>(in + n, w, std::make_integer_sequence<int, 16>{}));
+        out[n] = static_cast<Byte>(sum);
+    }
+    for (int y = 0; y < h - 1 - kReach; ++y) {
+        const std::ptrdiff_t end = static_cast<std::ptrdiff_t>(y + 1) * w;
+        for (std::ptrdiff_t n = end - kReach; n < end; ++n) out[n] = in[n];
+    }
+}
+
 template <const Kernel&... Ks>
 void Convolve(const Picture& in, Picture& out) {
-    const int lastX = in.width() - 1 - kReach, lastY = in.height() - 1 - kReach;
-    for (int y = 0; y <= lastY; ++y) {
-        const Byte* r[4] = {in.row(y), in.row(y + 1), in.row(y + 2), in.row(y + 3)};
-        Byte* __restrict dst = out.row(y);
-        for (int x = 0; x <= lastX; ++x) {
-            const int sum = (0 + ... + AbsResponse<Ks>(r, x, std::make_integer_sequence<int, 16>{}));
-            dst[x] = static_cast<Byte>(sum);
-        }
-    }
+    ConvolveRun<Ks...>(in.data(), out.data(), in.width(), in.height());
 }
 
 }  // namespace

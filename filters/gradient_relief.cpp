@@ -50,44 +50,63 @@ void MixedReference(const Picture& in, Picture& out, FilterScratch& scratch, Val
 }
 
 // ---- fast ----
+//
+// Each sweep runs over the row-major buffer as one long run instead of one
+// short run per row: a pair that starts in the last columns of a row then
+// reads the next row, and those few pixels get their own value afterwards.
 
-template <int Gap, class Value>
-inline void SweepHorizontal(const Picture& in, Picture& out, Value value) {
-    const int w = in.width();
-    for (int y = 0; y < in.height(); ++y) {
-        const Byte* __restrict p = in.row(y);
-        Byte* __restrict o = out.row(y);
-        for (int x = 0; x < w - Gap; ++x) o[x] = value(p[x], p[x + Gap]);
+// Columns W-gap..W-1 of rows first..last as they were.
+template <int Gap>
+inline void KeepLastColumns(const Byte* __restrict in, Byte* __restrict out, int w, int first, int last) {
+    for (int y = first; y <= last; ++y) {
+        const std::ptrdiff_t end = static_cast<std::ptrdiff_t>(y + 1) * w;
+        for (std::ptrdiff_t n = end - Gap; n < end; ++n) out[n] = in[n];
     }
 }
 
-// Rows 0 .. H-1-gap as one run over the buffer: the partner sits gap*W further on.
 template <int Gap, class Value>
-inline void SweepVertical(const Picture& in, Picture& out, Value value) {
-    const std::ptrdiff_t below = static_cast<std::ptrdiff_t>(Gap) * in.width();
-    const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(in.height() - Gap) * in.width();
-    const Byte* __restrict p = in.data();
-    Byte* __restrict o = out.data();
-    for (std::ptrdiff_t n = 0; n < count; ++n) o[n] = value(p[n], p[n + below]);
+inline void SweepHorizontal(const Byte* __restrict in, Byte* __restrict out, int w, int h, Value value) {
+    const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(w) * h - Gap;
+    for (std::ptrdiff_t n = 0; n < count; ++n) out[n] = value(in[n], in[n + Gap]);
+    KeepLastColumns<Gap>(in, out, w, 0, h - 2);
+}
+
+// Rows 0 .. H-1-gap: the partner sits gap*W further on, every column has one.
+template <int Gap, class Value>
+inline void SweepVertical(const Byte* __restrict in, Byte* __restrict out, int w, int h, Value value) {
+    const std::ptrdiff_t below = static_cast<std::ptrdiff_t>(Gap) * w;
+    const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(h - Gap) * w;
+    for (std::ptrdiff_t n = 0; n < count; ++n) out[n] = value(in[n], in[n + below]);
 }
 
 // Both steps and the maximum in one sweep, without the scratch picture.
 template <int Gap, class Value>
-inline void SweepMixed(const Picture& in, Picture& out, Value value) {
-    const int w = in.width(), h = in.height();
+inline void SweepMixed(const Byte* __restrict in, Byte* __restrict out, int w, int h, Value value) {
     const std::ptrdiff_t below = static_cast<std::ptrdiff_t>(Gap) * w;
+    const std::ptrdiff_t withBelow = static_cast<std::ptrdiff_t>(h - Gap) * w;
+    for (std::ptrdiff_t n = 0; n < withBelow; ++n) out[n] = std::max(value(in[n], in[n + Gap]), value(in[n], in[n + below]));
+    // The last columns have no horizontal partner: the vertical value alone.
     for (int y = 0; y < h - Gap; ++y) {
-        const Byte* __restrict p = in.row(y);
-        Byte* __restrict o = out.row(y);
-        for (int x = 0; x < w - Gap; ++x) o[x] = std::max(value(p[x], p[x + Gap]), value(p[x], p[x + below]));
-        for (int x = w - Gap; x < w; ++x) o[x] = value(p[x], p[x + below]);
+        const std::ptrdiff_t end = static_cast<std::ptrdiff_t>(y + 1) * w;
+        for (std::ptrdiff_t n = end - Gap; n < end; ++n) out[n] = value(in[n], in[n + below]);
     }
     // The last rows have no vertical partner: the picture's own level meets the horizontal value.
-    for (int y = h - Gap; y < h; ++y) {
-        const Byte* __restrict p = in.row(y);
-        Byte* __restrict o = out.row(y);
-        for (int x = 0; x < w - Gap; ++x) o[x] = std::max(p[x], value(p[x], p[x + Gap]));
-    }
+    const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(w) * h - Gap;
+    for (std::ptrdiff_t n = withBelow; n < count; ++n) out[n] = std::max(in[n], value(in[n], in[n + Gap]));
+    KeepLastColumns<Gap>(in, out, w, h - Gap, h - 2);
+}
+
+template <int Gap, class Value>
+inline void Horizontal(const Picture& in, Picture& out, Value value) {
+    SweepHorizontal<Gap>(in.data(), out.data(), in.width(), in.height(), value);
+}
+template <int Gap, class Value>
+inline void Vertical(const Picture& in, Picture& out, Value value) {
+    SweepVertical<Gap>(in.data(), out.data(), in.width(), in.height(), value);
+}
+template <int Gap, class Value>
+inline void Mixed(const Picture& in, Picture& out, Value value) {
+    SweepMixed<Gap>(in.data(), out.data(), in.width(), in.height(), value);
 }
 
 }  // namespace
@@ -112,16 +131,16 @@ void ReliefMixedReference(const Picture& in, Picture& out, FilterScratch& scratc
 }
 
 void GradientMapH(const Picture& in, Picture& out, FilterScratch&) {
-    SweepHorizontal<kGradientGap>(in, out, GradientValue);
+    Horizontal<kGradientGap>(in, out, GradientValue);
 }
 void GradientMapV(const Picture& in, Picture& out, FilterScratch&) {
-    SweepVertical<kGradientGap>(in, out, GradientValue);
+    Vertical<kGradientGap>(in, out, GradientValue);
 }
 void GradientMixed(const Picture& in, Picture& out, FilterScratch&) {
-    SweepMixed<kGradientGap>(in, out, GradientValue);
+    Mixed<kGradientGap>(in, out, GradientValue);
 }
-void ReliefH(const Picture& in, Picture& out, FilterScratch&) { SweepHorizontal<kReliefGap>(in, out, ReliefValue); }
-void ReliefV(const Picture& in, Picture& out, FilterScratch&) { SweepVertical<kReliefGap>(in, out, ReliefValue); }
-void ReliefMixed(const Picture& in, Picture& out, FilterScratch&) { SweepMixed<kReliefGap>(in, out, ReliefValue); }
+void ReliefH(const Picture& in, Picture& out, FilterScratch&) { Horizontal<kReliefGap>(in, out, ReliefValue); }
+void ReliefV(const Picture& in, Picture& out, FilterScratch&) { Vertical<kReliefGap>(in, out, ReliefValue); }
+void ReliefMixed(const Picture& in, Picture& out, FilterScratch&) { Mixed<kReliefGap>(in, out, ReliefValue); }
 
 }  // namespace ravix
