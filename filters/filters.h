@@ -25,21 +25,34 @@ void KontrastPP(Workspace& ws);   // 27 "Kontrast++"
 void ThresWindow(Workspace& ws);  // 30
 
 // Gradient maps and reliefs (gradient_relief.cpp)
-void GradientMapH(Workspace& ws);   // 9
-void GradientMapV(Workspace& ws);   // 10
-void GradientMixed(Workspace& ws);  // 11
-void ReliefH(Workspace& ws);        // 12
-void ReliefV(Workspace& ws);        // 13
-void ReliefMixed(Workspace& ws);    // 14
+void GradientMapH(const Picture& in, Picture& out, FilterScratch& scratch);  // 9
+void GradientMapHReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void GradientMapV(const Picture& in, Picture& out, FilterScratch& scratch);  // 10
+void GradientMapVReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void GradientMixed(const Picture& in, Picture& out, FilterScratch& scratch);  // 11
+void GradientMixedReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void ReliefH(const Picture& in, Picture& out, FilterScratch& scratch);  // 12
+void ReliefHReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void ReliefV(const Picture& in, Picture& out, FilterScratch& scratch);  // 13
+void ReliefVReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void ReliefMixed(const Picture& in, Picture& out, FilterScratch& scratch);  // 14
+void ReliefMixedReference(const Picture& in, Picture& out, FilterScratch& scratch);
 
 // Four-by-four convolutions (falten.cpp)
-void FaltenH(Workspace& ws);       // 15
-void FaltenV(Workspace& ws);       // 16
-void FaltenM(Workspace& ws);       // 17
-void FaltenMed1(Workspace& ws);    // 18
-void FaltenMed2(Workspace& ws);    // 19
-void FaltenMedM(Workspace& ws);    // 20
-void FaltenAllDir(Workspace& ws);  // 22
+void FaltenH(const Picture& in, Picture& out, FilterScratch& scratch);  // 15
+void FaltenHReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void FaltenV(const Picture& in, Picture& out, FilterScratch& scratch);  // 16
+void FaltenVReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void FaltenM(const Picture& in, Picture& out, FilterScratch& scratch);  // 17
+void FaltenMReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void FaltenMed1(const Picture& in, Picture& out, FilterScratch& scratch);  // 18
+void FaltenMed1Reference(const Picture& in, Picture& out, FilterScratch& scratch);
+void FaltenMed2(const Picture& in, Picture& out, FilterScratch& scratch);  // 19
+void FaltenMed2Reference(const Picture& in, Picture& out, FilterScratch& scratch);
+void FaltenMedM(const Picture& in, Picture& out, FilterScratch& scratch);  // 20
+void FaltenMedMReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void FaltenAllDir(const Picture& in, Picture& out, FilterScratch& scratch);  // 22
+void FaltenAllDirReference(const Picture& in, Picture& out, FilterScratch& scratch);
 
 // Three-by-three masks (masks3x3.cpp)
 void SobelX(const Picture& in, Picture& out, FilterScratch& scratch);                   // 24

@@ -1,76 +1,62 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <random>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
 #include "filters/filters.h"
-#include "reference_check.h"
-#include "test_util.h"
+#include "picture_expect.h"
 
 namespace ravix {
 namespace {
 
+using test::After;
 using test::At;
-using test::MakeWorkspace;
-
-using Kernel = int[4][4];  // [j][i]: j rows down, i columns right of the corner
-
-constexpr Kernel kH = {{0, 0, 0, 0}, {0, 1, -1, 0}, {0, 1, -1, 0}, {0, 0, 0, 0}};
-constexpr Kernel kV = {{0, 0, 0, 0}, {0, 1, 1, 0}, {0, -1, -1, 0}, {0, 0, 0, 0}};
-constexpr Kernel kD1 = {{0, 0, 0, 0}, {0, 2, 1, 0}, {0, 1, 0, -1}, {0, 0, -1, -2}};
-constexpr Kernel kD2 = {{0, 0, 0, 0}, {0, 0, -1, -2}, {0, 1, 0, -1}, {0, 2, 1, 0}};
 
 struct Falten {
     const char* name;
-    WorkspaceRoutine routine;
-    std::vector<const Kernel*> kernels;  // in the order computed
+    unsigned index;
+    FilterRoutine routine;
+    FilterRoutine reference;
 };
 
 const std::vector<Falten>& AllFalten() {
     static const std::vector<Falten> all = {
-        {"FaltenH", FaltenH, {&kH}},
-        {"FaltenV", FaltenV, {&kV}},
-        {"FaltenM", FaltenM, {&kH, &kV}},
-        {"FaltenMed1", FaltenMed1, {&kD1}},
-        {"FaltenMed2", FaltenMed2, {&kD2}},
-        {"FaltenMedM", FaltenMedM, {&kD1, &kD2}},
-        {"FaltenAllDir", FaltenAllDir, {&kD1, &kH, &kV, &kD2}},
+        {"FaltenH", 15, FaltenH, FaltenHReference},
+        {"FaltenV", 16, FaltenV, FaltenVReference},
+        {"FaltenM", 17, FaltenM, FaltenMReference},
+        {"FaltenMed1", 18, FaltenMed1, FaltenMed1Reference},
+        {"FaltenMed2", 19, FaltenMed2, FaltenMed2Reference},
+        {"FaltenMedM", 20, FaltenMedM, FaltenMedMReference},
+        {"FaltenAllDir", 22, FaltenAllDir, FaltenAllDirReference},
     };
     return all;
 }
 
-// The pass as written: every kernel but the last into its own cleared
-// scratch picture, the last into the picture, then the byte sums.
-void ReferencePass(const Falten& f, PictureBuffer& picture) {
-    const PictureBuffer input = picture;
-    std::vector<PictureBuffer> scratch(f.kernels.size() - 1, PictureBuffer{});
-    for (std::size_t k = 0; k < f.kernels.size(); ++k) {
-        PictureBuffer& target = k + 1 < f.kernels.size() ? scratch[k] : picture;
-        const Kernel& K = *f.kernels[k];
-        for (int y = 0; y <= 196; ++y)
-            for (int x = 0; x <= 316; ++x) {
-                int r = 0;
-                for (int j = 0; j < 4; ++j)
-                    for (int i = 0; i < 4; ++i) r += K[j][i] * At(input, x + i, y + j);
-                At(target, x, y) = static_cast<std::uint8_t>(std::abs(r) & 0xFF);
-            }
-    }
-    for (const PictureBuffer& s : scratch)
-        for (int p = 0; p < kPixels; ++p) picture[p] = static_cast<std::uint8_t>((picture[p] + s[p]) % 256);
+const Falten& Named(std::string_view name) {
+    for (const Falten& f : AllFalten())
+        if (name == f.name) return f;
+    throw std::invalid_argument("no such filter");
+}
+
+// Every hand-checked case holds for the fast routine and the plain reference.
+std::vector<std::pair<const char*, FilterRoutine>> BothOf(const Falten& f) {
+    return {{"fast", f.routine}, {"reference", f.reference}};
 }
 
 TEST(Falten, UniformPictureGivesZeroAndKeepsTheBorder) {
-    for (const Falten& f : AllFalten()) {
-        auto ws = MakeWorkspace();
-        ws->CurrentPicture.fill(77);
-        f.routine(*ws);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const int want = (x <= 316 && y <= 196) ? 0 : 77;
-                ASSERT_EQ(At(ws->CurrentPicture, x, y), want) << f.name << " at " << x << "," << y;
-            }
-    }
+    PictureBuffer in{};
+    in.fill(77);
+    for (const Falten& f : AllFalten())
+        for (const auto& [kind, routine] : BothOf(f)) {
+            const PictureBuffer out = After(routine, in);
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    const int want = (x <= 316 && y <= 196) ? 0 : 77;
+                    ASSERT_EQ(At(out, x, y), want) << f.name << " " << kind << " at " << x << "," << y;
+                }
+        }
 }
 
 struct Spot {
@@ -93,65 +79,119 @@ TEST(Falten, SinglePixelLandsUpAndLeftOfIt) {
          {{99, 98, 252}, {98, 99, 252}, {99, 99, 252}, {97, 97, 254}, {98, 97, 254}, {99, 97, 254}, {97, 98, 254},
           {98, 98, 254}, {97, 99, 254}}},
     };
-    for (const auto& [name, spots] : cases) {
-        const Falten* f = nullptr;
-        for (const Falten& g : AllFalten())
-            if (std::string_view(g.name) == name) f = &g;
-        ASSERT_NE(f, nullptr);
-        auto ws = MakeWorkspace();
-        At(ws->CurrentPicture, 100, 100) = 255;
-        f->routine(*ws);
-        PictureBuffer want{};
-        for (const Spot& s : spots) At(want, s.x, s.y) = static_cast<std::uint8_t>(s.v);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                ASSERT_EQ(At(ws->CurrentPicture, x, y), At(want, x, y)) << name << " at " << x << "," << y;
-    }
+    PictureBuffer in{};
+    At(in, 100, 100) = 255;
+    for (const auto& [name, spots] : cases)
+        for (const auto& [kind, routine] : BothOf(Named(name))) {
+            const PictureBuffer out = After(routine, in);
+            PictureBuffer want{};
+            for (const Spot& s : spots) At(want, s.x, s.y) = static_cast<std::uint8_t>(s.v);
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    ASSERT_EQ(At(out, x, y), At(want, x, y)) << name << " " << kind << " at " << x << "," << y;
+        }
 }
 
 // 255 on one side of the line between columns 159 and 160, 0 on the other.
-void VerticalEdge(PictureBuffer& p, bool brightRight) {
+PictureBuffer VerticalEdge(bool brightRight) {
+    PictureBuffer p{};
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) At(p, x, y) = ((x >= 160) == brightRight) ? 255 : 0;
+    return p;
 }
 
 TEST(Falten, VerticalEdge) {
     struct Case {
-        WorkspaceRoutine routine;
+        const char* name;
         bool brightRight;
         std::vector<std::pair<int, int>> columns;  // (column, value); 0 elsewhere
     };
     const std::vector<Case> cases = {
-        {FaltenH, true, {{158, 254}}},
-        {FaltenH, false, {{158, 254}}},
-        {FaltenAllDir, true, {{157, 250}, {158, 248}}},
+        {"FaltenH", true, {{158, 254}}},
+        {"FaltenH", false, {{158, 254}}},
+        {"FaltenAllDir", true, {{157, 250}, {158, 248}}},
     };
-    for (const Case& c : cases) {
-        auto ws = MakeWorkspace();
-        VerticalEdge(ws->CurrentPicture, c.brightRight);
-        PictureBuffer before = ws->CurrentPicture;
-        c.routine(*ws);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                int want = 0;
-                for (auto [col, v] : c.columns)
-                    if (x == col) want = v;
-                if (x > 316 || y > 196) want = At(before, x, y);
-                ASSERT_EQ(At(ws->CurrentPicture, x, y), want) << x << "," << y << " brightRight " << c.brightRight;
-            }
-    }
+    for (const Case& c : cases)
+        for (const auto& [kind, routine] : BothOf(Named(c.name))) {
+            const PictureBuffer before = VerticalEdge(c.brightRight);
+            const PictureBuffer out = After(routine, before);
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    int want = 0;
+                    for (auto [col, v] : c.columns)
+                        if (x == col) want = v;
+                    if (x > 316 || y > 196) want = At(before, x, y);
+                    ASSERT_EQ(At(out, x, y), want)
+                        << c.name << " " << kind << " at " << x << "," << y << " brightRight " << c.brightRight;
+                }
+        }
 }
 
+// 17 x 16, all 0 but 255 at (16, 10) in the last column and at (5, 15) in
+// the last row: the window still reaches them from corners x <= 13, y <= 12,
+// and nothing reaches past the edges.
+TEST(Falten, WindowReachesTheLastColumnAndRowOfAnySize) {
+    const std::vector<Spot> none;
+    const std::vector<Spot> diagonalSum = {{13, 7, 254}, {13, 8, 254}, {13, 9, 254},
+                                           {2, 12, 254}, {3, 12, 254}, {4, 12, 254}};
+    const std::vector<std::pair<const char*, std::vector<Spot>>> cases = {
+        // The horizontal and vertical kernels weigh neither column 3 nor row 3 of the window.
+        {"FaltenH", none},
+        {"FaltenV", none},
+        {"FaltenM", none},
+        // (16, 10) from corner x 13: weight -1 at row 2 (y 8), -2 at row 3 (y 7);
+        // (5, 15) from corner y 12: weight -1 at column 2 (x 3), -2 at column 3 (x 2).
+        {"FaltenMed1", {{13, 8, 255}, {13, 7, 254}, {3, 12, 255}, {2, 12, 254}}},
+        // (16, 10): -2 at row 1 (y 9), -1 at row 2 (y 8); (5, 15): 2 at column 1 (x 4), 1 at column 2 (x 3).
+        {"FaltenMed2", {{13, 9, 254}, {13, 8, 255}, {4, 12, 254}, {3, 12, 255}}},
+        {"FaltenMedM", diagonalSum},
+        {"FaltenAllDir", diagonalSum},
+    };
+    Picture in(17, 16);
+    in.at(16, 10) = 255;
+    in.at(5, 15) = 255;
+    FilterScratch scratch;
+    for (const auto& [name, spots] : cases)
+        for (const auto& [kind, routine] : BothOf(Named(name))) {
+            Picture want = in;
+            for (int y = 0; y <= 12; ++y)
+                for (int x = 0; x <= 13; ++x) want.at(x, y) = 0;
+            for (const Spot& s : spots) want.at(s.x, s.y) = static_cast<std::uint8_t>(s.v);
+            Picture out = in;
+            routine(in, out, scratch);
+            for (int y = 0; y < in.height(); ++y)
+                for (int x = 0; x < in.width(); ++x)
+                    ASSERT_EQ(out.at(x, y), want.at(x, y)) << name << " " << kind << " at " << x << "," << y;
+        }
+}
+
+// Two passes in a row on random pictures, as the plain pass reads.
 TEST(Falten, MatchesThePlainPassOnRandomPictures) {
     for (const Falten& f : AllFalten()) {
         SCOPED_TRACE(f.name);
-        test::ExpectSameAsReference(
-            f.routine,
-            [&](PictureBuffer p) {
-                ReferencePass(f, p);
-                return p;
-            },
-            {256, 256}, 1234);
+        std::mt19937 rng(1234);
+        for (int spread : {256, 256}) {
+            Picture fast(kWidth, kHeight), input;
+            for (auto& p : fast) p = static_cast<std::uint8_t>(rng() % spread);
+            Picture plain = fast;
+            FilterScratch scratch;
+            for (int pass = 1; pass <= 2; ++pass) {
+                input.CopyFrom(plain);
+                f.reference(input, plain, scratch);
+                input.CopyFrom(fast);
+                f.routine(input, fast, scratch);
+                ASSERT_TRUE(fast == plain) << "pass " << pass << ", spread " << spread;
+            }
+        }
+    }
+}
+
+TEST(Falten, CatalogueWiring) {
+    for (const Falten& f : AllFalten()) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(CatalogueRow(f.index).fast, f.routine);
+        EXPECT_EQ(CatalogueRow(f.index).reference, f.reference);
+        EXPECT_STREQ(FilterName(f.index).c_str(), f.name);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 
 #include "filters/filters.h"
 #include "picture_expect.h"
@@ -13,16 +14,29 @@ using namespace test;
 
 using Expected = std::function<int(int x, int y)>;
 
+// A filter's fast routine and its plain reference: every hand-checked case holds for both.
+struct Pair {
+    const char* name;
+    FilterRoutine fast, reference;
+};
+constexpr Pair kGradientMapH{"GradientMapH", GradientMapH, GradientMapHReference};
+constexpr Pair kGradientMapV{"GradientMapV", GradientMapV, GradientMapVReference};
+constexpr Pair kGradientMixed{"GradientMixed", GradientMixed, GradientMixedReference};
+constexpr Pair kReliefH{"ReliefH", ReliefH, ReliefHReference};
+constexpr Pair kReliefV{"ReliefV", ReliefV, ReliefVReference};
+constexpr Pair kReliefMixed{"ReliefMixed", ReliefMixed, ReliefMixedReference};
+
 struct Case {
     const char* name;
-    WorkspaceRoutine filter;
+    Pair filter;
     PictureBuffer in;
     Expected out;
 };
 
 void Check(const Case& c) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(PictureIs(After(c.filter, c.in), c.out));
+    EXPECT_TRUE(PictureIs(After(c.filter.fast, c.in), c.out)) << "fast";
+    EXPECT_TRUE(PictureIs(After(c.filter.reference, c.in), c.out)) << "reference";
 }
 
 const PictureBuffer kDarkLeft = PictureOf([](int x, int) { return x >= 160 ? 255 : 0; });
@@ -32,33 +46,33 @@ const PictureBuffer kDarkAbove = PictureOf([](int, int y) { return y >= 100 ? 25
 TEST(GradientRelief, UniformPicture) {
     const int v = 77;
     const Case cases[] = {
-        {"GradientMapH", GradientMapH, Uniform(v), [](int x, int) { return x <= 316 ? 255 : v; }},
-        {"GradientMapV", GradientMapV, Uniform(v), [](int, int y) { return y <= 196 ? 255 : v; }},
-        {"ReliefH", ReliefH, Uniform(v), [](int x, int) { return x <= 318 ? 128 : v; }},
-        {"ReliefV", ReliefV, Uniform(v), [](int, int y) { return y <= 198 ? 128 : v; }},
+        {"GradientMapH", kGradientMapH, Uniform(v), [](int x, int) { return x <= 316 ? 255 : v; }},
+        {"GradientMapV", kGradientMapV, Uniform(v), [](int, int y) { return y <= 196 ? 255 : v; }},
+        {"ReliefH", kReliefH, Uniform(v), [](int x, int) { return x <= 318 ? 128 : v; }},
+        {"ReliefV", kReliefV, Uniform(v), [](int, int y) { return y <= 198 ? 128 : v; }},
         // Columns 317..319 of rows 197..199 are computed by neither step and keep v.
-        {"GradientMixed", GradientMixed, Uniform(v), [](int x, int y) { return x >= 317 && y >= 197 ? v : 255; }},
+        {"GradientMixed", kGradientMixed, Uniform(v), [](int x, int y) { return x >= 317 && y >= 197 ? v : 255; }},
         // Row 199 is max(v, 128); (319,199) is computed by neither step and keeps v.
-        {"ReliefMixed 77", ReliefMixed, Uniform(v), [](int x, int y) { return y == 199 && x == 319 ? v : 128; }},
-        {"ReliefMixed 200", ReliefMixed, Uniform(200), [](int, int y) { return y == 199 ? 200 : 128; }},
+        {"ReliefMixed 77", kReliefMixed, Uniform(v), [](int x, int y) { return y == 199 && x == 319 ? v : 128; }},
+        {"ReliefMixed 200", kReliefMixed, Uniform(200), [](int, int y) { return y == 199 ? 200 : 128; }},
     };
     for (const Case& c : cases) Check(c);
 }
 
 TEST(GradientRelief, Edges) {
     const Case cases[] = {
-        {"GradientMapH", GradientMapH, kDarkLeft, [](int x, int) { return x >= 157 && x <= 159 ? 0 : 255; }},
-        {"ReliefH dark left", ReliefH, kDarkLeft, [](int x, int) { return x == 159 || x == 319 ? 255 : 128; }},
-        {"ReliefH bright left", ReliefH, kBrightLeft, [](int x, int) { return x == 159 || x == 319 ? 0 : 128; }},
-        {"GradientMapV", GradientMapV, kDarkAbove, [](int, int y) { return y >= 97 && y <= 99 ? 0 : 255; }},
-        {"ReliefV", ReliefV, kDarkAbove, [](int, int y) { return y == 99 || y == 199 ? 255 : 128; }},
+        {"GradientMapH", kGradientMapH, kDarkLeft, [](int x, int) { return x >= 157 && x <= 159 ? 0 : 255; }},
+        {"ReliefH dark left", kReliefH, kDarkLeft, [](int x, int) { return x == 159 || x == 319 ? 255 : 128; }},
+        {"ReliefH bright left", kReliefH, kBrightLeft, [](int x, int) { return x == 159 || x == 319 ? 0 : 128; }},
+        {"GradientMapV", kGradientMapV, kDarkAbove, [](int, int y) { return y >= 97 && y <= 99 ? 0 : 255; }},
+        {"ReliefV", kReliefV, kDarkAbove, [](int, int y) { return y == 99 || y == 199 ? 255 : 128; }},
         // Rows 197..199 take max(P, horizontal value): 0 only where both are 0.
-        {"GradientMixed", GradientMixed, kDarkLeft,
+        {"GradientMixed", kGradientMixed, kDarkLeft,
          [](int x, int y) { return y >= 197 && x >= 157 && x <= 159 ? 0 : 255; }},
         // Row 199 takes max(P, horizontal value); (319,199) keeps P = 0.
-        {"ReliefMixed", ReliefMixed, kBrightLeft,
+        {"ReliefMixed", kReliefMixed, kBrightLeft,
          [](int x, int y) { return y < 199 ? 128 : (x <= 159 ? 255 : (x == 319 ? 0 : 128)); }},
-        {"ReliefMixed across", ReliefMixed, kDarkAbove, [](int, int y) { return y == 99 || y == 199 ? 255 : 128; }},
+        {"ReliefMixed across", kReliefMixed, kDarkAbove, [](int, int y) { return y == 99 || y == 199 ? 255 : 128; }},
     };
     for (const Case& c : cases) Check(c);
 }
@@ -117,9 +131,64 @@ TEST(GradientRelief, MixedIsMaximumOfBothOnNoise) {
     }));
 }
 
+// 321 x 199, all 0 but 200 in the bottom-right corner (320, 198): the written
+// areas end three (one) columns and rows before the far edges of this size.
+TEST(GradientRelief, OtherSizeKeepsTheDistanceToTheEdges) {
+    const int w = 321, h = 199;
+    Picture in(w, h);
+    in.at(320, 198) = 200;
+    const auto p = [&](int x, int y) { return int{in.at(x, y)}; };
+    const std::pair<Pair, std::function<int(int, int)>> cases[] = {
+        // Columns 0..317 written; (317, 198) pairs with the corner: 255 - 200.
+        {kGradientMapH, [&](int x, int y) { return x > 317 ? p(x, y) : (x == 317 && y == 198 ? 55 : 255); }},
+        // Rows 0..195 written; (320, 195) pairs with the corner.
+        {kGradientMapV, [&](int x, int y) { return y > 195 ? p(x, y) : (x == 320 && y == 195 ? 55 : 255); }},
+        // Columns 0..319; (319, 198) rises by 200: clamped to 255.
+        {kReliefH, [&](int x, int y) { return x > 319 ? p(x, y) : (x == 319 && y == 198 ? 255 : 128); }},
+        {kReliefV, [&](int x, int y) { return y > 197 ? p(x, y) : (x == 320 && y == 197 ? 255 : 128); }},
+        // Rows 196..198 take max(P, horizontal) in columns 0..317 and keep P in 318..320;
+        // columns 318..320 of rows 0..195 take the vertical value.
+        {kGradientMixed,
+         [&](int x, int y) {
+             if (y > 195) return x > 317 ? p(x, y) : (x == 317 && y == 198 ? 55 : 255);
+             return x == 320 && y == 195 ? 55 : 255;
+         }},
+        // Row 198: max(P, horizontal) in columns 0..319, (320, 198) keeps P.
+        {kReliefMixed,
+         [&](int x, int y) {
+             if (y == 198) return x == 320 ? 200 : (x == 319 ? 255 : 128);
+             return x == 320 && y == 197 ? 255 : 128;
+         }},
+    };
+    FilterScratch scratch;
+    for (const auto& [pair, expected] : cases)
+        for (FilterRoutine routine : {pair.fast, pair.reference}) {
+            Picture out = in;
+            routine(in, out, scratch);
+            int wrong = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (out.at(x, y) != expected(x, y) && wrong++ == 0)
+                        ADD_FAILURE() << pair.name
+                                      << (routine == pair.fast ? " fast" : " reference") << " at (" << x << ","
+                                      << y << "): " << int{out.at(x, y)} << ", expected " << expected(x, y);
+            EXPECT_EQ(wrong, 0);
+        }
+}
+
 TEST(GradientRelief, CatalogueWiring) {
-    ExpectWired({{9, GradientMapH}, {10, GradientMapV}, {11, GradientMixed},
-                       {12, ReliefH}, {13, ReliefV}, {14, ReliefMixed}});
+    const std::pair<unsigned, Pair> family[] = {{9, kGradientMapH}, {10, kGradientMapV}, {11, kGradientMixed},
+                                                {12, kReliefH},     {13, kReliefV},     {14, kReliefMixed}};
+    PictureBuffer in = Noise();
+    for (auto& v : in) v = static_cast<std::uint8_t>(40 + v / 2);  // not spanning 0..255, so every filter changes it
+    for (const auto& [index, pair] : family) {
+        SCOPED_TRACE(FilterName(index));
+        EXPECT_EQ(CatalogueRow(index).fast, pair.fast);
+        EXPECT_EQ(CatalogueRow(index).reference, pair.reference);
+        const PictureBuffer direct = After(pair.fast, in);
+        EXPECT_NE(direct, in);
+        EXPECT_TRUE(AfterDispatch(index, in) == direct);
+    }
 }
 
 }  // namespace
