@@ -96,10 +96,10 @@ void MyKantenFinder(const Picture& in, Picture& out, FilterScratch& scratch) {
 // one pixel at a time.
 namespace {
 
-// P at offset n of the row-major input. A tap is an offset from the pixel,
-// so one past the end of a row is the start of the next row, as the
-// original's buffer arithmetic had it; past the last pixel there is nothing
-// and the tap reads 0.
+// P at offset n of the row-major input. Laplace's taps are offsets from the
+// pixel, not (x, y) pairs: our rule is that a tap one past the end of a row
+// is the start of the next row, so every width reads its window the way a
+// 320-wide picture does; past the last pixel there is nothing and it reads 0.
 int Tap(const Picture& p, Index n) { return n < static_cast<Index>(p.size()) ? p[static_cast<std::size_t>(n)] : 0; }
 
 template <class Value>
