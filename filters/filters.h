@@ -9,20 +9,32 @@ namespace ravix {
 using WorkspaceRoutine = void (*)(Workspace&);
 
 // Neighbourhood filters (neighbourhood.cpp)
-void Blur(Workspace& ws);            // 0
-void Laplace(Workspace& ws);         // 1
-void Hextract(Workspace& ws);        // 2
-void Vextract(Workspace& ws);        // 3
-void HexVex(Workspace& ws);          // 4  "Hex&Vex"
-void MyKantenFinder(Workspace& ws);  // 7
+void Blur(const Picture& in, Picture& out, FilterScratch& scratch);                     // 0
+void BlurReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void Laplace(const Picture& in, Picture& out, FilterScratch& scratch);                  // 1
+void LaplaceReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void Hextract(const Picture& in, Picture& out, FilterScratch& scratch);                 // 2
+void HextractReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void Vextract(const Picture& in, Picture& out, FilterScratch& scratch);                 // 3
+void VextractReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void HexVex(const Picture& in, Picture& out, FilterScratch& scratch);                   // 4  "Hex&Vex"
+void HexVexReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void MyKantenFinder(const Picture& in, Picture& out, FilterScratch& scratch);           // 7
+void MyKantenFinderReference(const Picture& in, Picture& out, FilterScratch& scratch);
 
-// Point operations (point_ops.cpp)
-void Lighten(Workspace& ws);      // 5
-void Darken(Workspace& ws);       // 6
-void KesAlg(Workspace& ws);       // 8
-void Threshold(Workspace& ws);    // 21
-void KontrastPP(Workspace& ws);   // 27 "Kontrast++"
-void ThresWindow(Workspace& ws);  // 30
+// Point operations (point_ops.cpp); all but ThresWindow may run with in == out.
+void Lighten(const Picture& in, Picture& out, FilterScratch& scratch);              // 5
+void LightenReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void Darken(const Picture& in, Picture& out, FilterScratch& scratch);               // 6
+void DarkenReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void KesAlg(const Picture& in, Picture& out, FilterScratch& scratch);               // 8
+void KesAlgReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void Threshold(const Picture& in, Picture& out, FilterScratch& scratch);            // 21
+void ThresholdReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void KontrastPP(const Picture& in, Picture& out, FilterScratch& scratch);           // 27 "Kontrast++"
+void KontrastPPReference(const Picture& in, Picture& out, FilterScratch& scratch);
+void ThresWindow(const Picture& in, Picture& out, FilterScratch& scratch);          // 30
+void ThresWindowReference(const Picture& in, Picture& out, FilterScratch& scratch);
 
 // Gradient maps and reliefs (gradient_relief.cpp)
 void GradientMapH(const Picture& in, Picture& out, FilterScratch& scratch);  // 9

@@ -1,92 +1,166 @@
 // Blur, Laplace, Hextract, Vextract, Hex&Vex and the composite MyKantenFinder.
-// Each single filter reads a copy of the picture (FilterInput) and writes the
-// inner pixels x 1..318, y 1..198 of CurrentPicture; the frame is left alone.
+// Each single filter reads `in` and writes the inner pixels x 1..W-2,
+// y 1..H-2 of `out`; the frame keeps the levels `out` came in with.
+#include <cstddef>
 #include <cstdint>
 
 #include "filters/filters.h"
 #include "filters/inner_run.h"
+#include "workspace/byte_lut.h"
 
 namespace ravix {
 namespace {
 
 using Byte = std::uint8_t;
+using Index = std::ptrdiff_t;
 
-constexpr int kInnerCount = kWidth - 2;  // columns 1..318
-constexpr int kLastRow = kHeight - 2;    // rows 1..198
-
-// Runs `value(p)` for every inner pixel as one run (inner_run.h), x
+// Runs `value(p, w)` for every inner pixel as one run (inner_run.h), x
 // innermost; p points at the pixel in `in`, so taps are fixed offsets in
-// the row-major buffer. The last row may stop early (Laplace's final tap).
+// the row-major buffer. The last row stops at column lastRowCount
+// (Laplace's final tap is handled apart).
 template <class Value>
-inline void SweepInner(const Byte* __restrict in, Byte* __restrict out, Value value,
-                       int lastRowCount = kInnerCount) {
-    const Byte* p = in + kInnerRunStart;
-    Byte* o = out + kInnerRunStart;
-    const int count = InnerRunLength(lastRowCount);
-    for (int i = 0; i < count; ++i) o[i] = static_cast<Byte>(value(p + i));
-    KeepBorderColumns(in, out);
+inline void SweepInner(const Picture& in, Picture& out, Value value, int lastRowCount) {
+    const int w = in.width(), h = in.height();
+    const Byte* __restrict p = in.data() + InnerRunStart(w);
+    Byte* __restrict o = out.data() + InnerRunStart(w);
+    const Index count = InnerRunLength(w, h, lastRowCount);
+    for (Index i = 0; i < count; ++i) o[i] = static_cast<Byte>(value(p + i, w));
+    KeepBorderColumns(in.data(), out.data(), w, h);
+}
+template <class Value>
+inline void SweepInner(const Picture& in, Picture& out, Value value) {
+    SweepInner(in, out, value, in.width() - 2);
 }
 
-inline int BlurValue(const Byte* p) { return (p[-kWidth] + p[-1] + p[1] + p[kWidth]) >> 2; }
+inline int BlurValue(const Byte* p, Index w) { return (p[-w] + p[-1] + p[1] + p[w]) >> 2; }
 
-// Window over columns x..x+2 as offsets n, n-319, n+320, n+321, n+322.
-inline int LaplaceSum(const Byte* p, int lastTap) { return 4 * p[0] - p[-319] - p[320] - p[321] - lastTap; }
-inline int LaplaceValue(const Byte* p) { return LaplaceSum(p, p[322]) / 9; }
-
-inline int HextractValue(const Byte* p) {
-    return (p[-319] + 2 * p[1] + p[321] - p[-321] - 2 * p[-1] - p[319]) / 9;
+// Window over columns x..x+2 as offsets n, n-W+1, n+W, n+W+1, n+W+2.
+inline int LaplaceSum(const Byte* p, Index w, int lastTap) {
+    return 4 * p[0] - p[1 - w] - p[w] - p[w + 1] - lastTap;
 }
-inline int VextractValue(const Byte* p) {
-    return (p[319] + 2 * p[320] + p[321] - p[-321] - 2 * p[-320] - p[-319]) / 9;
+inline int LaplaceValue(const Byte* p, Index w) { return LaplaceSum(p, w, p[w + 2]) / 9; }
+
+inline int HextractValue(const Byte* p, Index w) {
+    return (p[1 - w] + 2 * p[1] + p[w + 1] - p[-w - 1] - 2 * p[-1] - p[w - 1]) / 9;
+}
+inline int VextractValue(const Byte* p, Index w) {
+    return (p[w - 1] + 2 * p[w] + p[w + 1] - p[-w - 1] - 2 * p[-w] - p[1 - w]) / 9;
 }
 
-void TakeInput(Workspace& ws) { ws.FilterInput = ws.CurrentPicture; }
+// The vertical response enters as its wrapped byte, the horizontal one
+// signed; (h + s) / 2 truncates toward zero.
+inline int HexVexValue(const Byte* p, Index w) {
+    return (HextractValue(p, w) + static_cast<Byte>(VextractValue(p, w))) / 2;
+}
 
 }  // namespace
 
-void Blur(Workspace& ws) {
-    TakeInput(ws);
-    SweepInner(ws.FilterInput.data(), ws.CurrentPicture.data(), BlurValue);
+void Blur(const Picture& in, Picture& out, FilterScratch&) { SweepInner(in, out, BlurValue); }
+
+void Laplace(const Picture& in, Picture& out, FilterScratch&) {
+    const int w = in.width(), h = in.height();
+    SweepInner(in, out, LaplaceValue, w - 3);
+    // (W-2, H-2): its last tap lies one byte past the picture; it reads as 0.
+    const Index n = static_cast<Index>(h - 2) * w + w - 2;
+    out[static_cast<std::size_t>(n)] = static_cast<Byte>(LaplaceSum(in.data() + n, w, 0) / 9);
 }
 
-void Laplace(Workspace& ws) {
-    TakeInput(ws);
-    SweepInner(ws.FilterInput.data(), ws.CurrentPicture.data(), LaplaceValue, kInnerCount - 1);
-    // (318,198): its last tap lies one byte past FilterInput; it reads as 0.
-    const int n = kLastRow * kWidth + kWidth - 2;
-    ws.CurrentPicture[n] = static_cast<Byte>(LaplaceSum(ws.FilterInput.data() + n, 0) / 9);
+void Hextract(const Picture& in, Picture& out, FilterScratch&) { SweepInner(in, out, HextractValue); }
+
+void Vextract(const Picture& in, Picture& out, FilterScratch&) { SweepInner(in, out, VextractValue); }
+
+// Both responses of a pixel in one sweep: the vertical byte needs no
+// scratch picture when it is used as soon as it is made.
+void HexVex(const Picture& in, Picture& out, FilterScratch&) { SweepInner(in, out, HexVexValue); }
+
+void MyKantenFinder(const Picture& in, Picture& out, FilterScratch& scratch) {
+    // The passes alternate between `out` and the scratch picture, both
+    // starting from the input's levels, so every pass keeps the same frame
+    // and no pass needs its own copy.
+    Picture& other = scratch.Buffer(0, in);
+    other.CopyFrom(in);
+    HexVex(in, other, scratch);
+    Blur(other, out, scratch);
+    Blur(out, other, scratch);
+    Blur(other, out, scratch);
+    Blur(out, other, scratch);
+    Blur(other, out, scratch);
+    // 255 Lighten passes raise every level 1..254 to 255 and leave 0 and 255:
+    // one lookup gives the same bytes.
+    Byte lit[256];
+    for (int v = 0; v < 256; ++v) lit[v] = v == 0 ? 0 : 255;
+    MapBytes(out.data(), out.data(), out.size(), lit);
 }
 
-void Hextract(Workspace& ws) {
-    TakeInput(ws);
-    SweepInner(ws.FilterInput.data(), ws.CurrentPicture.data(), HextractValue);
+// The plain forms: every output pixel from the taps as they are listed,
+// one pixel at a time.
+namespace {
+
+// P at offset n of the row-major input. Laplace's taps are offsets from the
+// pixel, not (x, y) pairs: our rule is that a tap one past the end of a row
+// is the start of the next row, so every width reads its window the way a
+// 320-wide picture does; past the last pixel there is nothing and it reads 0.
+int Tap(const Picture& p, Index n) { return n < static_cast<Index>(p.size()) ? p[static_cast<std::size_t>(n)] : 0; }
+
+template <class Value>
+void EachInnerPixel(const Picture& in, Picture& out, Value value) {
+    for (int y = 1; y <= in.height() - 2; ++y)
+        for (int x = 1; x <= in.width() - 2; ++x) out.at(x, y) = static_cast<Byte>(value(x, y));
 }
 
-void Vextract(Workspace& ws) {
-    TakeInput(ws);
-    SweepInner(ws.FilterInput.data(), ws.CurrentPicture.data(), VextractValue);
+int HextractAt(const Picture& p, int x, int y) {
+    return (-p.at(x - 1, y - 1) + p.at(x + 1, y - 1) - 2 * p.at(x - 1, y) + 2 * p.at(x + 1, y) -
+            p.at(x - 1, y + 1) + p.at(x + 1, y + 1)) /
+           9;
 }
 
-void HexVex(Workspace& ws) {
-    TakeInput(ws);
-    // Only inner cells are written and read, so the scratch needs no clearing.
-    PictureBuffer scratch;
-    SweepInner(ws.FilterInput.data(), scratch.data(), VextractValue);
-    // The vertical response enters as its wrapped byte, the horizontal one
-    // signed; (h + s) / 2 truncates toward zero.
-    const Byte* __restrict in = ws.FilterInput.data();
-    const Byte* __restrict s = scratch.data();
-    Byte* __restrict out = ws.CurrentPicture.data();
-    for (int n = kInnerRunStart; n < kInnerRunStart + InnerRunLength(); ++n)
-        out[n] = static_cast<Byte>((HextractValue(in + n) + s[n]) / 2);
-    KeepBorderColumns(in, out);
+int VextractAt(const Picture& p, int x, int y) {
+    return (-p.at(x - 1, y - 1) - 2 * p.at(x, y - 1) - p.at(x + 1, y - 1) + p.at(x - 1, y + 1) +
+            2 * p.at(x, y + 1) + p.at(x + 1, y + 1)) /
+           9;
 }
 
-// Whole passes called directly, nothing rendered in between.
-void MyKantenFinder(Workspace& ws) {
-    HexVex(ws);
-    for (int i = 0; i < 5; ++i) Blur(ws);
-    for (int i = 0; i < 255; ++i) Lighten(ws);
+}  // namespace
+
+void BlurReference(const Picture& in, Picture& out, FilterScratch&) {
+    EachInnerPixel(in, out, [&](int x, int y) {
+        return (in.at(x, y - 1) + in.at(x - 1, y) + in.at(x + 1, y) + in.at(x, y + 1)) >> 2;
+    });
+}
+
+void LaplaceReference(const Picture& in, Picture& out, FilterScratch&) {
+    const Index w = in.width();
+    EachInnerPixel(in, out, [&](int x, int y) {
+        const Index n = y * w + x;
+        return (4 * Tap(in, n) - Tap(in, n - w + 1) - Tap(in, n + w) - Tap(in, n + w + 1) - Tap(in, n + w + 2)) / 9;
+    });
+}
+
+void HextractReference(const Picture& in, Picture& out, FilterScratch&) {
+    EachInnerPixel(in, out, [&](int x, int y) { return HextractAt(in, x, y); });
+}
+
+void VextractReference(const Picture& in, Picture& out, FilterScratch&) {
+    EachInnerPixel(in, out, [&](int x, int y) { return VextractAt(in, x, y); });
+}
+
+void HexVexReference(const Picture& in, Picture& out, FilterScratch& scratch) {
+    // The vertical bytes first, into a picture of their own (only its inner
+    // cells are written and read), then the sum with the signed horizontal response.
+    Picture& vertical = scratch.Buffer(1, in);
+    EachInnerPixel(in, vertical, [&](int x, int y) { return VextractAt(in, x, y); });
+    EachInnerPixel(in, out, [&](int x, int y) { return (HextractAt(in, x, y) + vertical.at(x, y)) / 2; });
+}
+
+void MyKantenFinderReference(const Picture& in, Picture& out, FilterScratch& scratch) {
+    // Each pass reads a copy of the picture as the previous pass left it.
+    Picture& input = scratch.Buffer(0, in);
+    HexVexReference(in, out, scratch);
+    for (int i = 0; i < 5; ++i) {
+        input.CopyFrom(out);
+        BlurReference(input, out, scratch);
+    }
+    for (int i = 0; i < 255; ++i) LightenReference(out, out, scratch);
 }
 
 }  // namespace ravix

@@ -1,7 +1,9 @@
 // Lighten, Darken, KesAlg, Threshold, Kontrast++ and ThresWindow. All but
-// ThresWindow work in place: a pixel's new level depends only on its old
-// level and on statistics gathered before the first pixel changes.
+// ThresWindow may work in place (`in` and `out` the same picture): a pixel's
+// new level depends only on its old level and on statistics gathered before
+// the first pixel changes.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "filters/filters.h"
@@ -13,9 +15,23 @@ namespace {
 
 using Byte = std::uint8_t;
 
+// out[i] := level(in[i]) for every pixel; in place when the two are one picture.
+template <class Level>
+void EachLevel(const Picture& in, Picture& out, Level level) {
+    const std::size_t n = in.size();
+    if (in.data() == out.data()) {
+        Byte* p = out.data();
+        for (std::size_t i = 0; i < n; ++i) p[i] = static_cast<Byte>(level(p[i]));
+        return;
+    }
+    const Byte* __restrict src = in.data();
+    Byte* __restrict dst = out.data();
+    for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<Byte>(level(src[i]));
+}
+
 // Replaces every pixel's level v by map[v].
-void ApplyLevelMap(Workspace& ws, const Byte (&map)[256]) {
-    MapBytes(ws.CurrentPicture.data(), ws.CurrentPicture.data(), kPixels, map);
+void ApplyLevelMap(const Picture& in, Picture& out, const Byte (&map)[256]) {
+    MapBytes(in.data(), out.data(), in.size(), map);
 }
 
 struct Range {
@@ -31,42 +47,44 @@ Range LevelRange(const Picture& p) {
     return {lo, hi};
 }
 
+// Threshold's T = (2 max + 2 min) div 3.
+int ThresholdOf(Range r) { return (2 * r.max + 2 * r.min) / 3; }
+
 }  // namespace
 
-void Lighten(Workspace& ws) {
+void Lighten(const Picture& in, Picture& out, FilterScratch&) {
     // 0 and 255 stay; (v - 1) wraps 0 to 255, so one compare covers both ends.
-    for (Byte& v : ws.CurrentPicture) v = static_cast<Byte>(v + (static_cast<Byte>(v - 1) < 254));
+    EachLevel(in, out, [](Byte v) { return v + (static_cast<Byte>(v - 1) < 254); });
 }
 
-void Darken(Workspace& ws) {
-    for (Byte& v : ws.CurrentPicture) v = static_cast<Byte>(v - (v != 0));
+void Darken(const Picture& in, Picture& out, FilterScratch&) {
+    EachLevel(in, out, [](Byte v) { return v - (v != 0); });
 }
 
-void KesAlg(Workspace& ws) {
+void KesAlg(const Picture& in, Picture& out, FilterScratch&) {
     std::uint32_t count[256];
-    CountBytes(ws.CurrentPicture.data(), kPixels, count);
+    CountBytes(in.data(), in.size(), count);
     // Ascending by count, equal counts in ascending level order: exactly the
     // order the bubble sort (swapping only on a strictly greater count)
-    // reaches, found without its up to 256 sweeps. Keys are unique.
-    std::uint32_t key[256];
-    for (int v = 0; v < 256; ++v) key[v] = count[v] << 8 | static_cast<std::uint32_t>(v);
+    // reaches, found without its up to 256 sweeps. Keys are unique; a count
+    // may need 29 bits, so the key is 64 bits wide.
+    std::uint64_t key[256];
+    for (int v = 0; v < 256; ++v) key[v] = std::uint64_t{count[v]} << 8 | static_cast<std::uint64_t>(v);
     std::sort(key, key + 256);
     Byte order[256];
     for (int k = 0; k < 256; ++k) order[k] = static_cast<Byte>(key[k] & 0xFF);
     // A level v is taken as a position in the frequency order, not mapped to its rank.
-    ApplyLevelMap(ws, order);
+    ApplyLevelMap(in, out, order);
 }
 
-void Threshold(Workspace& ws) {
-    const Range r = LevelRange(ws.CurrentPicture);
-    const int t = (2 * r.max + 2 * r.min) / 3;
+void Threshold(const Picture& in, Picture& out, FilterScratch&) {
     // T above 255 is compared in full (no pixel exceeds it), never by its low byte.
-    const Byte limit = static_cast<Byte>(std::min(t, 255));
-    for (Byte& v : ws.CurrentPicture) v = v > limit ? 255 : 0;
+    const Byte limit = static_cast<Byte>(std::min(ThresholdOf(LevelRange(in)), 255));
+    EachLevel(in, out, [limit](Byte v) { return v > limit ? 255 : 0; });
 }
 
-void KontrastPP(Workspace& ws) {
-    const Range r = LevelRange(ws.CurrentPicture);
+void KontrastPP(const Picture& in, Picture& out, FilterScratch&) {
+    const Range r = LevelRange(in);
     const int range = r.max - r.min;
     Byte map[256] = {};  // range 0: every pixel becomes 0
     if (range != 0) {
@@ -77,20 +95,93 @@ void KontrastPP(Workspace& ws) {
             map[v] = static_cast<Byte>(ClampByte(static_cast<int>(RoundHalfEven(p))));
         }
     }
-    ApplyLevelMap(ws, map);
+    ApplyLevelMap(in, out, map);
 }
 
-void ThresWindow(Workspace& ws) {
-    ws.FilterInput = ws.CurrentPicture;
-    const Byte* __restrict in = ws.FilterInput.data();
-    Byte* __restrict out = ws.CurrentPicture.data();
-    for (int n = kInnerRunStart; n < kInnerRunStart + InnerRunLength(); ++n) {
+void ThresWindow(const Picture& in, Picture& out, FilterScratch&) {
+    const int w = in.width(), h = in.height();
+    const Byte* __restrict p = in.data();
+    Byte* __restrict o = out.data();
+    const std::ptrdiff_t start = InnerRunStart(w), end = start + InnerRunLength(w, h);
+    for (std::ptrdiff_t n = start; n < end; ++n) {
         // The window is the pixel with its left, upper and upper-left neighbours.
-        const int lo = std::min(std::min(in[n - kWidth - 1], in[n - kWidth]), std::min(in[n - 1], in[n]));
-        const int hi = std::max(std::max(in[n - kWidth - 1], in[n - kWidth]), std::max(in[n - 1], in[n]));
-        out[n] = in[n] > (lo + hi) / 2 ? 255 : 0;
+        const int lo = std::min(std::min(p[n - w - 1], p[n - w]), std::min(p[n - 1], p[n]));
+        const int hi = std::max(std::max(p[n - w - 1], p[n - w]), std::max(p[n - 1], p[n]));
+        o[n] = p[n] > (lo + hi) / 2 ? 255 : 0;
     }
-    KeepBorderColumns(in, out);
+    KeepBorderColumns(p, o, w, h);
+}
+
+// The plain forms, pixel by pixel as the definitions read. `in` and `out`
+// may be the same picture: every statistic is taken before the first write.
+
+void LightenReference(const Picture& in, Picture& out, FilterScratch&) {
+    for (std::size_t n = 0; n < in.size(); ++n) {
+        const int v = in[n];
+        out[n] = static_cast<Byte>(v >= 1 && v <= 254 ? v + 1 : v);
+    }
+}
+
+void DarkenReference(const Picture& in, Picture& out, FilterScratch&) {
+    for (std::size_t n = 0; n < in.size(); ++n) {
+        const int v = in[n];
+        out[n] = static_cast<Byte>(v >= 1 ? v - 1 : v);
+    }
+}
+
+void KesAlgReference(const Picture& in, Picture& out, FilterScratch&) {
+    int order[256];
+    for (int i = 0; i < 256; ++i) order[i] = i;
+    // Up to 2^28 pixels: a 32-bit counter holds any count.
+    std::uint32_t count[256] = {};
+    for (std::size_t n = 0; n < in.size(); ++n) ++count[in[n]];
+    for (bool swapped = true; swapped;) {
+        swapped = false;
+        for (int k = 0; k < 255; ++k)
+            if (count[order[k]] > count[order[k + 1]]) {
+                std::swap(order[k], order[k + 1]);
+                swapped = true;
+            }
+    }
+    for (std::size_t n = 0; n < in.size(); ++n) out[n] = static_cast<Byte>(order[in[n]]);
+}
+
+void ThresholdReference(const Picture& in, Picture& out, FilterScratch&) {
+    int max = 0, min = 255;
+    for (std::size_t n = 0; n < in.size(); ++n) {
+        max = std::max(max, int{in[n]});
+        min = std::min(min, int{in[n]});
+    }
+    // T may exceed 255; it is compared as the integer it is.
+    const int t = ThresholdOf({min, max});
+    for (std::size_t n = 0; n < in.size(); ++n) out[n] = in[n] > t ? 255 : 0;
+}
+
+void KontrastPPReference(const Picture& in, Picture& out, FilterScratch&) {
+    int max = 0, min = 255;
+    for (std::size_t n = 0; n < in.size(); ++n) {
+        max = std::max(max, int{in[n]});
+        min = std::min(min, int{in[n]});
+    }
+    if (max == min) {  // no factor: every pixel becomes 0
+        for (std::size_t n = 0; n < in.size(); ++n) out[n] = 0;
+        return;
+    }
+    const double f = 255.0 / (max - min);
+    for (std::size_t n = 0; n < in.size(); ++n) {
+        const double p = f * (in[n] - min);
+        out[n] = static_cast<Byte>(ClampByte(static_cast<int>(RoundHalfEven(p))));
+    }
+}
+
+void ThresWindowReference(const Picture& in, Picture& out, FilterScratch&) {
+    for (int y = 1; y <= in.height() - 2; ++y)
+        for (int x = 1; x <= in.width() - 2; ++x) {
+            const int window[4] = {in.at(x - 1, y - 1), in.at(x, y - 1), in.at(x - 1, y), in.at(x, y)};
+            const int lo = *std::min_element(window, window + 4);
+            const int hi = *std::max_element(window, window + 4);
+            out.at(x, y) = in.at(x, y) > (lo + hi) / 2 ? 255 : 0;
+        }
 }
 
 }  // namespace ravix

@@ -1,5 +1,6 @@
 #include "workspace/byte_lut.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__AVX512VBMI__) && defined(__AVX512BW__)
@@ -20,24 +21,29 @@ void MapBytesToWordsPortable(const std::uint8_t* src, std::uint16_t* dst, std::s
 
 void CountBytes(const std::uint8_t* src, std::size_t n, std::uint32_t (&counts)[256]) {
     // Four interleaved tables, so a run of equal bytes does not wait on one
-    // counter; 16-bit entries suffice for a quarter of n.
-    std::uint16_t part[4][256] = {};
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, src + i, 8);
-        ++part[0][w & 0xFF];
-        ++part[1][(w >> 8) & 0xFF];
-        ++part[2][(w >> 16) & 0xFF];
-        ++part[3][(w >> 24) & 0xFF];
-        ++part[0][(w >> 32) & 0xFF];
-        ++part[1][(w >> 40) & 0xFF];
-        ++part[2][(w >> 48) & 0xFF];
-        ++part[3][w >> 56];
+    // counter. Their 16-bit entries are emptied into the totals after every
+    // block of 2^17 bytes, before a flat run could fill one past 65535.
+    constexpr std::size_t kBlock = std::size_t{1} << 17;
+    std::fill(counts, counts + 256, 0u);
+    for (std::size_t start = 0; start < n; start += kBlock) {
+        const std::size_t end = std::min(n, start + kBlock);
+        std::uint16_t part[4][256] = {};
+        std::size_t i = start;
+        for (; i + 8 <= end; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, src + i, 8);
+            ++part[0][w & 0xFF];
+            ++part[1][(w >> 8) & 0xFF];
+            ++part[2][(w >> 16) & 0xFF];
+            ++part[3][(w >> 24) & 0xFF];
+            ++part[0][(w >> 32) & 0xFF];
+            ++part[1][(w >> 40) & 0xFF];
+            ++part[2][(w >> 48) & 0xFF];
+            ++part[3][w >> 56];
+        }
+        for (; i < end; ++i) ++part[0][src[i]];
+        for (int v = 0; v < 256; ++v) counts[v] += std::uint32_t{part[0][v]} + part[1][v] + part[2][v] + part[3][v];
     }
-    for (; i < n; ++i) ++part[0][src[i]];
-    for (int v = 0; v < 256; ++v)
-        counts[v] = std::uint32_t{part[0][v]} + part[1][v] + part[2][v] + part[3][v];
 }
 
 #ifdef RAVIX_LUT_SHUFFLE

@@ -20,7 +20,7 @@ void MapBytesToWords(const std::uint8_t* src, std::uint16_t* dst, std::size_t n,
 void MapBytesToWordsPortable(const std::uint8_t* src, std::uint16_t* dst, std::size_t n,
                              const std::uint16_t* table);
 
-// counts[v] := the number of bytes of value v among src[0..n), n < 2^18.
+// counts[v] := the number of bytes of value v among src[0..n), n < 2^32.
 void CountBytes(const std::uint8_t* src, std::size_t n, std::uint32_t (&counts)[256]);
 
 // True when MapBytes and MapBytesToWords use the byte-shuffle path.

@@ -98,4 +98,21 @@ inline void ExpectWired(std::initializer_list<Wiring> family) {
     }
 }
 
+// The same for routines on pictures.
+struct RoutineWiring {
+    unsigned index;
+    FilterRoutine routine;
+};
+inline void ExpectWired(std::initializer_list<RoutineWiring> family) {
+    PictureBuffer in = Noise();
+    for (auto& v : in) v = static_cast<std::uint8_t>(40 + v / 2);
+    for (const RoutineWiring& w : family) {
+        SCOPED_TRACE(FilterName(w.index));
+        const PictureBuffer direct = After(w.routine, in);
+        EXPECT_NE(direct, in);
+        EXPECT_TRUE(AfterDispatch(w.index, in) == direct);
+        EXPECT_EQ(CatalogueRow(w.index).fast, w.routine);
+    }
+}
+
 }  // namespace ravix::test

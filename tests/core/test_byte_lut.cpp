@@ -1,8 +1,9 @@
 // The byte-shuffle lookups against the portable loops and the plain
 // definition dst[i] = table[src[i]], for every level, random tables, every
-// tail length and in place.
+// tail length and in place; the level counts against a plain count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -58,6 +59,28 @@ TEST(ByteLut, WordsMatchPortableAndDefinition) {
         EXPECT_EQ(fast, portable) << "n " << n;
         EXPECT_EQ(fast[n], 0xBEEF) << "wrote past the end, n " << n;
     }
+}
+
+TEST(ByteLut, CountsEveryLevel) {
+    for (std::size_t n : {std::size_t{0}, std::size_t{7}, std::size_t{9}, std::size_t{64000}, std::size_t{1000003}}) {
+        const LutCase c = MakeCase(static_cast<unsigned>(n) + 3, n);
+        std::uint32_t plain[256] = {};
+        for (std::uint8_t v : c.src) ++plain[v];
+        std::uint32_t counts[256];
+        CountBytes(c.src.data(), n, counts);
+        EXPECT_TRUE(std::equal(counts, counts + 256, plain)) << "n " << n;
+    }
+}
+
+// One level 2^20 + 3 times over: a total kept in 18 bits would read 3, and
+// four 16-bit lanes of 2^18 each would read 0.
+TEST(ByteLut, CountsALongFlatRun) {
+    const std::size_t n = (std::size_t{1} << 20) + 3;
+    const std::vector<std::uint8_t> flat(n, 200);
+    std::uint32_t counts[256];
+    std::fill(counts, counts + 256, 0xDEADu);
+    CountBytes(flat.data(), n, counts);
+    for (int v = 0; v < 256; ++v) EXPECT_EQ(counts[v], v == 200 ? 1048579u : 0u) << "level " << v;
 }
 
 }  // namespace

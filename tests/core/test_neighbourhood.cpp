@@ -11,6 +11,10 @@ namespace {
 
 using namespace test;
 
+struct Size {
+    int width, height;
+};
+
 struct Mark {
     int x, y, v;
 };
@@ -30,7 +34,7 @@ const PictureBuffer kDot = PictureOf([](int x, int y) { return x == 100 && y == 
 
 struct DotCase {
     const char* name;
-    WorkspaceRoutine filter;
+    FilterRoutine filter;
     std::vector<Mark> marks;
 };
 
@@ -108,7 +112,7 @@ TEST(Neighbourhood, UniformPicture) {
 // buffer (a tap past the end reads 0), as an independent reference.
 struct Window {
     const char* name;
-    WorkspaceRoutine filter;
+    FilterRoutine filter;
     int weights[3][3];
     int firstColumn;  // x offset of the table's left column
     bool blur;        // shift right by 2 instead of dividing by 9
@@ -156,12 +160,51 @@ TEST(Neighbourhood, MyKantenFinder) {
 }
 
 TEST(Neighbourhood, MyKantenFinderIsItsPassesInOrder) {
-    auto ws = MakeWorkspace();
-    ws->CurrentPicture = Noise();
-    HexVex(*ws);
-    for (int i = 0; i < 5; ++i) Blur(*ws);
-    for (int i = 0; i < 255; ++i) Lighten(*ws);
-    EXPECT_EQ(After(MyKantenFinder, Noise()), ws->CurrentPicture);
+    const PictureBuffer passes = After(Lighten, After(Blur, After(HexVex, Noise()), 5), 255);
+    EXPECT_EQ(After(MyKantenFinder, Noise()), passes);
+}
+
+// Every pixel of p equals expected(x, y); names the first mismatch.
+template <class Expected>
+::testing::AssertionResult SizedPictureIs(const Picture& p, Expected expected) {
+    for (int y = 0; y < p.height(); ++y)
+        for (int x = 0; x < p.width(); ++x)
+            if (p.at(x, y) != expected(x, y))
+                return ::testing::AssertionFailure() << "(" << x << "," << y << ") is " << int{p.at(x, y)}
+                                                     << ", expected " << expected(x, y);
+    return ::testing::AssertionSuccess();
+}
+
+// Laplace on widths other than 320. Column 0 at 255, the rest 0: only the
+// taps of column W-2 reach column 0, two rows down (-255 / 9 = -28, byte
+// 228), except on row H-2, whose tap lies past the last pixel and reads 0.
+// A uniform 255 leaves only (W-2, H-2): (4*255 - 3*255 - 0) / 9 = 28.
+TEST(Neighbourhood, LaplaceTapsWrapAtAnyWidth) {
+    for (Size size : {Size{17, 23}, Size{321, 199}})
+        for (FilterRoutine laplace : {FilterRoutine{Laplace}, FilterRoutine{LaplaceReference}}) {
+            const int w = size.width, h = size.height;
+            SCOPED_TRACE(::testing::Message() << w << " x " << h << (laplace == Laplace ? "" : " reference"));
+            auto frame = [&](int x, int y) { return x == 0 || y == 0 || x == w - 1 || y == h - 1; };
+            FilterScratch scratch;
+
+            Picture column(w, h);
+            for (int y = 0; y < h; ++y) column.at(0, y) = 255;
+            Picture out = column;
+            laplace(column, out, scratch);
+            EXPECT_TRUE(SizedPictureIs(out, [&](int x, int y) {
+                if (frame(x, y)) return x == 0 ? 255 : 0;
+                return x == w - 2 && y <= h - 3 ? 228 : 0;
+            }));
+
+            Picture uniform(w, h);
+            uniform.fill(255);
+            out = uniform;
+            laplace(uniform, out, scratch);
+            EXPECT_TRUE(SizedPictureIs(out, [&](int x, int y) {
+                if (frame(x, y)) return 255;
+                return x == w - 2 && y == h - 2 ? 28 : 0;
+            }));
+        }
 }
 
 TEST(Neighbourhood, CatalogueWiring) {

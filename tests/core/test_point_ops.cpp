@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -23,7 +24,7 @@ PictureBuffer WithLevels(int background, std::vector<int> levels) {
 
 struct LevelCase {
     const char* name;
-    WorkspaceRoutine filter;
+    FilterRoutine filter;
     int passes;
     int in, out;
 };
@@ -79,6 +80,22 @@ TEST(PointOps, KesAlgTwoLevels) {
     // Order: the 254 absent levels ascending, then 200 (24000), then 10 (40000).
     const PictureBuffer in = PictureOf([](int, int y) { return y < 125 ? 10 : 200; });
     EXPECT_TRUE(PictureIs(After(KesAlg, in), [](int, int y) { return y < 125 ? 11 : 202; }));
+}
+
+// Flat pictures of 2^18 and 2^24 pixels of level 17: the 255 absent levels
+// come first in ascending order, so position 17 holds 18. A count kept in 16
+// or 18 bits, or a sort key count << 8 in 32 bits, wraps to 0 at these sizes,
+// which leaves every count equal and the picture unchanged.
+TEST(PointOps, KesAlgLargeFlatPictures) {
+    for (auto [w, h] : {std::pair{1024, 256}, std::pair{4096, 4096}})
+        for (FilterRoutine kesAlg : {FilterRoutine{KesAlg}, FilterRoutine{KesAlgReference}}) {
+            SCOPED_TRACE(::testing::Message() << w << " x " << h << (kesAlg == KesAlg ? "" : " reference"));
+            Picture p(w, h);
+            p.fill(17);
+            FilterScratch scratch;
+            kesAlg(p, p, scratch);  // in place, as a pass runs it
+            EXPECT_EQ(std::count(p.begin(), p.end(), 18), static_cast<std::ptrdiff_t>(p.size()));
+        }
 }
 
 // The frequency order by the bubble sort as described: sweeps over
