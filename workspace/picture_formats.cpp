@@ -375,6 +375,29 @@ struct GFree {
     void operator()(void* p) const { g_free(p); }
 };
 
+// This libvips writes an EXIF chunk into WebP files even when asked to strip
+// metadata; the chunks of metadata are dropped here, with their flags in
+// the VP8X header, so the file holds only the picture.
+std::vector<std::uint8_t> WithoutWebpMetadata(const std::vector<std::uint8_t>& in) {
+    if (in.size() < 12) return in;
+    std::vector<std::uint8_t> out(in.begin(), in.begin() + 12);
+    std::size_t flagsAt = 0;
+    for (std::size_t pos = 12; pos + 8 <= in.size();) {
+        const std::size_t length = in[pos + 4] | (in[pos + 5] << 8) | (in[pos + 6] << 16) | (std::size_t{in[pos + 7]} << 24);
+        const std::size_t next = std::min(in.size(), pos + 8 + length + (length & 1));
+        const std::string type(in.begin() + static_cast<long>(pos), in.begin() + static_cast<long>(pos) + 4);
+        if (type != "EXIF" && type != "XMP " && type != "ICCP") {
+            if (type == "VP8X") flagsAt = out.size() + 8;
+            out.insert(out.end(), in.begin() + static_cast<long>(pos), in.begin() + static_cast<long>(next));
+        }
+        pos = next;
+    }
+    if (flagsAt != 0 && flagsAt < out.size()) out[flagsAt] &= static_cast<std::uint8_t>(~(0x20 | 0x08 | 0x04));
+    const std::size_t riff = out.size() - 8;
+    for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
+    return out;
+}
+
 // Saves a uchar image held in `bytes` (not copied) with the saver for `kind`;
 // metadata is stripped, so no date or name gets into the file.
 std::vector<std::uint8_t> SaveWithVips(const std::uint8_t* bytes, int width, int height, int bands, PictureKind kind) {
@@ -411,7 +434,8 @@ std::vector<std::uint8_t> SaveWithVips(const std::uint8_t* bytes, int width, int
     std::unique_ptr<void, GFree> owned(buffer);
     if (rc != 0) RefuseVips(std::string("the picture could not be encoded as ") + FormatTitle(kind));
     const auto* p = static_cast<const std::uint8_t*>(buffer);
-    return std::vector<std::uint8_t>(p, p + length);
+    std::vector<std::uint8_t> bytes(p, p + length);
+    return kind == PictureKind::WebP ? WithoutWebpMetadata(bytes) : bytes;
 }
 
 }  // namespace
