@@ -434,8 +434,8 @@ std::vector<std::uint8_t> SaveWithVips(const std::uint8_t* bytes, int width, int
     std::unique_ptr<void, GFree> owned(buffer);
     if (rc != 0) RefuseVips(std::string("the picture could not be encoded as ") + FormatTitle(kind));
     const auto* p = static_cast<const std::uint8_t*>(buffer);
-    std::vector<std::uint8_t> bytes(p, p + length);
-    return kind == PictureKind::WebP ? WithoutWebpMetadata(bytes) : bytes;
+    std::vector<std::uint8_t> encoded(p, p + length);
+    return kind == PictureKind::WebP ? WithoutWebpMetadata(encoded) : encoded;
 }
 
 }  // namespace
