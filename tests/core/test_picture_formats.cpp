@@ -320,6 +320,19 @@ TEST_F(PictureFormats, ColourPalettesAndAlpha) {
     }
 }
 
+TEST_F(PictureFormats, CmykIsConvertedToRgbFirst) {
+    // No ink is white, full black ink is (nearly) black, whatever profile converts them.
+    std::vector<std::uint8_t> cmyk(16 * 16 * 4, 0);
+    for (int i = 128; i < 256; ++i) cmyk[4 * i + 3] = 255;
+    for (const char* suffix : {".jpg", ".tif"}) {
+        SCOPED_TRACE(suffix);
+        const Picture p = ReadLibraryPicture(dir.Write(
+            std::string("cmyk") + suffix, Encode(cmyk.data(), 16, 16, 4, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_CMYK, suffix)));
+        EXPECT_GE(p.at(8, 3), 250);
+        EXPECT_LE(p.at(8, 12), 60);
+    }
+}
+
 TEST_F(PictureFormats, GifGivesItsFirstFrame) {
     const std::array<std::array<std::uint8_t, 3>, 4> colours = {{{0, 0, 0}, {50, 50, 50}, {100, 100, 100}, {200, 200, 200}}};
     Bytes gif = PaletteGif(16, 16, colours, std::vector<std::uint8_t>(256, 1));
