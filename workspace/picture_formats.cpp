@@ -342,7 +342,9 @@ Picture DecodePgm(const std::uint8_t* d, std::size_t n) {
 
 // --- files ------------------------------------------------------------------
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+// The whole file in memory; a file whose first bytes already show the wrong
+// kind is refused before the rest is read.
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path, PictureKind kind) {
     int err = 0;
     long long size = 0;
     UniqueFd fd = OpenRegularForReading(path, err, &size);
@@ -361,9 +363,16 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     }
     if (size == 0) Refuse("the file is empty");
     if (size > kMaxFileBytes) Refuse("the file is too large for a picture of at most " + std::to_string(kMaxPixels) + " pixels");
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<long long>(size, 16)));
     bytes.resize(ReadUpTo(fd.get(), bytes.data(), bytes.size(), err));
     if (err != 0) throw IoErrorFromErrno(err);
+    if (kind != PictureKind::Pgm && !bytes.empty() && !ContentMatches(bytes.data(), bytes.size(), kind))
+        Refuse(std::string("the content is not a ") + FormatTitle(kind) + " picture");
+    if (bytes.size() == 16) {
+        bytes.resize(static_cast<std::size_t>(size));
+        bytes.resize(16 + ReadUpTo(fd.get(), bytes.data() + 16, bytes.size() - 16, err));
+        if (err != 0) throw IoErrorFromErrno(err);
+    }
     if (int closeErr = fd.close()) throw IoErrorFromErrno(closeErr);
     if (bytes.empty()) Refuse("the file is empty");
     return bytes;
@@ -481,7 +490,7 @@ Picture DecodeLibraryPicture(const std::uint8_t* data, std::size_t size, Picture
 Picture ReadLibraryPicture(const std::string& path) {
     const PictureKind kind = InputKindOf(path);
     if (!IsLibraryKind(kind)) Refuse(std::string("a ") + KindName(kind) + " file is not read by the picture library");
-    const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(path, kind);
     return DecodeLibraryPicture(bytes.data(), bytes.size(), kind);
 }
 

@@ -39,7 +39,8 @@ public:
 // levels. Only a regular file is opened, and it is read into memory first,
 // so a FIFO never blocks and the file cannot change under the decoder.
 // Throws PictureFormatError for anything that is not a sound picture of an
-// allowed size, IoError when reading the file fails.
+// allowed size, IoError when reading the file fails, std::bad_alloc when
+// memory runs out.
 Picture ReadLibraryPicture(const std::string& path);
 // The same on bytes already in memory; `kind` must be a library kind.
 Picture DecodeLibraryPicture(const std::uint8_t* data, std::size_t size, PictureKind kind);
