@@ -11,6 +11,7 @@
 #include "workspace/io_error.h"
 #include "workspace/line_tool.h"
 #include "workspace/loader.h"
+#include "workspace/picture_formats.h"
 #include "workspace/workspace.h"
 
 namespace ravix::cli {
@@ -101,7 +102,9 @@ FrameBytes EncodeFrame(const Rgb555* frame, int width, int height, bool png) {
 }
 
 bool WriteFrame(const std::string& path, const FrameBytes& f, int width, int height) {
-    return f.png ? WritePng(path, width, height, 3, f.bytes.data()) : WriteRaw(path, f.bytes.data(), f.bytes.size());
+    if (!f.png) return WriteRaw(path, f.bytes.data(), f.bytes.size());
+    const std::vector<std::uint8_t> png = EncodeRgbPng(width, height, f.bytes.data());
+    return WriteRaw(path, png.data(), png.size());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "runner/script.h"
 #include "workspace/io_error.h"
 #include "workspace/loader.h"
+#include "workspace/picture_formats.h"
 
 namespace ravix::cli {
 namespace {
@@ -96,9 +97,8 @@ std::string ParseArgs(int argc, char** argv, RunArgs& args) {
 }
 
 bool WriteOutput(const std::string& path, const Picture& picture) {
-    if (HasExtension(path, ".png")) return WritePng(path, kWidth, kHeight, 1, picture.data());
-    if (HasExtension(path, ".pgm")) return WritePgm(path, kWidth, kHeight, picture.data());
-    return WriteRaw(path, picture.data(), picture.size());
+    const std::vector<std::uint8_t> bytes = EncodePicture(picture, OutputKindOf(path));
+    return WriteRaw(path, bytes.data(), bytes.size());
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Writes the seed inputs of every fuzz target into fuzz/seeds/<target>/,
-# built from the sample pictures and palette in samples/ and a few
-# hand-made files. Deterministic; the pictures make them too large to keep
+# built from the sample pictures and palette in samples/, a few hand-made
+# files, and small pictures of the library's kinds written by
+# make_format_seeds (built with the fuzz targets in build-fuzz/). Deterministic; the pictures make them too large to keep
 # in git, so run.sh makes them on each run.
 set -euo pipefail
 cd "$(dirname "$0")"
 samples=../samples
 out=seeds
 rm -rf "$out"
-mkdir -p "$out"/{fuzz_picture_loader,fuzz_log_reader,fuzz_palette,fuzz_script_reader,fuzz_script_runner}
+mkdir -p "$out"/{fuzz_picture_loader,fuzz_log_reader,fuzz_palette,fuzz_script_reader,fuzz_script_runner,fuzz_picture_formats}
 
 # Writes the bytes given as hex pairs to stdout.
 bytes() { printf "$(printf '\\x%s' "$@")"; }
@@ -77,3 +78,11 @@ for ((first = 0; first < 40; first += 4)); do
 done
 # A tiny input: the repeated bytes make a striped picture.
 { bytes 03 00 00 1a 00 26 00 1f 00; printf '\x00\xff\x80'; } >"$r/stripes.bin"
+
+# --- picture formats: PNG, TIFF, WebP, JPEG, GIF and PGM files ---
+seed_maker="${RAVIX_FORMAT_SEED_MAKER:-../build-fuzz/make_format_seeds}"
+if [ -x "$seed_maker" ]; then
+  "$seed_maker" "$out/fuzz_picture_formats"
+else
+  echo "make_seeds.sh: $seed_maker is not built; fuzz_picture_formats starts without seeds" >&2
+fi

@@ -7,17 +7,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
-targets=(fuzz_picture_loader fuzz_log_reader fuzz_palette fuzz_script_reader fuzz_script_runner)
+targets=(fuzz_picture_loader fuzz_log_reader fuzz_palette fuzz_script_reader fuzz_script_runner fuzz_picture_formats)
 declare -A max_len=(
   [fuzz_picture_loader]=80000   # a PPM of 76814 bytes and more, plus the name byte(s)
   [fuzz_log_reader]=140000      # lines across the reader's 64 KiB buffer
   [fuzz_palette]=1024
   [fuzz_script_reader]=4096     # more than 1000 steps
   [fuzz_script_runner]=64009    # header and a whole picture
+  [fuzz_picture_formats]=65536  # small pictures; a larger one only repeats the decoders' loops
 )
 
 missing=()
-for p in clang libclang-rt-14-dev cmake ninja-build; do
+for p in clang libclang-rt-14-dev cmake ninja-build libvips-dev pkg-config; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then

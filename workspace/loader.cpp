@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <unistd.h>
 
 #include "workspace/file_io.h"
@@ -37,9 +38,6 @@ std::size_t CharacterCount(const std::string& text) {
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !IsUtf8Continuation(c); }));
 }
 
-std::string LastThreeUpper(const std::string& path) {
-    return UpperCaseText(path.size() <= 3 ? path : path.substr(path.size() - 3));
-}
 
 // Reads text lines as the platform's text files do: a line ends at a
 // carriage return (with one line feed right after it), code 26 ends the
@@ -105,6 +103,44 @@ private:
     bool ended_ = false;
 };
 
+// A raw dump or (ppm) a PPM file into `picture`; fills it only on success.
+LoadOutcome ReadDumpPicture(const std::string& path, bool ppm, PictureBuffer& picture) {
+    int err = 0;
+    long long size = 0;
+    UniqueFd fd = OpenRegularForReading(path, err, &size);
+    if (!fd) return LoadOutcome::OpenFailed;
+
+    if (ppm) {
+        if (size < kPpmMinBytes) return LoadOutcome::PpmTooSmall;
+        if (::lseek(fd.get(), kPpmHeaderBytes, SEEK_SET) < 0) throw IoErrorFromErrno(errno);
+    }
+    if (size < kRawMinBytes) return LoadOutcome::RawTooSmall;
+
+    if (ReadUpTo(fd.get(), picture.data(), picture.size(), err) != picture.size()) ThrowReadError(err);
+    if (ppm)
+        for (std::uint8_t& b : picture) b = static_cast<std::uint8_t>(b * 4);
+    if (int closeErr = fd.close()) throw IoErrorFromErrno(closeErr);
+    return LoadOutcome::Loaded;
+}
+
+LoadOutcome ReadLogPicture(const std::string& path, PictureBuffer& picture) {
+    int err = 0;
+    UniqueFd fd = OpenRegularForReading(path, err);
+    if (!fd) return LoadOutcome::OpenFailed;
+
+    picture.fill(0);
+    LogLineReader reader(fd.get());
+    std::uint8_t line[kLogColumns];
+    for (int row = 0; row < kLogRows; ++row) {
+        int length = reader.ReadLine(line, kLogColumns);
+        if (length < kLogShortLine) length = reader.ReadLine(line, kLogColumns);
+        std::uint8_t* out = picture.data() + row * kWidth;
+        for (int x = 0; x < kLogColumns; ++x) out[x] = x < length ? LogCharGrey(line[x]) : LogCharGrey(0);
+    }
+    if (int closeErr = fd.close()) throw IoErrorFromErrno(closeErr);
+    return LoadOutcome::Loaded;
+}
+
 }  // namespace
 
 LoadMessage MessageFor(LoadOutcome outcome) {
@@ -113,6 +149,8 @@ LoadMessage MessageFor(LoadOutcome outcome) {
         case LoadOutcome::OpenFailed: return {MessageKind::Warning, kOpenErrorText};
         case LoadOutcome::PpmTooSmall: return {MessageKind::Error, kPpmSizeErrorText};
         case LoadOutcome::RawTooSmall: return {MessageKind::Error, kRawSizeErrorText};
+        case LoadOutcome::WrongSize: return {MessageKind::Warning, kWrongSizeText};
+        case LoadOutcome::Unreadable: return {MessageKind::Warning, kUnreadableText};
     }
     return {MessageKind::None, nullptr};
 }
@@ -131,60 +169,66 @@ std::string ShortenPath(const std::string& path, std::size_t limit) {
     return "...\\" + t;
 }
 
-LoadOutcome LoadPictureFile(Workspace& ws, const std::string& path) {
-    const std::string kind = LastThreeUpper(path);
-    if (kind == "LOG") return LoadLogPicture(ws, path);
+std::string WrongSizeMessage(int width, int height) {
+    return "This picture is " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels; the workbench shows only 320 x 200 pictures so far.";
+}
 
-    int err = 0;
-    long long size = 0;
-    UniqueFd fd = OpenRegularForReading(path, err, &size);
-    if (!fd) {
+PictureLoad ReadPictureFile(const std::string& path) {
+    PictureLoad load;
+    load.kind = InputKindOf(path);
+    if (IsLibraryKind(load.kind)) {
+        try {
+            load.picture = ReadLibraryPicture(path);
+            load.outcome = LoadOutcome::Loaded;
+        } catch (const PictureFormatError& e) {
+            load.outcome = LoadOutcome::Unreadable;
+            load.message = e.what();
+        } catch (const PictureSizeError& e) {
+            load.outcome = LoadOutcome::Unreadable;
+            load.message = e.what();
+        } catch (const std::bad_alloc&) {
+            load.outcome = LoadOutcome::Unreadable;
+            load.message = "there is not enough memory for this picture";
+        }
+        return load;
+    }
+    auto buffer = std::make_unique<PictureBuffer>();
+    load.outcome = load.kind == PictureKind::Log ? ReadLogPicture(path, *buffer)
+                                                 : ReadDumpPicture(path, load.kind == PictureKind::Ppm, *buffer);
+    if (load.outcome == LoadOutcome::Loaded)
+        load.picture = Picture(kWidth, kHeight, buffer->data());
+    else if (const char* text = MessageFor(load.outcome).text)
+        load.message = text;
+    return load;
+}
+
+LoadOutcome LoadPictureFile(Workspace& ws, const std::string& path, std::string* message) {
+    PictureLoad load = ReadPictureFile(path);
+    if (load.outcome == LoadOutcome::Loaded && (load.picture.width() != kWidth || load.picture.height() != kHeight)) {
+        load.outcome = LoadOutcome::WrongSize;
+        load.message = WrongSizeMessage(load.picture.width(), load.picture.height());
+    }
+    if (message) *message = load.message;
+    if (load.outcome == LoadOutcome::Loaded) {
+        ws.LoadedPicture = std::move(load.picture);
+        ws.PictureLoaded = true;
+    } else if (load.outcome == LoadOutcome::OpenFailed) {
         ws.PictureLoaded = false;
-        return LoadOutcome::OpenFailed;
     }
-
-    const bool ppm = kind == "PPM";
-    if (ppm) {
-        if (size < kPpmMinBytes) return LoadOutcome::PpmTooSmall;
-        if (::lseek(fd.get(), kPpmHeaderBytes, SEEK_SET) < 0) throw IoErrorFromErrno(errno);
-    }
-    if (size < kRawMinBytes) return LoadOutcome::RawTooSmall;
-
-    // Read aside and copy only on success: a failing read must not leave
-    // half a new picture in LoadedPicture.
-    PictureBuffer picture;
-    if (ReadUpTo(fd.get(), picture.data(), picture.size(), err) != picture.size()) ThrowReadError(err);
-    if (ppm)
-        for (std::uint8_t& b : picture) b = static_cast<std::uint8_t>(b * 4);
-    if (int closeErr = fd.close()) throw IoErrorFromErrno(closeErr);
-
-    ws.LoadedPicture = Picture(kWidth, kHeight, picture.data());
-    ws.PictureLoaded = true;
-    return LoadOutcome::Loaded;
+    return load.outcome;
 }
 
 LoadOutcome LoadLogPicture(Workspace& ws, const std::string& path) {
-    int err = 0;
-    UniqueFd fd = OpenRegularForReading(path, err);
-    if (!fd) {
+    auto picture = std::make_unique<PictureBuffer>();
+    const LoadOutcome outcome = ReadLogPicture(path, *picture);
+    if (outcome == LoadOutcome::Loaded) {
+        ws.LoadedPicture = Picture(kWidth, kHeight, picture->data());
+        ws.PictureLoaded = true;
+    } else {
         ws.PictureLoaded = false;
-        return LoadOutcome::OpenFailed;
     }
-
-    PictureBuffer picture{};
-    LogLineReader reader(fd.get());
-    std::uint8_t line[kLogColumns];
-    for (int row = 0; row < kLogRows; ++row) {
-        int length = reader.ReadLine(line, kLogColumns);
-        if (length < kLogShortLine) length = reader.ReadLine(line, kLogColumns);
-        std::uint8_t* out = picture.data() + row * kWidth;
-        for (int x = 0; x < kLogColumns; ++x) out[x] = x < length ? LogCharGrey(line[x]) : LogCharGrey(0);
-    }
-    if (int closeErr = fd.close()) throw IoErrorFromErrno(closeErr);
-
-    ws.LoadedPicture = Picture(kWidth, kHeight, picture.data());
-    ws.PictureLoaded = true;
-    return LoadOutcome::Loaded;
+    return outcome;
 }
 
 }  // namespace ravix

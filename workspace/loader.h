@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "workspace/picture.h"
+#include "workspace/picture_formats.h"
 #include "workspace/workspace.h"
 
 namespace ravix {
@@ -12,6 +14,9 @@ inline constexpr const char* kPpmSizeErrorText =
     "Incorrect file size\r\nFile too small\r\n\r\nSize supported : 320*240+14 >= 76814 bytes";
 inline constexpr const char* kRawSizeErrorText =
     "Incorrect file size\r\nFile too small\r\n\r\nSize supported : 320*200 >= 64000 bytes";
+inline constexpr const char* kWrongSizeText =
+    "This picture is not 320 x 200 pixels; the workbench shows only 320 x 200 pictures so far.";
+inline constexpr const char* kUnreadableText = "This picture cannot be read.";
 inline constexpr const char* kGfxFilter =
     "VGA-Files|*.VGA|RAW-Files|*.RAW|Portable Pixmap Files|*.PPM|ATRE-Logfiles|*.LOG|All Files...|*.*";
 
@@ -20,6 +25,8 @@ enum class LoadOutcome {
     OpenFailed,   // warning kOpenErrorText; PictureLoaded false
     PpmTooSmall,  // error kPpmSizeErrorText; nothing changed
     RawTooSmall,  // error kRawSizeErrorText; nothing changed
+    WrongSize,    // warning: the picture is not 320 x 200; nothing changed
+    Unreadable,   // warning: a library kind that cannot be read; nothing changed
 };
 
 enum class MessageKind { None, Warning, Error };
@@ -27,7 +34,8 @@ struct LoadMessage {
     MessageKind kind;
     const char* text;  // nullptr for None
 };
-// The dialog a load outcome shows ("Warnung" / "Fehler").
+// The dialog a load outcome shows ("Warnung" / "Fehler"). For WrongSize and
+// Unreadable the text is general; PictureLoad::message says more.
 LoadMessage MessageFor(LoadOutcome outcome);
 
 std::string UpperCaseText(std::string text);
@@ -35,12 +43,31 @@ std::string UpperCaseText(std::string text);
 // folders, as in the paths the dialog shows.
 std::string ShortenPath(const std::string& path, std::size_t limit = 45);
 
+// What the workbench says, naming the size, when a picture is not 320 x 200.
+std::string WrongSizeMessage(int width, int height);
+
+// A picture file of any kind and size, read without touching the workspace.
+// For a raw, PPM or LOG file `outcome` follows the rules of LoadPictureFile
+// and the picture is 320 x 200; for a library kind (see InputKindOf) it is
+// Loaded, or Unreadable with what is wrong in `message` (without the path).
+// `message` holds the text of the outcome's dialog when there is one. A
+// read error after opening throws IoError.
+struct PictureLoad {
+    LoadOutcome outcome = LoadOutcome::OpenFailed;
+    Picture picture;
+    PictureKind kind = PictureKind::Raw;
+    std::string message;
+};
+PictureLoad ReadPictureFile(const std::string& path);
+
 // Reads the file chosen by the user; the kind comes from the last three
 // characters of the name. Only regular files are read: a directory, FIFO or
 // device counts as a file that cannot be opened. A read error after opening
 // throws IoError; the picture is read into a scratch buffer first, so then
-// LoadedPicture and PictureLoaded are both left as they were.
-LoadOutcome LoadPictureFile(Workspace& ws, const std::string& path);
+// LoadedPicture and PictureLoaded are both left as they were. The picture
+// formats of the library are read too; one that is not 320 x 200 gives
+// WrongSize. `message`, when given, receives the dialog's text.
+LoadOutcome LoadPictureFile(Workspace& ws, const std::string& path, std::string* message = nullptr);
 LoadOutcome LoadLogPicture(Workspace& ws, const std::string& path);
 
 // Grey level of an ATRE log character.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vips/vips.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -109,9 +110,17 @@ TEST_F(CliRender, PngHoldsExpandedChannels) {
     EXPECT_EQ((png[16] << 24) | (png[17] << 16) | (png[18] << 8) | png[19], 320);  // IHDR width
     EXPECT_EQ((png[20] << 24) | (png[21] << 16) | (png[22] << 8) | png[23], 240);  // height
     EXPECT_EQ(png[25], 2);                                                        // RGB
-    // The writer stores the rows uncompressed: after the zlib and block
-    // headers and the row's filter byte come the pixels of row 0.
-    auto pixel = [&](int x) { return std::vector<int>(png.begin() + 49 + 3 * x, png.begin() + 52 + 3 * x); };
+    // Row 0 as the picture library decodes it.
+    ASSERT_EQ(VIPS_INIT("core_tests"), 0);
+    VipsImage* image = nullptr;
+    ASSERT_EQ(vips_pngload_buffer(const_cast<std::uint8_t*>(png.data()), png.size(), &image, nullptr), 0);
+    std::size_t bytes = 0;
+    void* rows = vips_image_write_to_memory(image, &bytes);
+    g_object_unref(image);
+    ASSERT_EQ(bytes, 3u * 320 * 240);
+    const std::vector<std::uint8_t> row0(static_cast<std::uint8_t*>(rows), static_cast<std::uint8_t*>(rows) + 3 * 320);
+    g_free(rows);
+    auto pixel = [&](int x) { return std::vector<int>(row0.begin() + 3 * x, row0.begin() + 3 * x + 3); };
     EXPECT_EQ(pixel(0), (std::vector<int>{255, 0, 0}));  // the red line, 31 expanded to 255
     const Rgb555 p = PaletteColours()[ReadBytes(picture)[200]];
     auto expand = [](int c) { return (c << 3) | (c >> 2); };

@@ -1,0 +1,511 @@
+// The picture formats read and written through the picture library: kinds by
+// name, exact grey levels, round trips, reproducible files, and files that
+// must be refused without harm.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vips/vips.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/temp_dir.h"
+#include "workspace/loader.h"
+#include "workspace/picture_formats.h"
+
+namespace ravix {
+namespace {
+
+using test::Bytes;
+using test::TempDir;
+
+class PictureFormats : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(VIPS_INIT("core_tests"), 0); }
+    TempDir dir;
+};
+
+// A picture whose levels vary in both directions and cover the scale.
+Picture Pattern(int w, int h) {
+    Picture p(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) p.at(x, y) = static_cast<std::uint8_t>((x * 37 + y * 11 + (x * y) % 29) & 255);
+    return p;
+}
+
+// Samples of any layout as a file of the library, by the saver's suffix
+// (".png", ".tif[compression=none]", ...).
+Bytes Encode(const void* samples, int w, int h, int bands, VipsBandFormat format, VipsInterpretation interpretation,
+             const char* suffix, int orientation = 0) {
+    VipsImage* memory = vips_image_new_from_memory_copy(samples, static_cast<std::size_t>(w) * h * bands *
+                                                                     vips_format_sizeof(format),
+                                                        w, h, bands, format);
+    VipsImage* image = nullptr;
+    EXPECT_EQ(vips_copy(memory, &image, "interpretation", interpretation, nullptr), 0);
+    g_object_unref(memory);
+    if (orientation) vips_image_set_int(image, VIPS_META_ORIENTATION, orientation);
+    void* buffer = nullptr;
+    std::size_t length = 0;
+    EXPECT_EQ(vips_image_write_to_buffer(image, suffix, &buffer, &length, nullptr), 0) << vips_error_buffer();
+    g_object_unref(image);
+    Bytes out(static_cast<std::uint8_t*>(buffer), static_cast<std::uint8_t*>(buffer) + length);
+    g_free(buffer);
+    return out;
+}
+
+std::uint32_t Crc32(const std::uint8_t* p, std::size_t n) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) {
+        crc ^= p[i];
+        for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return ~crc;
+}
+
+void PutBe32(Bytes& out, std::uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
+}
+
+void PngChunk(Bytes& out, const char* type, const Bytes& body) {
+    PutBe32(out, static_cast<std::uint32_t>(body.size()));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), body.begin(), body.end());
+    PutBe32(out, Crc32(out.data() + start, out.size() - start));
+}
+
+// The chunk types of a PNG, in order; beside the pixels only the pixel
+// aspect (pHYs) may be there.
+const std::vector<std::string> kPlainPng = {"IHDR", "pHYs", "IDAT", "IEND"};
+std::vector<std::string> PngChunkTypes(const Bytes& png) {
+    std::vector<std::string> types;
+    for (std::size_t pos = 8; pos + 12 <= png.size();) {
+        const std::uint32_t length = (png[pos] << 24) | (png[pos + 1] << 16) | (png[pos + 2] << 8) | png[pos + 3];
+        types.emplace_back(png.begin() + static_cast<long>(pos) + 4, png.begin() + static_cast<long>(pos) + 8);
+        pos += 12 + length;
+    }
+    return types;
+}
+
+// A GIF of one frame with a four-colour palette, written byte by byte: 9-bit
+// LZW codes with a clear code before the table would grow, so every pixel
+// is a literal code.
+Bytes PaletteGif(int w, int h, const std::array<std::array<std::uint8_t, 3>, 4>& palette,
+                 const std::vector<std::uint8_t>& indices) {
+    Bytes g = {'G', 'I', 'F', '8', '9', 'a'};
+    auto le16 = [&](int v) { g.push_back(static_cast<std::uint8_t>(v)), g.push_back(static_cast<std::uint8_t>(v >> 8)); };
+    le16(w);
+    le16(h);
+    g.insert(g.end(), {0xF7, 0, 0});  // global table of 256 entries
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c) g.push_back(i < 4 ? palette[i][c] : 0);
+    g.push_back(0x2C);
+    le16(0), le16(0), le16(w), le16(h);
+    g.push_back(0);
+    g.push_back(8);  // minimum code size
+    Bytes codes;
+    std::uint32_t bits = 0;
+    int nbits = 0;
+    auto emit = [&](int code) {
+        bits |= static_cast<std::uint32_t>(code) << nbits;
+        for (nbits += 9; nbits >= 8; nbits -= 8, bits >>= 8) codes.push_back(static_cast<std::uint8_t>(bits));
+    };
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        if (i % 200 == 0) emit(256);
+        emit(indices[i]);
+    }
+    emit(257);
+    if (nbits > 0) codes.push_back(static_cast<std::uint8_t>(bits));
+    for (std::size_t pos = 0; pos < codes.size(); pos += 255) {
+        const std::size_t n = std::min<std::size_t>(255, codes.size() - pos);
+        g.push_back(static_cast<std::uint8_t>(n));
+        g.insert(g.end(), codes.begin() + static_cast<long>(pos), codes.begin() + static_cast<long>(pos + n));
+    }
+    g.push_back(0);
+    g.push_back(0x3B);
+    return g;
+}
+
+TEST_F(PictureFormats, KindsByName) {
+    struct Case {
+        const char* name;
+        PictureKind input, output;
+    };
+    for (const Case& c : {
+             Case{"a.png", PictureKind::Png, PictureKind::Png},
+             Case{"a.PnG", PictureKind::Png, PictureKind::Png},
+             Case{"a.jpg", PictureKind::Jpeg, PictureKind::Jpeg},
+             Case{"a.JPEG", PictureKind::Jpeg, PictureKind::Jpeg},
+             Case{"a.tif", PictureKind::Tiff, PictureKind::Tiff},
+             Case{"a.b.TIFF", PictureKind::Tiff, PictureKind::Tiff},
+             Case{"a.webp", PictureKind::WebP, PictureKind::WebP},
+             Case{"a.gif", PictureKind::Gif, PictureKind::Raw},
+             Case{"a.pgm", PictureKind::Pgm, PictureKind::Pgm},
+             Case{"SCAN.ppm", PictureKind::Ppm, PictureKind::Raw},
+             Case{"PICT.XLOG", PictureKind::Log, PictureKind::Raw},
+             Case{"SCAN.LOG.BAK", PictureKind::Raw, PictureKind::Raw},
+             Case{"png", PictureKind::Raw, PictureKind::Raw},
+             Case{"dir.png/PICT.VGA", PictureKind::Raw, PictureKind::Raw},
+             Case{"a.png.raw", PictureKind::Raw, PictureKind::Raw},
+         }) {
+        EXPECT_EQ(InputKindOf(c.name), c.input) << c.name;
+        EXPECT_EQ(OutputKindOf(c.name), c.output) << c.name;
+    }
+    EXPECT_STREQ(KindName(PictureKind::Jpeg), "jpeg");
+    EXPECT_STREQ(KindName(PictureKind::WebP), "webp");
+    EXPECT_STREQ(KindName(PictureKind::Log), "log");
+}
+
+TEST_F(PictureFormats, RoundTripsAtOddSizes) {
+    struct Case {
+        PictureKind kind;
+        const char* name;
+        int maxError;  // 0: exact
+    };
+    for (const Case& c : {Case{PictureKind::Png, "r.png", 0}, Case{PictureKind::Tiff, "r.tiff", 0},
+                          Case{PictureKind::WebP, "r.webp", 0}, Case{PictureKind::Pgm, "r.pgm", 0},
+                          Case{PictureKind::Jpeg, "r.jpg", 12}}) {
+        for (auto [w, h] : {std::pair{17, 23}, std::pair{321, 199}}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(w) + "x" + std::to_string(h));
+            const Picture original = Pattern(w, h);
+            const Bytes bytes = EncodePicture(original, c.kind);
+            const Picture back = ReadLibraryPicture(dir.Write(c.name, bytes));
+            ASSERT_EQ(back.width(), w);
+            ASSERT_EQ(back.height(), h);
+            if (c.maxError == 0) {
+                EXPECT_TRUE(back == original);
+                continue;
+            }
+            long long total = 0;
+            int worst = 0;
+            for (std::size_t i = 0; i < original.size(); ++i) {
+                const int d = std::abs(int{back[i]} - int{original[i]});
+                total += d;
+                worst = std::max(worst, d);
+            }
+            EXPECT_LE(worst, c.maxError);
+            EXPECT_LE(total, static_cast<long long>(original.size()) * 2);  // mean error at most 2 levels
+        }
+    }
+    const Picture p = Pattern(17, 23);
+    EXPECT_EQ(EncodePicture(p, PictureKind::Raw), Bytes(p.begin(), p.end()));
+    EXPECT_EQ(EncodePicture(p, PictureKind::Gif), Bytes(p.begin(), p.end()));
+    Bytes pgm = EncodePicture(p, PictureKind::Pgm);
+    const std::string header = "P5\n17 23\n255\n";
+    EXPECT_EQ(std::string(pgm.begin(), pgm.begin() + static_cast<long>(header.size())), header);
+    EXPECT_EQ(pgm.size(), header.size() + p.size());
+}
+
+TEST_F(PictureFormats, OutputsAreReproducibleAndCarryNoMetadata) {
+    const Picture p = Pattern(64, 40);
+    const std::vector<PictureKind> kinds = {PictureKind::Png, PictureKind::Tiff, PictureKind::WebP, PictureKind::Jpeg};
+    std::vector<Bytes> first;
+    for (PictureKind kind : kinds) first.push_back(EncodePicture(p, kind));
+    sleep(1);  // a date or time written into the files would now differ
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        SCOPED_TRACE(KindName(kinds[k]));
+        EXPECT_EQ(EncodePicture(p, kinds[k]), first[k]);
+        const std::string text(first[k].begin(), first[k].end());
+        for (const char* marker : {"Exif", "XMP", "xmp", "vips", "VIPS", "libvips"})
+            EXPECT_EQ(text.find(marker), std::string::npos) << marker;
+    }
+    EXPECT_EQ(PngChunkTypes(EncodePicture(p, PictureKind::Png)), kPlainPng);
+    // WebP: the picture's chunk alone.
+    const Bytes webp = EncodePicture(p, PictureKind::WebP);
+    std::vector<std::string> webpChunks;
+    for (std::size_t pos = 12; pos + 8 <= webp.size();) {
+        const std::size_t length = webp[pos + 4] | (webp[pos + 5] << 8) | (webp[pos + 6] << 16) | (webp[pos + 7] << 24);
+        webpChunks.emplace_back(webp.begin() + static_cast<long>(pos), webp.begin() + static_cast<long>(pos) + 4);
+        pos += 8 + length + (length & 1);
+    }
+    EXPECT_EQ(webpChunks, (std::vector<std::string>{"VP8X", "VP8L"}));
+    EXPECT_EQ(webp[20], 0);  // no feature flags: no ICC, EXIF, XMP, alpha or animation
+    EXPECT_EQ(std::size_t{webp[4] | (webp[5] << 8) | (webp[6] << 16) | (webp[7] << 24)}, webp.size() - 8);
+    // TIFF: no date, software or name tags in the first directory.
+    const Bytes tiff = EncodePicture(p, PictureKind::Tiff);
+    ASSERT_EQ(std::string(tiff.begin(), tiff.begin() + 2), "II");
+    auto le = [&](std::size_t at, int n) {
+        std::uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = (v << 8) | tiff[at + i];
+        return v;
+    };
+    const std::uint32_t ifd = le(4, 4);
+    for (std::uint32_t i = 0; i < le(ifd, 2); ++i) {
+        const std::uint32_t tag = le(ifd + 2 + 12 * i, 2);
+        EXPECT_TRUE(tag != 269 && tag != 305 && tag != 306 && tag != 315) << "tag " << tag;
+    }
+}
+
+TEST_F(PictureFormats, SixteenBitSamplesScaleExactly) {
+    // (v * 255 + 32767) div 65535, worked out by hand.
+    const std::vector<std::pair<std::uint16_t, int>> table = {
+        {0, 0}, {128, 0}, {129, 1}, {257, 1}, {32767, 127}, {32768, 128}, {65406, 254}, {65407, 255}, {65535, 255}};
+    const int w = 16, h = 16;
+    std::vector<std::uint16_t> grey(w * h), rgb(w * h * 3);
+    for (int i = 0; i < w * h; ++i) {
+        grey[i] = table[i % table.size()].first;
+        rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = grey[i];
+    }
+    rgb[0] = 65535, rgb[1] = 0, rgb[2] = 0;  // pure red: luma 76
+    for (const char* suffix : {".png", ".tif"}) {
+        SCOPED_TRACE(suffix);
+        const std::string name = std::string("g16") + suffix;
+        const Picture g = ReadLibraryPicture(
+            dir.Write(name, Encode(grey.data(), w, h, 1, VIPS_FORMAT_USHORT, VIPS_INTERPRETATION_GREY16, suffix)));
+        for (int i = 0; i < w * h; ++i) ASSERT_EQ(g[i], table[i % table.size()].second) << i;
+        const Picture c = ReadLibraryPicture(
+            dir.Write("c" + name, Encode(rgb.data(), w, h, 3, VIPS_FORMAT_USHORT, VIPS_INTERPRETATION_RGB16, suffix)));
+        EXPECT_EQ(c[0], 76);
+        for (int i = 1; i < w * h; ++i) ASSERT_EQ(c[i], table[i % table.size()].second) << i;
+    }
+}
+
+TEST_F(PictureFormats, PgmMaximumGreyValues) {
+    struct Case {
+        std::string header;
+        Bytes samples;
+        std::vector<int> expected;
+    };
+    auto file = [](const Case& c, int count) {
+        Bytes b(c.header.begin(), c.header.end());
+        for (int i = 0; i < count; ++i) b.insert(b.end(), c.samples.begin(), c.samples.end());
+        return b;
+    };
+    // 16 x 16 pictures whose samples repeat the listed ones.
+    for (const Case& c : {
+             // (v * 255 + 500) div 1000
+             Case{"P5\n16 16\n1000\n", {0, 0, 0, 1, 0, 2, 1, 244, 3, 231, 3, 232, 0, 128, 0, 127}, {0, 0, 1, 128, 255, 255, 33, 32}},
+             Case{"P5 16 16 15\n", {0, 1, 7, 8, 14, 15, 0, 1}, {0, 17, 119, 136, 238, 255, 0, 17}},
+             Case{"P5\n# made by hand\n16\t16 # two sides\n255\r", {0, 1, 127, 128, 200, 254, 255, 9}, {0, 1, 127, 128, 200, 254, 255, 9}},
+             Case{"P5\n16 16\n65535\n", {0, 128, 0, 129, 128, 0, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 128, 255, 0, 0, 0, 0}},
+         }) {
+        SCOPED_TRACE(c.header);
+        const Picture p = ReadLibraryPicture(dir.Write("m.pgm", file(c, 32)));
+        ASSERT_EQ(p.width(), 16);
+        ASSERT_EQ(p.height(), 16);
+        for (int i = 0; i < 256; ++i) ASSERT_EQ(p[i], c.expected[i % 8]) << i;
+    }
+}
+
+TEST_F(PictureFormats, ColourPalettesAndAlpha) {
+    const int w = 16, h = 16;
+    // Luma (299 R + 587 G + 114 B + 500) div 1000 of (10, 200, 30), red, blue, white.
+    const std::array<std::array<std::uint8_t, 3>, 4> colours = {{{10, 200, 30}, {255, 0, 0}, {0, 0, 255}, {255, 255, 255}}};
+    const std::array<int, 4> greys = {124, 76, 29, 255};
+    std::vector<std::uint8_t> rgb, rgba, indices;
+    for (int i = 0; i < w * h; ++i) {
+        const auto& c = colours[i % 4];
+        rgb.insert(rgb.end(), c.begin(), c.end());
+        rgba.insert(rgba.end(), c.begin(), c.end());
+        rgba.push_back(static_cast<std::uint8_t>(i % 3 == 0 ? 0 : 128));  // alpha is ignored, not blended
+        indices.push_back(static_cast<std::uint8_t>(i % 4));
+    }
+    const std::vector<std::pair<std::string, Bytes>> files = {
+        {"rgb.png", Encode(rgb.data(), w, h, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, ".png")},
+        {"rgba.png", Encode(rgba.data(), w, h, 4, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, ".png")},
+        {"palette.png", Encode(rgb.data(), w, h, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, ".png[palette]")},
+        {"rgba.tiff", Encode(rgba.data(), w, h, 4, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, ".tif")},
+        {"rgb.webp", Encode(rgb.data(), w, h, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, ".webp[lossless]")},
+        {"palette.gif", PaletteGif(w, h, colours, indices)},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const Picture p = ReadLibraryPicture(dir.Write(name, bytes));
+        ASSERT_EQ(p.width(), w);
+        for (int i = 0; i < w * h; ++i) ASSERT_EQ(p[i], greys[i % 4]) << i;
+    }
+}
+
+TEST_F(PictureFormats, CmykIsConvertedToRgbFirst) {
+    // No ink is white, full black ink is (nearly) black, whatever profile converts them.
+    std::vector<std::uint8_t> cmyk(16 * 16 * 4, 0);
+    for (int i = 128; i < 256; ++i) cmyk[4 * i + 3] = 255;
+    for (const char* suffix : {".jpg", ".tif"}) {
+        SCOPED_TRACE(suffix);
+        const Picture p = ReadLibraryPicture(dir.Write(
+            std::string("cmyk") + suffix, Encode(cmyk.data(), 16, 16, 4, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_CMYK, suffix)));
+        EXPECT_GE(p.at(8, 3), 250);
+        EXPECT_LE(p.at(8, 12), 60);
+    }
+}
+
+TEST_F(PictureFormats, GifGivesItsFirstFrame) {
+    const std::array<std::array<std::uint8_t, 3>, 4> colours = {{{0, 0, 0}, {50, 50, 50}, {100, 100, 100}, {200, 200, 200}}};
+    Bytes gif = PaletteGif(16, 16, colours, std::vector<std::uint8_t>(256, 1));
+    const Bytes second = PaletteGif(16, 16, colours, std::vector<std::uint8_t>(256, 3));
+    gif.pop_back();  // the trailer; the second frame's image block follows
+    gif.insert(gif.end(), second.begin() + 6 + 7 + 768, second.end());
+    const Picture p = ReadLibraryPicture(dir.Write("two.gif", gif));
+    ASSERT_EQ(p.height(), 16);
+    for (std::uint8_t v : p) ASSERT_EQ(v, 50);
+}
+
+TEST_F(PictureFormats, OrientationIsApplied) {
+    // 32 x 16 in four 16 x 8 quadrants: top left 20, top right 90, bottom left 160, bottom right 230.
+    std::vector<std::uint8_t> q(32 * 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) q[y * 32 + x] = static_cast<std::uint8_t>(y < 8 ? (x < 16 ? 20 : 90) : (x < 16 ? 160 : 230));
+    struct Case {
+        int orientation, width, height;
+        int tl, tr, bl, br;
+    };
+    for (const Case& c : {Case{1, 32, 16, 20, 90, 160, 230}, Case{2, 32, 16, 90, 20, 230, 160},
+                          Case{3, 32, 16, 230, 160, 90, 20}, Case{4, 32, 16, 160, 230, 20, 90},
+                          Case{5, 16, 32, 20, 160, 90, 230}, Case{6, 16, 32, 160, 20, 230, 90},
+                          Case{7, 16, 32, 230, 90, 160, 20}, Case{8, 16, 32, 90, 230, 20, 160}}) {
+        SCOPED_TRACE("orientation " + std::to_string(c.orientation));
+        const Picture p = ReadLibraryPicture(dir.Write(
+            "o.jpg", Encode(q.data(), 32, 16, 1, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_B_W, ".jpg[Q=95]", c.orientation)));
+        ASSERT_EQ(p.width(), c.width);
+        ASSERT_EQ(p.height(), c.height);
+        const int W = c.width - 1, H = c.height - 1;
+        EXPECT_NEAR(p.at(1, 1), c.tl, 4);
+        EXPECT_NEAR(p.at(W - 1, 1), c.tr, 4);
+        EXPECT_NEAR(p.at(1, H - 1), c.bl, 4);
+        EXPECT_NEAR(p.at(W - 1, H - 1), c.br, 4);
+    }
+}
+
+TEST_F(PictureFormats, RefusedFiles) {
+    const Picture pattern = Pattern(321, 199);
+    const Bytes png = EncodePicture(pattern, PictureKind::Png);
+    const Bytes jpeg = EncodePicture(pattern, PictureKind::Jpeg);
+    // A PNG whose header declares 100000 x 100000 pixels.
+    Bytes bomb = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr;
+    PutBe32(ihdr, 100000);
+    PutBe32(ihdr, 100000);
+    ihdr.insert(ihdr.end(), {8, 0, 0, 0, 0});
+    PngChunk(bomb, "IHDR", ihdr);
+    PngChunk(bomb, "IDAT", {0x78, 0x01, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x01});
+    PngChunk(bomb, "IEND", {});
+    const std::vector<float> floats(16 * 16, 0.5f);
+    const Bytes floatTiff = Encode(floats.data(), 16, 16, 1, VIPS_FORMAT_FLOAT, VIPS_INTERPRETATION_B_W, ".tif");
+    const std::vector<std::uint8_t> tiny(15 * 40, 7);
+    const Bytes narrowPng = Encode(tiny.data(), 15, 40, 1, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_B_W, ".png");
+
+    ASSERT_EQ(mkdir(dir.Path("folder.png").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(dir.Path("fifo.png").c_str(), 0600), 0);  // no writer: opening it must not wait
+
+    struct Case {
+        std::string name;
+        Bytes bytes;  // not written when empty and the name exists already
+        std::string message;
+    };
+    const std::string pgmHead = "P5\n16 16\n255\n";
+    for (const Case& c : {
+             Case{"half.png", Bytes(png.begin(), png.begin() + static_cast<long>(png.size() / 2)),
+                  "the PNG data is damaged or cut short"},
+             Case{"half.jpg", Bytes(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2)),
+                  "the JPEG data is damaged or cut short"},
+             Case{"png.jpg", png, "the content is not a JPEG picture"},
+             Case{"jpeg.png", jpeg, "the content is not a PNG picture"},
+             Case{"png.gif", png, "the content is not a GIF picture"},
+             Case{"png.pgm", png, "the content is not a PGM picture"},
+             Case{"empty.png", {}, "the file is empty"},
+             Case{"folder.png", {}, "it is a folder, not a picture file"},
+             Case{"fifo.png", {}, "it is not a regular file (a pipe, device or socket), so it is not read"},
+             Case{"missing.tif", {}, "the file does not exist"},
+             Case{"bomb.png", bomb, *PictureSizeProblem(100000, 100000)},
+             Case{"narrow.png", narrowPng, *PictureSizeProblem(15, 40)},
+             Case{"float.tif", floatTiff,
+                  "its samples are 32-bit floating-point numbers, which have no fixed grey scale; only integer samples "
+                  "are read"},
+             Case{"text.pgm", Bytes{'P', '2', '\n', '1', '6'}, "it is a plain-text PGM (P2); only binary PGM (P5) is read"},
+             Case{"short.pgm", [&] { Bytes b(pgmHead.begin(), pgmHead.end()); b.resize(b.size() + 255); return b; }(),
+                  "the PGM data is cut short: 255 of 256 sample bytes are there"},
+             Case{"over.pgm", [] { std::string h = "P5 16 16 99\n"; Bytes b(h.begin(), h.end()); b.resize(b.size() + 256, 100); return b; }(),
+                  "a PGM sample (100) exceeds the maximum grey value 99"},
+             Case{"huge.pgm", Bytes{'P', '5', ' ', '4', '0', '0', '0', '0', ' ', '4', '0', '0', '0', '0', ' ', '2', '5', '5', '\n'},
+                  *PictureSizeProblem(40000, 40000)},
+         }) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Path(c.name);
+        if (!c.bytes.empty() || c.name == "empty.png") dir.Write(c.name, c.bytes);
+        try {
+            ReadLibraryPicture(path);
+            ADD_FAILURE() << "read without complaint";
+        } catch (const PictureFormatError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+        // The loader says the same, and the workspace keeps its picture.
+        const PictureLoad load = ReadPictureFile(path);
+        EXPECT_EQ(load.outcome, LoadOutcome::Unreadable);
+        EXPECT_EQ(load.message, c.message);
+        EXPECT_TRUE(load.picture.empty());
+        auto ws = std::make_unique<Workspace>();
+        ws->LoadedPicture.fill(0x5A);
+        ws->PictureLoaded = true;
+        std::string message;
+        EXPECT_EQ(LoadPictureFile(*ws, path, &message), LoadOutcome::Unreadable);
+        EXPECT_EQ(message, c.message);
+        EXPECT_TRUE(ws->PictureLoaded);
+        EXPECT_EQ(ws->LoadedPicture[123], 0x5A);
+        EXPECT_EQ(MessageFor(LoadOutcome::Unreadable).kind, MessageKind::Warning);
+    }
+}
+
+TEST_F(PictureFormats, LoaderKeepsOldKindsAndChecksTheWorkbenchSize) {
+    Bytes raw(64000);
+    for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<std::uint8_t>(i * 7);
+    PictureLoad load = ReadPictureFile(dir.Write("p.vga", raw));
+    EXPECT_EQ(load.outcome, LoadOutcome::Loaded);
+    EXPECT_EQ(load.kind, PictureKind::Raw);
+    EXPECT_TRUE(load.picture == Picture(320, 200, raw.data()));
+
+    load = ReadPictureFile(dir.Write("p.ppm", Bytes(76813, 1)));
+    EXPECT_EQ(load.outcome, LoadOutcome::PpmTooSmall);
+    EXPECT_EQ(load.kind, PictureKind::Ppm);
+    EXPECT_EQ(load.message, kPpmSizeErrorText);
+    EXPECT_TRUE(load.picture.empty());
+
+    load = ReadPictureFile(dir.Path("none.log"));
+    EXPECT_EQ(load.outcome, LoadOutcome::OpenFailed);
+    EXPECT_EQ(load.message, kOpenErrorText);
+
+    // A library picture of the workbench's size is loaded like any other.
+    const Picture full = Pattern(320, 200);
+    auto ws = std::make_unique<Workspace>();
+    std::string message = "x";
+    EXPECT_EQ(LoadPictureFile(*ws, dir.Write("full.png", EncodePicture(full, PictureKind::Png)), &message),
+              LoadOutcome::Loaded);
+    EXPECT_EQ(message, "");
+    EXPECT_TRUE(ws->PictureLoaded);
+    EXPECT_TRUE(Picture(320, 200, ws->LoadedPicture.data()) == full);
+
+    // Another size is read, but the workbench cannot take it yet.
+    const std::string odd = dir.Write("odd.tif", EncodePicture(Pattern(640, 480), PictureKind::Tiff));
+    load = ReadPictureFile(odd);
+    EXPECT_EQ(load.outcome, LoadOutcome::Loaded);
+    EXPECT_EQ(load.kind, PictureKind::Tiff);
+    EXPECT_TRUE(load.picture == Pattern(640, 480));
+    ws->PictureLoaded = false;
+    EXPECT_EQ(LoadPictureFile(*ws, odd, &message), LoadOutcome::WrongSize);
+    EXPECT_EQ(message, "This picture is 640 x 480 pixels; the workbench shows only 320 x 200 pictures so far.");
+    EXPECT_EQ(MessageFor(LoadOutcome::WrongSize).kind, MessageKind::Warning);
+    EXPECT_FALSE(ws->PictureLoaded);
+    EXPECT_TRUE(Picture(320, 200, ws->LoadedPicture.data()) == full);
+}
+
+TEST_F(PictureFormats, RgbPngForFrames) {
+    std::vector<std::uint8_t> rgb(20 * 18 * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 13);
+    const Bytes png = EncodeRgbPng(20, 18, rgb.data());
+    EXPECT_EQ(png, EncodeRgbPng(20, 18, rgb.data()));
+    EXPECT_EQ(PngChunkTypes(png), kPlainPng);
+    VipsImage* image = nullptr;
+    ASSERT_EQ(vips_pngload_buffer(const_cast<std::uint8_t*>(png.data()), png.size(), &image, nullptr), 0);
+    std::size_t n = 0;
+    void* pixels = vips_image_write_to_memory(image, &n);
+    g_object_unref(image);
+    ASSERT_EQ(n, rgb.size());
+    EXPECT_EQ(std::memcmp(pixels, rgb.data(), n), 0);
+    g_free(pixels);
+}
+
+}  // namespace
+}  // namespace ravix
