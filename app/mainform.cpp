@@ -508,14 +508,24 @@ void TMainForm::Image1MouseUp(Qt::MouseButton button, QPoint pos) {
 void TMainForm::LoadFileBtnClick() {
     const QString path = seams_->OpenFile(this, QString::fromUtf8(kGfxFilter), QStringLiteral("VGA"));
     if (path.isEmpty()) return;
+    const QString shownName = LoadedName->text();
     ws_.BrightnessRunShown = false;
     UpdateRunLabel();
     LoadedName->setText(LoadedNameText(path));
     try {
-        const LoadMessage msg = MessageFor(LoadPictureFile(ws_, FsPath(path)));
+        std::string detail;
+        const LoadOutcome outcome = LoadPictureFile(ws_, FsPath(path), &detail);
+        const LoadMessage msg = MessageFor(outcome);
+        // A picture the library refused, or one of a size the window cannot
+        // show yet, changes nothing: its own message says why.
+        const bool refused = outcome == LoadOutcome::Unreadable || outcome == LoadOutcome::WrongSize;
         if (msg.kind != MessageKind::None)
             seams_->Message(this, msg.kind == MessageKind::Warning ? MessageType::Warning : MessageType::Error,
-                            MessageText(msg.text));
+                            refused ? QString::fromStdString(detail) : MessageText(msg.text));
+        if (refused) {
+            LoadedName->setText(shownName);
+            return;
+        }
     } catch (const IoError& e) {
         // A read that failed after opening ends the command: no reset.
         ShowError(e);

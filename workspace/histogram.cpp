@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "workspace/byte_lut.h"
@@ -19,13 +20,18 @@ inline long long RoundSmallHalfEven(long double x) {
 
 }  // namespace
 
-void ComputeHistogram(PictureView& ws, const Picture& picture) {
+std::array<std::int32_t, 256> HistogramCountsOf(const Picture& picture) {
     std::uint32_t counted[256];
     CountBytes(picture.data(), picture.size(), counted);
-    std::int32_t counts[256];
+    std::array<std::int32_t, 256> counts;
     for (int v = 0; v < 256; ++v) counts[v] = static_cast<std::int32_t>(counted[v]);
     counts[0] = 0;  // level 0 is never counted
-    std::memcpy(ws.HistogramCounts, counts, sizeof counts);
+    return counts;
+}
+
+void ComputeHistogram(PictureView& ws, const Picture& picture) {
+    const std::array<std::int32_t, 256> counts = HistogramCountsOf(picture);
+    std::memcpy(ws.HistogramCounts, counts.data(), sizeof ws.HistogramCounts);
 
     // The running maximum of the counts as they grow is their final maximum;
     // taken as a reduction over the finished counts, which vectorises.

@@ -156,6 +156,8 @@ void RenderPicture(Workspace& ws, bool withHistogram);
 // Restores CurrentPicture from LoadedPicture and renders with histogram.
 // The history list belongs to the caller (GUI): it must empty it.
 void ResetPicture(Workspace& ws);
+// The histogram's counts of a picture: level 0 is never counted (always 0).
+std::array<std::int32_t, 256> HistogramCountsOf(const Picture& picture);
 // Counts the picture's levels into HistogramCounts and draws GraphFrame.
 void ComputeHistogram(PictureView& view, const Picture& picture);
 inline void ComputeHistogram(Workspace& ws) { ComputeHistogram(ws, ws.CurrentPicture); }
