@@ -57,9 +57,11 @@ void GaussH(Workspace& ws);       // 34 "GaußH"
 void GaussV(Workspace& ws);       // 35 "GaußV"
 
 // Marr-Hildreth (marr_hildreth.cpp)
-void MarrHildreth(Workspace& ws);  // 33
+void MarrHildreth(const Picture& in, Picture& out, FilterScratch& scratch);  // 33
+void MarrHildrethReference(const Picture& in, Picture& out, FilterScratch& scratch);
 
 // Hurst operator (hurst.cpp)
-void HurstOperator(Workspace& ws);  // 38
+void HurstOperator(const Picture& in, Picture& out, FilterScratch& scratch);  // 38
+void HurstOperatorReference(const Picture& in, Picture& out, FilterScratch& scratch);
 
 }  // namespace ravix

@@ -71,12 +71,12 @@ const std::array<FilterRow, kFilterCount> kRows = {{
     {30, "ThresWindow", kThres, "ThresWin", 1, 1, 0, kInner, false, false, RAVIX_LEGACY(ThresWindow)},
     {31, "SobelAngle", nullptr, nullptr, 0, 1, 1, kInner, false, false, RAVIX_LEGACY(SobelAngle)},
     {32, "SemiKante", nullptr, nullptr, 0, 1, 1, kInner, false, false, RAVIX_LEGACY(SemiKante)},
-    {33, "Marr-Hildreth", kEdges, "Marr-Hildreth", 6, 6, 6, kInner, false, false, RAVIX_LEGACY(MarrHildreth)},
+    {33, "Marr-Hildreth", kEdges, "Marr-Hildreth", 6, 6, 6, {5, 5, 5, 5}, false, false, MarrHildrethReference, MarrHildreth},
     {34, "GaußH", kSmooth, "H-Gauss", 2, 0, 0, kInner, false, false, RAVIX_LEGACY(GaussH)},
     {35, "GaußV", kSmooth, "V-Gauss", 3, 2, 2, kInner, false, false, RAVIX_LEGACY(GaussV)},
     {36, "Prewitt", kEdges, "Prewitt", 5, 1, 1, kInner, false, false, RAVIX_LEGACY(Prewitt)},
     {37, "RegionGrow", nullptr, nullptr, 0, 0, 0, kAll, false, false, nullptr, nullptr},
-    {38, "Hurst Operator", nullptr, nullptr, 0, 3, 3, kInner, false, false, RAVIX_LEGACY(HurstOperator)},
+    {38, "Hurst Operator", nullptr, nullptr, 0, 3, 3, {4, 4, 1, 1}, false, false, HurstOperatorReference, HurstOperator},
 }};
 #undef RAVIX_LEGACY
 
