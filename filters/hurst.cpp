@@ -51,43 +51,45 @@ constexpr Offset kRing6[] = {{-2, -2}, {2, -2}, {-2, 2}, {2, 2}};
 constexpr Offset kRing7[] = {{0, -3}, {-3, 0}, {3, 0}, {0, 3}};
 constexpr Offset kRing8[] = {{-1, -3}, {1, -3}, {-3, -1}, {3, -1}, {-3, 1}, {3, 1}, {-1, 3}, {1, 3}};
 
-// Pixels per run: the seven logarithm rows of a run stay in the first-level
-// cache however wide the picture.
+// Pixels per run: a fixed count lets every loop run whole vectors with no
+// remainder (a run of any length left remainders that cost a third of the
+// speed); 320 takes a 320-wide row in one run, and the seven logarithm rows
+// (18 KB) stay in the first-level cache.
 constexpr int kRun = 320;
 
 // rows[i] points at the cell of offset (-3, i - 3) from a run's first pixel.
 using WindowRows = const std::uint8_t* [7];
 
-// log10 of one class's range for n pixels: byte maxima and minima first,
-// then the table.
+// log10 of one class's range for a run: byte maxima and minima first, then
+// the table.
 template <const auto& Ring, std::size_t... C>
-void RingLog(const WindowRows& rows, int n, double* __restrict logRange, std::index_sequence<C...>) {
+void RingLog(const WindowRows& rows, double* __restrict logRange, std::index_sequence<C...>) {
     const std::uint8_t* cells[] = {rows[Ring[C].dy + 3] + 3 + Ring[C].dx...};
     alignas(64) std::uint8_t spread[kRun];  // range - 1, 0..255
-    for (int k = 0; k < n; ++k) {
+    for (int k = 0; k < kRun; ++k) {
         const std::uint8_t hi = std::max({cells[C][k]...});
         const std::uint8_t lo = std::min({cells[C][k]...});
         spread[k] = static_cast<std::uint8_t>(hi - lo);
     }
-    for (int k = 0; k < n; ++k) logRange[k] = kLog10.v[spread[k]];
+    for (int k = 0; k < kRun; ++k) logRange[k] = kLog10.v[spread[k]];
 }
 
 template <const auto& Ring>
-void RingLog(const WindowRows& rows, int n, double* logRange) {
-    RingLog<Ring>(rows, n, logRange, std::make_index_sequence<std::size(Ring)>{});
+void RingLog(const WindowRows& rows, double* logRange) {
+    RingLog<Ring>(rows, logRange, std::make_index_sequence<std::size(Ring)>{});
 }
 
-// H, low 8 bits, for n <= kRun consecutive pixels of a row.
-void HurstRun(const WindowRows& rows, int n, std::uint8_t* out) {
+// H, low 8 bits, for a run of kRun consecutive pixels of a row.
+[[gnu::always_inline]] inline void HurstRun(const WindowRows& rows, std::uint8_t* __restrict out) {
     alignas(64) double l2[kRun], l3[kRun], l4[kRun], l5[kRun], l6[kRun], l7[kRun], l8[kRun];
-    RingLog<kRing2>(rows, n, l2);
-    RingLog<kRing3>(rows, n, l3);
-    RingLog<kRing4>(rows, n, l4);
-    RingLog<kRing5>(rows, n, l5);
-    RingLog<kRing6>(rows, n, l6);
-    RingLog<kRing7>(rows, n, l7);
-    RingLog<kRing8>(rows, n, l8);
-    for (int k = 0; k < n; ++k) {
+    RingLog<kRing2>(rows, l2);
+    RingLog<kRing3>(rows, l3);
+    RingLog<kRing4>(rows, l4);
+    RingLog<kRing5>(rows, l5);
+    RingLog<kRing6>(rows, l6);
+    RingLog<kRing7>(rows, l7);
+    RingLog<kRing8>(rows, l8);
+    for (int k = 0; k < kRun; ++k) {
         // Class weights 0, 0, 16, 32, 37, 48, 51, 53. Classes 1 and 2 weigh 0
         // and log10(r1) = 0, so they add exact zeros; S1 and S3 are summed
         // in class order in doubles, one rounding per step.
@@ -128,27 +130,33 @@ void HurstOperatorReference(const Picture& in, Picture& out, FilterScratch&) {
 
 void HurstOperator(const Picture& in, Picture& out, FilterScratch&) {
     const int w = in.width(), h = in.height();
-    // Columns up to W-4 see no mirror: their window lies in the picture.
-    const int lastPlain = w - 4;
+    // Runs that lie wholly inside the picture read it in place; the last one
+    // or two, up to column W-2, read a copy of their columns with the mirrored
+    // columns W and W+1 after it. The copy's columns beyond those stay 0: only
+    // pixels past W-2, which are not kept, read them.
+    alignas(64) std::uint8_t edge[7][2 * kRun + 6] = {};
     for (int y = kFirst; y <= h - 2; ++y) {
         WindowRows rows;
         for (int i = 0; i < 7; ++i) rows[i] = in.row(Mirror(y + i - 3, h));
         std::uint8_t* dst = out.row(y);
-        for (int x0 = kFirst; x0 <= lastPlain; x0 += kRun) {
-            const int n = std::min(kRun, lastPlain - x0 + 1);
-            WindowRows at;
-            for (int i = 0; i < 7; ++i) at[i] = rows[i] + x0 - 3;
-            HurstRun(at, n, dst + x0);
-        }
-        // Columns W-3 and W-2 through a copy of columns W-6..W+1 with the
-        // mirror applied.
-        std::uint8_t edge[7][8];
         WindowRows at;
-        for (int i = 0; i < 7; ++i) {
-            for (int c = 0; c < 8; ++c) edge[i][c] = rows[i][Mirror(w - 6 + c, w)];
-            at[i] = edge[i];
+        int x0 = kFirst;
+        for (; x0 + kRun + 2 <= w - 1; x0 += kRun) {
+            for (int i = 0; i < 7; ++i) at[i] = rows[i] + x0 - 3;
+            HurstRun(at, dst + x0);
         }
-        HurstRun(at, 2, dst + w - 3);
+        const int rest = w - 1 - x0;  // pixels x0..W-2, 2..kRun+1 of them
+        for (int i = 0; i < 7; ++i) {
+            std::copy(rows[i] + x0 - 3, rows[i] + w, edge[i]);
+            edge[i][rest + 4] = rows[i][Mirror(w, w)];
+            edge[i][rest + 5] = rows[i][Mirror(w + 1, w)];
+        }
+        alignas(64) std::uint8_t last[2 * kRun];
+        for (int k = 0; k < rest; k += kRun) {
+            for (int i = 0; i < 7; ++i) at[i] = edge[i] + k;
+            HurstRun(at, last + k);
+        }
+        std::copy(last, last + rest, dst + x0);
     }
 }
 
