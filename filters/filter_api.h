@@ -3,6 +3,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <tuple>
+#include <vector>
 
 #include "workspace/picture.h"
 
@@ -19,8 +24,25 @@ public:
     Picture& Buffer(int slot, int width, int height);
     Picture& Buffer(int slot, const Picture& sizeOf) { return Buffer(slot, sizeOf.width(), sizeOf.height()); }
 
+    // Working arrays of wider elements (response rows, counts), by the same
+    // slot numbers but apart from the pictures: `count` elements on a 64-byte
+    // boundary, values unspecified, memory kept for the next pass. T is one of
+    // the element types of arrays_ below.
+    template <class T>
+    std::span<T> Array(int slot, std::size_t count) {
+        auto& v = std::get<Slots<T>>(arrays_).at(static_cast<std::size_t>(slot));
+        if (v.size() < count) v.resize(count);
+        return {v.data(), count};
+    }
+
 private:
+    template <class T>
+    using Slots = std::array<std::vector<T, CacheLineAllocator<T>>, kSlots>;
+
     std::array<Picture, kSlots> buffers_;
+    std::tuple<Slots<std::int16_t>, Slots<std::uint16_t>, Slots<std::int32_t>, Slots<std::uint32_t>,
+               Slots<std::int64_t>, Slots<float>, Slots<double>>
+        arrays_;
 };
 
 // One pass. On entry `out` holds the same levels as `in` (the caller copies),

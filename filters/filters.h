@@ -1,12 +1,11 @@
-// Every filter routine: one call is one pass over ws.CurrentPicture.
+// Every filter routine: one call is one pass from a picture to a picture of the same size.
 #pragma once
 
 #include "filters/filter_api.h"
-#include "workspace/workspace.h"
+#include "workspace/rounding.h"
 
 namespace ravix {
 
-using WorkspaceRoutine = void (*)(Workspace&);
 
 // Neighbourhood filters (neighbourhood.cpp)
 void Blur(const Picture& in, Picture& out, FilterScratch& scratch);                     // 0
@@ -93,9 +92,11 @@ void GaussV(const Picture& in, Picture& out, FilterScratch& scratch);       // 3
 void GaussVReference(const Picture& in, Picture& out, FilterScratch& scratch);
 
 // Marr-Hildreth (marr_hildreth.cpp)
-void MarrHildreth(Workspace& ws);  // 33
+void MarrHildreth(const Picture& in, Picture& out, FilterScratch& scratch);  // 33
+void MarrHildrethReference(const Picture& in, Picture& out, FilterScratch& scratch);
 
 // Hurst operator (hurst.cpp)
-void HurstOperator(Workspace& ws);  // 38
+void HurstOperator(const Picture& in, Picture& out, FilterScratch& scratch);  // 38
+void HurstOperatorReference(const Picture& in, Picture& out, FilterScratch& scratch);
 
 }  // namespace ravix

@@ -11,33 +11,22 @@
 namespace ravix {
 namespace {
 
-// The processed area.
+// The processed area: x = 4..W-2, y = 4..H-2.
 constexpr int kFirst = 4;
-constexpr int kLastX = kWidth - 2;   // 318
-constexpr int kLastY = kHeight - 2;  // 198
 
-// The window reaches three cells past the processed area. Cells beyond the
-// right and bottom edges mirror back without repeating the edge (column 320
-// reads 318, row 201 reads 197) instead of reading past the picture; a flat
-// picture and a checkerboard stay flat under the mirror, so they give 0.
-constexpr int kPad = 3;
-constexpr int kPaddedWidth = kWidth + 2 * kPad;
-constexpr int kPaddedHeight = kHeight + 2 * kPad;
-using PaddedPicture = std::uint8_t[kPaddedHeight][kPaddedWidth];
+// The window reaches three cells past the processed area. Past the last
+// column or row it mirrors back without repeating the edge (column W reads
+// W-2, row H+1 reads H-3) instead of running into the next row or past the
+// picture: a flat picture and a checkerboard stay flat under the mirror, so
+// they give 0 up to the edge. Nothing reads before column 1 or row 1.
+constexpr int Mirror(int c, int size) { return c < size ? c : 2 * (size - 1) - c; }
 
-constexpr int Mirror(int c, int size) { return c < 0 ? -c : (c >= size ? 2 * (size - 1) - c : c); }
-
-void FillPadded(const Picture& in, PaddedPicture& padded) {
-    for (int py = 0; py < kPaddedHeight; ++py) {
-        const std::uint8_t* src = in.data() + Mirror(py - kPad, kHeight) * kWidth;
-        std::uint8_t* dst = padded[py];
-        std::copy(src, src + kWidth, dst + kPad);
-        for (int k = 1; k <= kPad; ++k) {
-            dst[kPad - k] = src[k];
-            dst[kPad + kWidth - 1 + k] = src[kWidth - 1 - k];
-        }
-    }
-}
+// Class k of the cell at offset (j - 3, i - 3); 0 for the corners no class holds.
+constexpr int kClass[7][7] = {
+    {0, 0, 8, 7, 8, 0, 0}, {0, 6, 5, 4, 5, 6, 0}, {8, 5, 3, 2, 3, 5, 8}, {7, 4, 2, 1, 2, 4, 7},
+    {8, 5, 3, 2, 3, 5, 8}, {0, 6, 5, 4, 5, 6, 0}, {0, 0, 8, 7, 8, 0, 0},
+};
+constexpr int kWeight[9] = {0, 0, 0, 16, 32, 37, 48, 51, 53};  // by class 1..8; they add up to 237
 
 // Every class range r lies in 1..256; v[r - 1] = std::log10(r), the very
 // value the library call would give.
@@ -53,7 +42,7 @@ struct Offset {
     int dx, dy;
 };
 // The cells of classes 2..8 (class 1 is the centre alone, so its range is
-// always 1). The twelve far corners belong to no class.
+// always 1).
 constexpr Offset kRing2[] = {{0, -1}, {-1, 0}, {1, 0}, {0, 1}};
 constexpr Offset kRing3[] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
 constexpr Offset kRing4[] = {{0, -2}, {-2, 0}, {2, 0}, {0, 2}};
@@ -62,52 +51,112 @@ constexpr Offset kRing6[] = {{-2, -2}, {2, -2}, {-2, 2}, {2, 2}};
 constexpr Offset kRing7[] = {{0, -3}, {-3, 0}, {3, 0}, {0, 3}};
 constexpr Offset kRing8[] = {{-1, -3}, {1, -3}, {-3, -1}, {3, -1}, {-3, 1}, {3, 1}, {-1, 3}, {1, 3}};
 
-// log10 of one class's range for every x of row y: byte maxima and minima
-// first, then the table. The padding lets whole rows run without remainder
-// loops; the caller keeps only the processed area.
+// Pixels per run: a fixed count lets every loop run whole vectors with no
+// remainder (a run of any length left remainders that cost a third of the
+// speed); 320 takes a 320-wide row in one run, and the seven logarithm rows
+// (18 KB) stay in the first-level cache.
+constexpr int kRun = 320;
+
+// rows[i] points at the cell of offset (-3, i - 3) from a run's first pixel.
+using WindowRows = const std::uint8_t* [7];
+
+// log10 of one class's range for a run: byte maxima and minima first, then
+// the table.
 template <const auto& Ring, std::size_t... C>
-void RingLog(const PaddedPicture& padded, int y, double* __restrict logRange, std::index_sequence<C...>) {
-    const std::uint8_t* cells[] = {&padded[y + kPad + Ring[C].dy][kPad + Ring[C].dx]...};
-    alignas(64) std::uint8_t spread[kWidth];  // range - 1, 0..255
-    for (int x = 0; x < kWidth; ++x) {
-        const std::uint8_t hi = std::max({cells[C][x]...});
-        const std::uint8_t lo = std::min({cells[C][x]...});
-        spread[x] = static_cast<std::uint8_t>(hi - lo);
+void RingLog(const WindowRows& rows, double* __restrict logRange, std::index_sequence<C...>) {
+    const std::uint8_t* cells[] = {rows[Ring[C].dy + 3] + 3 + Ring[C].dx...};
+    alignas(64) std::uint8_t spread[kRun];  // range - 1, 0..255
+    for (int k = 0; k < kRun; ++k) {
+        const std::uint8_t hi = std::max({cells[C][k]...});
+        const std::uint8_t lo = std::min({cells[C][k]...});
+        spread[k] = static_cast<std::uint8_t>(hi - lo);
     }
-    for (int x = 0; x < kWidth; ++x) logRange[x] = kLog10.v[spread[x]];
+    for (int k = 0; k < kRun; ++k) logRange[k] = kLog10.v[spread[k]];
 }
 
 template <const auto& Ring>
-void RingLog(const PaddedPicture& padded, int y, double* logRange) {
-    RingLog<Ring>(padded, y, logRange, std::make_index_sequence<std::size(Ring)>{});
+void RingLog(const WindowRows& rows, double* logRange) {
+    RingLog<Ring>(rows, logRange, std::make_index_sequence<std::size(Ring)>{});
+}
+
+// H, low 8 bits, for a run of kRun consecutive pixels of a row.
+[[gnu::always_inline]] inline void HurstRun(const WindowRows& rows, std::uint8_t* __restrict out) {
+    alignas(64) double l2[kRun], l3[kRun], l4[kRun], l5[kRun], l6[kRun], l7[kRun], l8[kRun];
+    RingLog<kRing2>(rows, l2);
+    RingLog<kRing3>(rows, l3);
+    RingLog<kRing4>(rows, l4);
+    RingLog<kRing5>(rows, l5);
+    RingLog<kRing6>(rows, l6);
+    RingLog<kRing7>(rows, l7);
+    RingLog<kRing8>(rows, l8);
+    for (int k = 0; k < kRun; ++k) {
+        // Class weights 0, 0, 16, 32, 37, 48, 51, 53. Classes 1 and 2 weigh 0
+        // and log10(r1) = 0, so they add exact zeros; S1 and S3 are summed
+        // in class order in doubles, one rounding per step.
+        const double s1 = 16.0 * l3[k] + 32.0 * l4[k] + 37.0 * l5[k] + 48.0 * l6[k] + 51.0 * l7[k] + 53.0 * l8[k];
+        const double s3 = l2[k] + l3[k] + l4[k] + l5[k] + l6[k] + l7[k] + l8[k];
+        const double h = s1 - 237.0 * s3;  // S2 = 237, the sum of the weights
+        out[k] = static_cast<std::uint8_t>(RoundHalfEven(h));  // low 8 bits, no clamping
+    }
 }
 
 }  // namespace
 
-void HurstOperator(Workspace& ws) {
-    ws.FilterInput = ws.CurrentPicture;
-    alignas(64) PaddedPicture padded;  // lives for the pass
-    FillPadded(ws.FilterInput, padded);
-    alignas(64) double l2[kWidth], l3[kWidth], l4[kWidth], l5[kWidth], l6[kWidth], l7[kWidth], l8[kWidth];
-    for (int y = kFirst; y <= kLastY; ++y) {
-        RingLog<kRing2>(padded, y, l2);
-        RingLog<kRing3>(padded, y, l3);
-        RingLog<kRing4>(padded, y, l4);
-        RingLog<kRing5>(padded, y, l5);
-        RingLog<kRing6>(padded, y, l6);
-        RingLog<kRing7>(padded, y, l7);
-        RingLog<kRing8>(padded, y, l8);
-        alignas(64) std::uint8_t out[kWidth];
-        for (int x = 0; x < kWidth; ++x) {
-            // Class weights 0, 0, 16, 32, 37, 48, 51, 53. Classes 1 and 2 weigh 0
-            // and log10(r1) = 0, so they add exact zeros; S1 and S3 are summed
-            // in class order in doubles, one rounding per step.
-            const double s1 = 16.0 * l3[x] + 32.0 * l4[x] + 37.0 * l5[x] + 48.0 * l6[x] + 51.0 * l7[x] + 53.0 * l8[x];
-            const double s3 = l2[x] + l3[x] + l4[x] + l5[x] + l6[x] + l7[x] + l8[x];
-            const double h = s1 - 237.0 * s3;  // S2 = 237, the sum of the weights
-            out[x] = static_cast<std::uint8_t>(RoundHalfEven(h));  // low 8 bits, no clamping
+void HurstOperatorReference(const Picture& in, Picture& out, FilterScratch&) {
+    const int w = in.width(), h = in.height();
+    for (int y = kFirst; y <= h - 2; ++y)
+        for (int x = kFirst; x <= w - 2; ++x) {
+            int hi[9], lo[9];
+            for (int k = 1; k <= 8; ++k) hi[k] = 0, lo[k] = 65535;
+            for (int i = 0; i < 7; ++i)
+                for (int j = 0; j < 7; ++j) {
+                    const int k = kClass[i][j];
+                    if (k == 0) continue;
+                    const int v = in.at(Mirror(x + j - 3, w), Mirror(y + i - 3, h));
+                    hi[k] = std::max(hi[k], v);
+                    lo[k] = std::min(lo[k], v);
+                }
+            double s1 = 0, s2 = 0, s3 = 0;
+            for (int k = 1; k <= 8; ++k) {
+                const double l = std::log10(static_cast<double>(hi[k] - lo[k] + 1));
+                s1 = s1 + kWeight[k] * l;
+                s2 = s2 + kWeight[k];
+                s3 = s3 + l;
+            }
+            const double hurst = s1 - s2 * s3;
+            out.at(x, y) = static_cast<std::uint8_t>(RoundHalfEven(hurst));  // low 8 bits, no clamping
         }
-        std::copy(out + kFirst, out + kLastX + 1, ws.CurrentPicture.data() + y * kWidth + kFirst);
+}
+
+void HurstOperator(const Picture& in, Picture& out, FilterScratch&) {
+    const int w = in.width(), h = in.height();
+    // Runs that lie wholly inside the picture read it in place; the last one
+    // or two, up to column W-2, read a copy of their columns with the mirrored
+    // columns W and W+1 after it. The copy's columns beyond those stay 0: only
+    // pixels past W-2, which are not kept, read them.
+    alignas(64) std::uint8_t edge[7][2 * kRun + 6] = {};
+    for (int y = kFirst; y <= h - 2; ++y) {
+        WindowRows rows;
+        for (int i = 0; i < 7; ++i) rows[i] = in.row(Mirror(y + i - 3, h));
+        std::uint8_t* dst = out.row(y);
+        WindowRows at;
+        int x0 = kFirst;
+        for (; x0 + kRun + 2 <= w - 1; x0 += kRun) {
+            for (int i = 0; i < 7; ++i) at[i] = rows[i] + x0 - 3;
+            HurstRun(at, dst + x0);
+        }
+        const int rest = w - 1 - x0;  // pixels x0..W-2, 2..kRun+1 of them
+        for (int i = 0; i < 7; ++i) {
+            std::copy(rows[i] + x0 - 3, rows[i] + w, edge[i]);
+            edge[i][rest + 4] = rows[i][Mirror(w, w)];
+            edge[i][rest + 5] = rows[i][Mirror(w + 1, w)];
+        }
+        alignas(64) std::uint8_t last[2 * kRun];
+        for (int k = 0; k < rest; k += kRun) {
+            for (int i = 0; i < 7; ++i) at[i] = edge[i] + k;
+            HurstRun(at, last + k);
+        }
+        std::copy(last, last + rest, dst + x0);
     }
 }
 

@@ -1,36 +1,17 @@
-// The inner area x = 1..318, y = 1..198 as one run of the row-major
+// The inner area x = 1..W-2, y = 1..H-2 as one run of the row-major
 // picture. A three-by-three window has the same offsets in the linear
 // buffer on every row, so the rows join into one long vector loop instead
-// of 198 short ones with scalar tails. The run also passes over the border
-// columns 319 and 0 between rows (every tap stays inside the picture);
+// of H-2 short ones with scalar tails. The run also passes over the border
+// columns W-1 and 0 between rows (every tap stays inside the picture);
 // KeepBorderColumns puts them back afterwards.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "workspace/workspace.h"
-
 namespace ravix {
 
-constexpr int kInnerRunStart = kWidth + 1;  // pixel (1, 1)
-// Pixels from (1, 1) to column lastRowCount of row 198.
-constexpr int InnerRunLength(int lastRowCount = kWidth - 2) { return (kHeight - 3) * kWidth + lastRowCount; }
-
-// Columns 0 and 319 of rows 1..198 as they were before the pass.
-inline void KeepBorderColumns(const std::uint8_t* in, std::uint8_t* out) {
-    for (int y = 1; y < kHeight - 1; ++y) {
-        out[y * kWidth] = in[y * kWidth];
-        out[y * kWidth + kWidth - 1] = in[y * kWidth + kWidth - 1];
-    }
-}
-
-}  // namespace ravix
-
-namespace ravix {
-
-// The same run on a picture of any size: from pixel (1, 1) to column
-// lastRowCount of row H-2, wrapping through the border columns W-1 and 0.
+// From pixel (1, 1) to column lastRowCount of row H-2.
 constexpr std::ptrdiff_t InnerRunStart(int width) { return width + 1; }
 constexpr std::ptrdiff_t InnerRunLength(int width, int height, int lastRowCount) {
     return static_cast<std::ptrdiff_t>(height - 3) * width + lastRowCount;

@@ -1,20 +1,16 @@
-// The two stages of the Marr-Hildreth edge detector, for the tests.
+// The two stages of the Marr-Hildreth edge detector, for the plain pass and
+// the tests.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <span>
 
-#include "workspace/workspace.h"
+#include "workspace/picture.h"
 
 namespace ravix {
 
-// Signed LoG responses, entry (x, y) at y * kWidth + x.
-using ResponsePicture = std::array<std::int32_t, kPixels>;
-
-// The computed area: the 11 x 11 window fits for x 5..314, y 5..194.
-constexpr int kMarrFirst = 5;
-constexpr int kMarrLastX = kWidth - 6;
-constexpr int kMarrLastY = kHeight - 6;
+// The computed area: the 11 x 11 window fits for x 5..W-6, y 5..H-6.
+constexpr int kMarrMargin = 5;
 constexpr int kMarrThreshold = 10;
 
 // Row i weighs picture row y + i - 5, column j picture column x + j - 5.
@@ -33,11 +29,13 @@ inline constexpr std::int16_t MarrHildrethMask[11][11] = {
     {0, 0, 0, -1, -1, -2, -1, -1, 0, 0, 0},
 };
 
-// Writes R(x, y) for the computed area only; other entries are left alone.
-void MarrHildrethResponse(const Picture& in, ResponsePicture& r);
+// A response plane holds R(x, y) of a W x H picture at y * W + x.
+// Writes R for the computed area only; other entries are left alone.
+void MarrHildrethResponse(const Picture& in, std::span<std::int32_t> r);
 
-// Writes 255 on zero crossings and 0 elsewhere over the computed area of out.
-// Reads r only inside the computed area: responses beyond it count as 0.
-void MarkZeroCrossings(const ResponsePicture& r, Picture& out);
+// Writes 255 on zero crossings and 0 elsewhere over the computed area of out,
+// whose size is the plane's. Reads r only inside the computed area:
+// responses beyond it count as 0.
+void MarkZeroCrossings(std::span<const std::int32_t> r, Picture& out);
 
 }  // namespace ravix

@@ -19,19 +19,6 @@ constexpr const char* kThres = "Thresholding";
 constexpr const char* kOther = "Sonstiges";
 constexpr const char* kCategoryOrder[] = {kSmooth, kEdges, kThres, kOther};
 
-// A routine still written against the 320 x 200 workspace, run on a picture
-// of that size.
-template <void (*F)(Workspace&)>
-void OnWorkspace(const Picture& in, Picture& out, FilterScratch&) {
-    if (in.width() != kWidth || in.height() != kHeight)
-        throw std::invalid_argument("this filter runs only on 320 x 200 pictures");
-    thread_local std::unique_ptr<Workspace> ws = std::make_unique<Workspace>();
-    std::memcpy(ws->CurrentPicture.data(), in.data(), kPixels);
-    F(*ws);
-    std::memcpy(out.data(), ws->CurrentPicture.data(), kPixels);
-}
-#define RAVIX_LEGACY(F) OnWorkspace<static_cast<void (*)(Workspace&)>(F)>, OnWorkspace<static_cast<void (*)(Workspace&)>(F)>
-
 constexpr Margins kInner{1, 1, 1, 1};
 constexpr Margins kAll{0, 0, 0, 0};
 constexpr Margins kGaussfilterArea{3, 3, 2, 2};  // x = 3..W-3, y = 3..H-3
@@ -73,14 +60,13 @@ const std::array<FilterRow, kFilterCount> kRows = {{
     {30, "ThresWindow", kThres, "ThresWin", 1, 1, 0, kInner, false, false, ThresWindowReference, ThresWindow},
     {31, "SobelAngle", nullptr, nullptr, 0, 1, 1, kInner, false, false, SobelAngleReference, SobelAngle},
     {32, "SemiKante", nullptr, nullptr, 0, 1, 1, kInner, false, false, SemiKanteReference, SemiKante},
-    {33, "Marr-Hildreth", kEdges, "Marr-Hildreth", 6, 6, 6, kInner, false, false, RAVIX_LEGACY(MarrHildreth)},
+    {33, "Marr-Hildreth", kEdges, "Marr-Hildreth", 6, 6, 6, {5, 5, 5, 5}, false, false, MarrHildrethReference, MarrHildreth},
     {34, "GaußH", kSmooth, "H-Gauss", 2, 0, 0, kFiveTapArea, false, false, GaussHReference, GaussH},
     {35, "GaußV", kSmooth, "V-Gauss", 3, 2, 2, kFiveTapArea, false, false, GaussVReference, GaussV},
     {36, "Prewitt", kEdges, "Prewitt", 5, 1, 1, kInner, false, false, PrewittReference, Prewitt},
     {37, "RegionGrow", nullptr, nullptr, 0, 0, 0, kAll, false, false, nullptr, nullptr},
-    {38, "Hurst Operator", nullptr, nullptr, 0, 3, 3, kInner, false, false, RAVIX_LEGACY(HurstOperator)},
+    {38, "Hurst Operator", nullptr, nullptr, 0, 3, 3, {4, 4, 1, 1}, false, false, HurstOperatorReference, HurstOperator},
 }};
-#undef RAVIX_LEGACY
 
 std::vector<TreeCategory> BuildTree() {
     std::vector<TreeCategory> tree;

@@ -11,6 +11,7 @@
 
 #include "filters/filter_api.h"
 #include "workspace/picture.h"
+#include "workspace/rounding.h"
 
 namespace ravix {
 
@@ -123,12 +124,6 @@ constexpr Rgb555 kBarColour = PackRgb555(2, 4, 6);            // 0x0886
 constexpr bool PointInRect(int x, int y, const Rect& r) {
     return r.Left <= x && x <= r.Right && r.Top <= y && y <= r.Bottom;
 }
-
-constexpr int ClampByte(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
-
-// Nearest integer, ties to even (default rounding mode).
-inline long long RoundHalfEven(double x) { return static_cast<long long>(std::nearbyint(x)); }
-inline long long RoundHalfEven(long double x) { return static_cast<long long>(std::nearbyintl(x)); }
 
 constexpr Rect kTitleBarRect{5, 5, 637, 25};
 constexpr Rect kPictureViewRect{23, 50, 343, 290};

@@ -36,15 +36,7 @@ inline PictureBuffer Noise() {
     return p;
 }
 
-// One or more passes of `filter` over `in`; returns the resulting picture.
-inline PictureBuffer After(WorkspaceRoutine filter, const PictureBuffer& in, int passes = 1) {
-    auto ws = MakeWorkspace();
-    Assign(ws->CurrentPicture, in);
-    for (int i = 0; i < passes; ++i) filter(*ws);
-    return Buffer(ws->CurrentPicture);
-}
-
-// The same for a routine on pictures: each pass reads a copy of the picture.
+// One or more passes of `filter` over `in`, each reading a copy of the picture.
 inline PictureBuffer After(FilterRoutine filter, const PictureBuffer& in, int passes = 1) {
     Picture current(kWidth, kHeight, in.data()), input;
     FilterScratch scratch;
@@ -83,22 +75,6 @@ template <class Expected>
 }
 
 // Each family's indices run the same routine through the catalogue.
-struct Wiring {
-    unsigned index;
-    WorkspaceRoutine routine;
-};
-inline void ExpectWired(std::initializer_list<Wiring> family) {
-    PictureBuffer in = Noise();
-    for (auto& v : in) v = static_cast<std::uint8_t>(40 + v / 2);  // not spanning 0..255, so every filter changes it
-    for (const Wiring& w : family) {
-        SCOPED_TRACE(FilterName(w.index));
-        const PictureBuffer direct = After(w.routine, in);
-        EXPECT_NE(direct, in);
-        EXPECT_TRUE(AfterDispatch(w.index, in) == direct);
-    }
-}
-
-// The same for routines on pictures.
 struct RoutineWiring {
     unsigned index;
     FilterRoutine routine;

@@ -73,7 +73,8 @@ class FilterRowTest : public ::testing::TestWithParam<unsigned> {};
 TEST_P(FilterRowTest, FastEqualsReferenceAndWritesOnlyItsArea) {
     const FilterRow& row = CatalogueRow(GetParam());
     if (!row.fast) GTEST_SKIP() << "runs nothing";
-    if (row.reference == row.fast) GTEST_SKIP() << "TRANSITION: not yet converted";
+    ASSERT_NE(row.reference, nullptr);
+    ASSERT_NE(row.reference, row.fast) << "a fast routine needs its own plain reference";
     FilterScratch scratch;
     Picture input;
     for (Size size : kSizes)

@@ -5,14 +5,14 @@
 #include <random>
 
 #include "filters/filters.h"
-#include "reference_check.h"
+#include "picture_expect.h"
 #include "test_util.h"
 
 namespace ravix {
 namespace {
 
+using test::After;
 using test::At;
-using test::MakeWorkspace;
 
 constexpr int kClass[7][7] = {
     {0, 0, 8, 7, 8, 0, 0}, {0, 6, 5, 4, 5, 6, 0}, {8, 5, 3, 2, 3, 5, 8}, {7, 4, 2, 1, 2, 4, 7},
@@ -56,39 +56,38 @@ PictureBuffer ReferencePass(const PictureBuffer& input) {
 
 TEST(Hurst, FlatAndCheckerboardGiveZeroToTheVeryEdge) {
     for (bool checker : {false, true}) {
-        auto ws = MakeWorkspace();
+        PictureBuffer before;
         for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) At(ws->CurrentPicture, x, y) = checker ? ((x + y) % 2) * 255 : 123;
-        const PictureBuffer before = ws->CurrentPicture;
-        HurstOperator(*ws);
+            for (int x = 0; x < kWidth; ++x) At(before, x, y) = checker ? ((x + y) % 2) * 255 : 123;
+        const PictureBuffer after = After(HurstOperator, before);
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
-                ASSERT_EQ(At(ws->CurrentPicture, x, y), Processed(x, y) ? 0 : At(before, x, y))
+                ASSERT_EQ(At(after, x, y), Processed(x, y) ? 0 : At(before, x, y))
                     << x << "," << y << (checker ? " checkerboard" : " flat");
     }
 }
 
 TEST(Hurst, SinglePixelRings) {
     const int byClass[9] = {0, 0, 197, 236, 18, 30, 57, 64, 69};
-    auto ws = MakeWorkspace();
-    At(ws->CurrentPicture, 100, 100) = 255;
-    HurstOperator(*ws);
+    PictureBuffer picture{};
+    At(picture, 100, 100) = 255;
+    const PictureBuffer after = After(HurstOperator, picture);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             const int dx = 100 - x, dy = 100 - y;
             int want = 0;
             if (std::abs(dx) <= 3 && std::abs(dy) <= 3) want = byClass[kClass[dy + 3][dx + 3]];
-            ASSERT_EQ(At(ws->CurrentPicture, x, y), want) << x << "," << y;
+            ASSERT_EQ(At(after, x, y), want) << x << "," << y;
         }
 }
 
 TEST(Hurst, ColumnRamp) {
-    auto ws = MakeWorkspace();
+    PictureBuffer picture;
     for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) At(ws->CurrentPicture, x, y) = static_cast<std::uint8_t>(x);
-    HurstOperator(*ws);
+        for (int x = 0; x < kWidth; ++x) At(picture, x, y) = static_cast<std::uint8_t>(x);
+    const PictureBuffer after = After(HurstOperator, picture);
     // Ranges 1, 3, 3, 5, 5, 5, 7, 7 give H = -946.
-    for (int y : {4, 100, 198}) EXPECT_EQ(At(ws->CurrentPicture, 100, y), 78) << y;
+    for (int y : {4, 100, 198}) EXPECT_EQ(At(after, 100, y), 78) << y;
 }
 
 // A bright pixel two cells inside the right or bottom edge: the last
@@ -96,32 +95,75 @@ TEST(Hurst, ColumnRamp) {
 // at distance 3 (class 7): H = -237 log 256 - 186 log 256 = -1018.7 -> -1019.
 TEST(Hurst, WindowMirrorsAtTheRightAndBottomEdges) {
     for (bool bottom : {false, true}) {
-        auto ws = MakeWorkspace();
+        PictureBuffer picture{};
         const int bx = bottom ? 100 : 317, by = bottom ? 197 : 100;
-        At(ws->CurrentPicture, bx, by) = 255;
-        HurstOperator(*ws);
-        EXPECT_EQ(At(ws->CurrentPicture, bottom ? 100 : 318, bottom ? 198 : 100), 5);
-        EXPECT_EQ(At(ws->CurrentPicture, bx, by), 0);                                       // only its own class 1
-        EXPECT_EQ(At(ws->CurrentPicture, bottom ? 100 : 316, bottom ? 196 : 100), 197);  // class 2 alone
+        At(picture, bx, by) = 255;
+        const PictureBuffer after = After(HurstOperator, picture);
+        EXPECT_EQ(At(after, bottom ? 100 : 318, bottom ? 198 : 100), 5);
+        EXPECT_EQ(At(after, bx, by), 0);                                       // only its own class 1
+        EXPECT_EQ(At(after, bottom ? 100 : 316, bottom ? 196 : 100), 197);  // class 2 alone
     }
 }
 
-// The window must not reach into whatever follows the input picture.
+// The window must not reach into whatever follows the picture: past the right
+// edge not into the start of the next row, past the bottom not round to the
+// top. Columns 0, 1 and rows 0, 1 lie outside every window of x, y >= 5.
 TEST(Hurst, IgnoresTheMemoryAfterThePicture) {
     std::mt19937 rng(5);
     PictureBuffer picture;
     for (auto& p : picture) p = static_cast<std::uint8_t>(rng());
-    auto a = MakeWorkspace();
-    auto b = MakeWorkspace();
-    a->CurrentPicture = b->CurrentPicture = picture;
-    for (auto& c : b->HistogramCounts) c = 0x12345678;
-    HurstOperator(*a);
-    HurstOperator(*b);
-    EXPECT_EQ(a->CurrentPicture, b->CurrentPicture);
+    PictureBuffer other = picture;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (x < 2 || y < 2) At(other, x, y) = 0x78;
+    const PictureBuffer a = After(HurstOperator, picture), b = After(HurstOperator, other);
+    for (int y = 5; y < kHeight; ++y)
+        for (int x = 5; x < kWidth; ++x) ASSERT_EQ(At(a, x, y), At(b, x, y)) << x << "," << y;
 }
 
 TEST(Hurst, MatchesThePlainPassOnRandomPictures) {
-    test::ExpectSameAsReference(HurstOperator, ReferencePass, {256, 4}, 99);
+    std::mt19937 rng(99);
+    for (int spread : {256, 4}) {
+        PictureBuffer picture;
+        for (auto& p : picture) p = static_cast<std::uint8_t>(rng() % spread);
+        PictureBuffer want = picture;
+        for (int pass = 1; pass <= 2; ++pass) {
+            want = ReferencePass(want);
+            ASSERT_EQ(After(HurstOperator, picture, pass), want) << "pass " << pass << ", spread " << spread;
+            ASSERT_EQ(After(HurstOperatorReference, picture, pass), want) << "pass " << pass << ", spread " << spread;
+        }
+    }
+}
+
+// A 17 x 23 picture, black but for 255 at its last processed pixel (15, 21).
+// Column 17 mirrors to 15 and row 23 to 21, so the bright pixel shows up again
+// in the windows that reach past the right and bottom edges:
+// - at (15, 21) itself, offsets (2, 0) and (0, 2) (class 4) and (2, 2)
+//   (class 6): H = (32 - 237 + 48 - 237) log 256 = -394 * 2.40824 = -948.85,
+//   -949 stores 75;
+// - at (14, 21), offsets (1, 0) (class 2), (3, 0) (class 7) and (1, 2)
+//   (class 5); (3, 2) is a corner of no class: H = (-237 - 186 - 200) log 256
+//   = -623 * 2.40824 = -1500.33, -1500 stores 36; (15, 20) likewise;
+// - at (14, 20), offsets (1, 1) (class 3), (3, 1) and (1, 3) (class 8):
+//   H = (16 - 237 + 53 - 237) log 256 = -405 * 2.40824 = -975.34, -975
+//   stores 49;
+// - at (12, 18) only (3, 3), a corner: 0.
+// Column 16 and row 22 are not written.
+TEST(Hurst, WindowMirrorsOnASmallPicture) {
+    constexpr int w = 17, h = 23;
+    Picture in(w, h);
+    in.at(15, 21) = 255;
+    struct Case {
+        int x, y, want;
+    };
+    const Case cases[] = {{15, 21, 75}, {14, 21, 36}, {15, 20, 36}, {12, 18, 0}, {16, 21, 0}, {15, 22, 0},
+                          {16, 22, 0},  {14, 20, 49}};
+    for (FilterRoutine pass : {HurstOperator, HurstOperatorReference}) {
+        Picture out = in;
+        FilterScratch scratch;
+        pass(in, out, scratch);
+        for (const Case& c : cases) EXPECT_EQ(out.at(c.x, c.y), c.want) << c.x << "," << c.y;
+    }
 }
 
 }  // namespace
