@@ -24,6 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(ws.PictureLoaded);
     PictureBuffer expected;
     ExpectedLogPicture(data, size, expected);
-    FUZZ_CHECK(ws.LoadedPicture == expected);
+    FUZZ_CHECK(SameBytes(ws.LoadedPicture, expected));
     return 0;
 }

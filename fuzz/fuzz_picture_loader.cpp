@@ -18,7 +18,7 @@ using namespace ravix::fuzz;
 
 namespace {
 
-void ExpectUnchanged(const Workspace& ws, const PictureBuffer& before, bool loadedBefore) {
+void ExpectUnchanged(const Workspace& ws, const Picture& before, bool loadedBefore) {
     FUZZ_CHECK(ws.LoadedPicture == before);
     FUZZ_CHECK(ws.PictureLoaded == loadedBefore);
 }
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Workspace& ws = StaticWorkspace();
     FillPattern(ws.LoadedPicture, static_cast<unsigned>(size));
     ws.PictureLoaded = (data[0] & 8) != 0;
-    const PictureBuffer before = ws.LoadedPicture;
+    const Picture before = ws.LoadedPicture;
     const bool loadedBefore = ws.PictureLoaded;
 
     if (data[0] & 0x30) {
@@ -112,6 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ExpectMessage(outcome, MessageKind::None, nullptr);
     FUZZ_CHECK(ws.PictureLoaded);
-    FUZZ_CHECK(ws.LoadedPicture == expected);
+    FUZZ_CHECK(SameBytes(ws.LoadedPicture, expected));
     return 0;
 }

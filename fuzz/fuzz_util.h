@@ -3,6 +3,8 @@
 // expected results of the picture readers worked out independently of them.
 #pragma once
 
+#include <algorithm>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -71,8 +73,14 @@ inline Workspace& StaticWorkspace() {
 }
 
 // Fills the picture with a pattern that no reader produces by accident.
-inline void FillPattern(PictureBuffer& p, unsigned seed) {
+template <class Bytes>
+void FillPattern(Bytes& p, unsigned seed) {
     for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<std::uint8_t>((i * 131 + seed * 7 + 3) >> 2);
+}
+
+// The same levels in a picture and a fixed-size buffer.
+inline bool SameBytes(const Picture& p, const PictureBuffer& b) {
+    return p.size() == b.size() && std::equal(b.begin(), b.end(), p.begin());
 }
 
 enum class FileKind { Raw, Ppm, Log };
