@@ -1,13 +1,12 @@
 // ravix-cli run: load a picture, apply filters and scripts, write the result.
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/common.h"
 #include "cli/image_out.h"
 #include "runner/catalogue.h"
 #include "runner/runner.h"
@@ -31,109 +30,102 @@ struct Operation {
 struct RunArgs {
     std::string input;
     std::string output;
-    std::vector<Operation> operations;
+    std::vector<Operation> operations;  // in the order given on the command line
 };
 
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "ravix-cli run: %s\n", message.c_str());
-    return 1;
-}
-
-// The dialogs' line breaks read better as plain new lines on a terminal.
-std::string OneLineBreaks(std::string text) {
-    for (std::size_t p; (p = text.find("\r\n")) != std::string::npos;) text.replace(p, 2, "\n");
-    return text;
-}
-
-bool ParseCount(const char* text, int& count) {
-    const char* end = text + std::strlen(text);
-    auto [ptr, ec] = std::from_chars(text, end, count);
+bool ParseCount(const std::string& text, int& count) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, count);
     return ec == std::errc() && ptr == end && count >= kMinRepeat && count <= kMaxRepeat;
 }
 
-std::vector<std::uint16_t> ReadScriptSteps(const std::string& path) {
-    auto scratch = std::make_unique<Workspace>();
-    ReadScriptFile(*scratch, path, [](const std::string&) {});
-    return {scratch->ScriptSteps, scratch->ScriptSteps + scratch->ScriptLength};
+void AddFilter(RunArgs& args, const std::string& value) {
+    auto index = FilterIndexFromText(value.c_str());
+    if (!index) throw CLI::ValidationError("unknown filter '" + value + "' (see ravix-cli list)");
+    args.operations.push_back({{static_cast<std::uint16_t>(*index)}, 1, false, true, {}});
 }
 
-// Returns an empty string when the arguments are sound, else the complaint.
-std::string ParseArgs(int argc, char** argv, RunArgs& args) {
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "-o" || arg == "--filter" || arg == "--times" || arg == "--script") {
-            if (!hasValue) return arg + " needs a value";
-            const char* value = argv[++i];
-            if (arg == "-o") {
-                if (!args.output.empty()) return "only one -o OUTPUT is allowed";
-                args.output = value;
-            } else if (arg == "--filter") {
-                auto index = FilterIndexFromText(value);
-                if (!index) return std::string("unknown filter '") + value + "' (see ravix-cli list)";
-                args.operations.push_back({{static_cast<std::uint16_t>(*index)}, 1, false, true, {}});
-            } else if (arg == "--times") {
-                if (args.operations.empty() || !args.operations.back().isFilter || args.operations.back().timesGiven)
-                    return "--times must follow a --filter (once)";
-                Operation& op = args.operations.back();
-                if (!ParseCount(value, op.times))
-                    return std::string("bad count '") + value + "' for --times (1..1000)";
-                op.timesGiven = true;
-            } else {
-                args.operations.push_back({{}, 1, false, false, value});
-            }
-        } else if (!arg.empty() && arg[0] == '-') {
-            return "unknown option " + arg;
-        } else if (args.input.empty()) {
-            args.input = arg;
-        } else {
-            return "more than one INPUT: " + arg;
+// --times belongs to the --filter right before it.
+void SetTimes(RunArgs& args, const std::string& value) {
+    if (args.operations.empty() || !args.operations.back().isFilter || args.operations.back().timesGiven)
+        throw CLI::ValidationError("--times must follow a --filter (once)");
+    Operation& op = args.operations.back();
+    if (!ParseCount(value, op.times))
+        throw CLI::ValidationError("bad count '" + value + "' for --times (1..1000)");
+    op.timesGiven = true;
+}
+
+void AddScript(RunArgs& args, const std::string& path) {
+    if (path.empty()) throw CLI::ValidationError("--script", "empty path");
+    args.operations.push_back({{}, 1, false, false, path});
+}
+
+void ReadScripts(const CLI::App& cmd, std::vector<Operation>& operations) {
+    for (Operation& op : operations) {
+        if (op.isFilter) continue;
+        try {
+            auto scratch = std::make_unique<Workspace>();
+            ReadScriptFile(*scratch, op.scriptPath, [](const std::string&) {});
+            op.steps.assign(scratch->ScriptSteps, scratch->ScriptSteps + scratch->ScriptLength);
+        } catch (const std::exception& e) {
+            throw CommandError(cmd, "script " + op.scriptPath + ": " + ErrorBoxText(e.what()));
         }
     }
-    if (args.input.empty()) return "missing INPUT";
-    if (args.output.empty()) return "missing -o OUTPUT";
-    return {};
 }
 
-bool WriteOutput(const std::string& path, const PictureBuffer& picture) {
-    if (HasExtension(path, ".png")) return WritePng(path, kWidth, kHeight, 1, picture.data());
-    if (HasExtension(path, ".pgm")) return WritePgm(path, kWidth, kHeight, picture.data());
-    return WriteRaw(path, picture.data(), picture.size());
+void ApplyOperations(Workspace& ws, const std::vector<Operation>& operations) {
+    for (const Operation& op : operations)
+        for (int pass = 0; pass < op.times; ++pass)
+            for (std::uint16_t step : op.steps) DispatchFilter(ws, step);
+}
+
+std::vector<std::uint8_t> EncodeOutput(const std::string& path, const PictureBuffer& picture) {
+    if (HasExtension(path, ".png")) return EncodePng(kWidth, kHeight, 1, picture.data());
+    if (HasExtension(path, ".pgm")) return EncodePgm(kWidth, kHeight, picture.data());
+    return std::vector<std::uint8_t>(picture.begin(), picture.end());
+}
+
+void Run(const CLI::App& cmd, RunArgs& args) {
+    ReadScripts(cmd, args.operations);
+    auto ws = std::make_unique<Workspace>();
+    LoadInput(cmd, *ws, args.input);
+    ws->CurrentPicture = ws->LoadedPicture;
+    ApplyOperations(*ws, args.operations);
+    const std::vector<std::uint8_t> bytes = EncodeOutput(args.output, ws->CurrentPicture);
+    WriteOutputs(cmd, {{args.output, bytes.data(), bytes.size()}});
 }
 
 }  // namespace
 
-int CmdRun(int argc, char** argv) {
-    RunArgs args;
-    if (std::string complaint = ParseArgs(argc, argv, args); !complaint.empty())
-        return Fail(complaint +
-                    "\nusage: ravix-cli run INPUT -o OUTPUT [--filter F [--times N]]... [--script FILE.OMS]...");
-
-    for (Operation& op : args.operations) {
-        if (op.isFilter) continue;
-        try {
-            op.steps = ReadScriptSteps(op.scriptPath);
-        } catch (const std::exception& e) {
-            return Fail("script " + op.scriptPath + ": " + ErrorBoxText(e.what()));
-        }
-    }
-
-    auto ws = std::make_unique<Workspace>();
-    try {
-        const LoadOutcome outcome = LoadPictureFile(*ws, args.input);
-        if (outcome != LoadOutcome::Loaded) return Fail(args.input + ": " + OneLineBreaks(MessageFor(outcome).text));
-    } catch (const std::exception& e) {
-        return Fail(args.input + ": " + ErrorBoxText(e.what()));
-    }
-
-    ws->CurrentPicture = ws->LoadedPicture;
-    for (const Operation& op : args.operations)
-        for (int pass = 0; pass < op.times; ++pass)
-            for (std::uint16_t step : op.steps) DispatchFilter(*ws, step);
-
-    if (!WriteOutput(args.output, ws->CurrentPicture))
-        return Fail(args.output + ": cannot write (" + std::strerror(errno) + ")");
-    return 0;
+void AddRunCommand(CLI::App& app) {
+    auto args = std::make_shared<RunArgs>();
+    CLI::App* cmd = app.add_subcommand("run", "Apply filters and scripts to a picture and write the result");
+    SetUsage(*cmd, "ravix-cli run INPUT -o OUTPUT [--filter F [--times N]]... [--script FILE.OMS]...");
+    cmd->add_option("INPUT", args->input, "The picture, loaded as the workbench opens it")
+        ->required()
+        ->check(NonEmptyPath());
+    cmd->add_option("-o", args->output, "The result: .png or .pgm as images, anything else as raw bytes")
+        ->type_name("OUTPUT")
+        ->required()
+        ->check(NonEmptyPath());
+    // Filters and scripts apply in the order given, so each occurrence is
+    // taken as it is parsed rather than gathered per option.
+    cmd->add_option_function<std::string>(
+           "--filter", [args](const std::string& v) { AddFilter(*args, v); },
+           "A filter by index or list name (see ravix-cli list)")
+        ->type_name("F")
+        ->trigger_on_parse();
+    cmd->add_option_function<std::string>(
+           "--times", [args](const std::string& v) { SetTimes(*args, v); },
+           "How often the --filter before it runs (1..1000)")
+        ->type_name("N")
+        ->trigger_on_parse();
+    cmd->add_option_function<std::string>(
+           "--script", [args](const std::string& v) { AddScript(*args, v); },
+           "An .OMS script; its steps run once each")
+        ->type_name("FILE.OMS")
+        ->trigger_on_parse();
+    cmd->callback([cmd, args] { Run(*cmd, *args); });
 }
 
 }  // namespace ravix::cli

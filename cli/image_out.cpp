@@ -62,16 +62,7 @@ std::vector<std::uint8_t> ZlibStored(const std::vector<std::uint8_t>& raw) {
 
 }  // namespace
 
-bool WriteRaw(const std::string& path, const void* data, std::size_t size) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) std::remove(path.c_str());
-    return ok;
-}
-
-bool WritePng(const std::string& path, int width, int height, int channels, const std::uint8_t* data) {
+std::vector<std::uint8_t> EncodePng(int width, int height, int channels, const std::uint8_t* data) {
     std::vector<std::uint8_t> raw;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * channels;
     raw.reserve((rowBytes + 1) * height);
@@ -87,15 +78,15 @@ bool WritePng(const std::string& path, int width, int height, int channels, cons
     Chunk(out, "IHDR", ihdr);
     Chunk(out, "IDAT", ZlibStored(raw));
     Chunk(out, "IEND", {});
-    return WriteRaw(path, out.data(), out.size());
+    return out;
 }
 
-bool WritePgm(const std::string& path, int width, int height, const std::uint8_t* data) {
+std::vector<std::uint8_t> EncodePgm(int width, int height, const std::uint8_t* data) {
     char header[64];
     int n = std::snprintf(header, sizeof header, "P5\n%d %d\n255\n", width, height);
     std::vector<std::uint8_t> out(header, header + n);
     out.insert(out.end(), data, data + static_cast<std::size_t>(width) * height);
-    return WriteRaw(path, out.data(), out.size());
+    return out;
 }
 
 bool HasExtension(const std::string& path, const char* ext) {

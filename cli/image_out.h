@@ -1,20 +1,18 @@
-// Writing pictures and frames for other tools to read.
+// Pictures and frames encoded for other tools to read; the bytes are
+// written by the caller, all at once.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ravix::cli {
 
 // 8-bit PNG, grey (channels 1) or RGB (channels 3), rows top-down.
-// Returns false (errno set) when the file cannot be written.
-bool WritePng(const std::string& path, int width, int height, int channels, const std::uint8_t* data);
+std::vector<std::uint8_t> EncodePng(int width, int height, int channels, const std::uint8_t* data);
 
 // Binary PGM (P5), 8-bit grey.
-bool WritePgm(const std::string& path, int width, int height, const std::uint8_t* data);
-
-// Raw bytes as they are.
-bool WriteRaw(const std::string& path, const void* data, std::size_t size);
+std::vector<std::uint8_t> EncodePgm(int width, int height, const std::uint8_t* data);
 
 // True when `path` ends in `ext` (case-insensitive, e.g. ".png").
 bool HasExtension(const std::string& path, const char* ext);

@@ -1,5 +1,5 @@
 # Shared by run.sh and test.sh: install missing Debian packages and build.
-RAVIX_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev)
+RAVIX_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev)
 
 ravix_setup() {
   local missing=()
