@@ -27,10 +27,16 @@ struct Operation {
     std::string scriptPath;  // read once the arguments are known to be sound
 };
 
+// An occurrence of --filter, --times or --script, in command-line order.
+struct StepOption {
+    enum Kind { Filter, Times, Script } kind;
+    std::string value;
+};
+
 struct RunArgs {
     std::string input;
     std::string output;
-    std::vector<Operation> operations;  // in the order given on the command line
+    std::vector<StepOption> stepOptions;
 };
 
 bool ParseCount(const std::string& text, int& count) {
@@ -39,25 +45,28 @@ bool ParseCount(const std::string& text, int& count) {
     return ec == std::errc() && ptr == end && count >= kMinRepeat && count <= kMaxRepeat;
 }
 
-void AddFilter(RunArgs& args, const std::string& value) {
-    auto index = FilterIndexFromText(value.c_str());
-    if (!index) throw CLI::ValidationError("unknown filter '" + value + "' (see ravix-cli list)");
-    args.operations.push_back({{static_cast<std::uint16_t>(*index)}, 1, false, true, {}});
-}
-
-// --times belongs to the --filter right before it.
-void SetTimes(RunArgs& args, const std::string& value) {
-    if (args.operations.empty() || !args.operations.back().isFilter || args.operations.back().timesGiven)
-        throw CLI::ValidationError("--times must follow a --filter (once)");
-    Operation& op = args.operations.back();
-    if (!ParseCount(value, op.times))
-        throw CLI::ValidationError("bad count '" + value + "' for --times (1..1000)");
-    op.timesGiven = true;
-}
-
-void AddScript(RunArgs& args, const std::string& path) {
-    if (path.empty()) throw CLI::ValidationError("--script", "empty path");
-    args.operations.push_back({{}, 1, false, false, path});
+// The steps in the order given; --times belongs to the --filter right
+// before it. Throws CLI::ValidationError, a usage error.
+std::vector<Operation> ParseOperations(const std::vector<StepOption>& options) {
+    std::vector<Operation> operations;
+    for (const StepOption& o : options) {
+        if (o.kind == StepOption::Filter) {
+            auto index = FilterIndexFromText(o.value.c_str());
+            if (!index) throw CLI::ValidationError("unknown filter '" + o.value + "' (see ravix-cli list)");
+            operations.push_back({{static_cast<std::uint16_t>(*index)}, 1, false, true, {}});
+        } else if (o.kind == StepOption::Times) {
+            if (operations.empty() || !operations.back().isFilter || operations.back().timesGiven)
+                throw CLI::ValidationError("--times must follow a --filter (once)");
+            Operation& op = operations.back();
+            if (!ParseCount(o.value, op.times))
+                throw CLI::ValidationError("bad count '" + o.value + "' for --times (1..1000)");
+            op.timesGiven = true;
+        } else {
+            if (o.value.empty()) throw CLI::ValidationError("--script", "empty path");
+            operations.push_back({{}, 1, false, false, o.value});
+        }
+    }
+    return operations;
 }
 
 void ReadScripts(const CLI::App& cmd, std::vector<Operation>& operations) {
@@ -85,12 +94,13 @@ std::vector<std::uint8_t> EncodeOutput(const std::string& path, const PictureBuf
     return std::vector<std::uint8_t>(picture.begin(), picture.end());
 }
 
-void Run(const CLI::App& cmd, RunArgs& args) {
-    ReadScripts(cmd, args.operations);
+void Run(const CLI::App& cmd, const RunArgs& args) {
+    std::vector<Operation> operations = ParseOperations(args.stepOptions);
+    ReadScripts(cmd, operations);
     auto ws = std::make_unique<Workspace>();
     LoadInput(cmd, *ws, args.input);
     ws->CurrentPicture = ws->LoadedPicture;
-    ApplyOperations(*ws, args.operations);
+    ApplyOperations(*ws, operations);
     const std::vector<std::uint8_t> bytes = EncodeOutput(args.output, ws->CurrentPicture);
     WriteOutputs(cmd, {{args.output, bytes.data(), bytes.size()}});
 }
@@ -108,21 +118,22 @@ void AddRunCommand(CLI::App& app) {
         ->type_name("OUTPUT")
         ->required()
         ->check(NonEmptyPath());
-    // Filters and scripts apply in the order given, so each occurrence is
-    // taken as it is parsed rather than gathered per option.
-    cmd->add_option_function<std::string>(
-           "--filter", [args](const std::string& v) { AddFilter(*args, v); },
-           "A filter by index or list name (see ravix-cli list)")
+    // Filters and scripts apply in the order given across the options, so
+    // each occurrence is recorded as it is parsed; they are checked once the
+    // whole line is read, so --help still wins over a bad value.
+    auto record = [args](StepOption::Kind kind) {
+        return [args, kind](const std::string& v) { args->stepOptions.push_back({kind, v}); };
+    };
+    cmd->add_option_function<std::string>("--filter", record(StepOption::Filter),
+                                          "A filter by index or list name (see ravix-cli list)")
         ->type_name("F")
         ->trigger_on_parse();
-    cmd->add_option_function<std::string>(
-           "--times", [args](const std::string& v) { SetTimes(*args, v); },
-           "How often the --filter before it runs (1..1000)")
+    cmd->add_option_function<std::string>("--times", record(StepOption::Times),
+                                          "How often the --filter before it runs (1..1000)")
         ->type_name("N")
         ->trigger_on_parse();
-    cmd->add_option_function<std::string>(
-           "--script", [args](const std::string& v) { AddScript(*args, v); },
-           "An .OMS script; its steps run once each")
+    cmd->add_option_function<std::string>("--script", record(StepOption::Script),
+                                          "An .OMS script; its steps run once each")
         ->type_name("FILE.OMS")
         ->trigger_on_parse();
     cmd->callback([cmd, args] { Run(*cmd, *args); });
