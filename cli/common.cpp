@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "workspace/file_io.h"
-
 #include "workspace/io_error.h"
 #include "workspace/loader.h"
 
@@ -18,6 +17,11 @@ namespace {
 std::map<const CLI::App*, std::string>& Usages() {
     static std::map<const CLI::App*, std::string> usages;
     return usages;
+}
+
+std::ostringstream& OutBuffer() {
+    static std::ostringstream out;
+    return out;
 }
 
 }  // namespace
@@ -44,13 +48,6 @@ const CLI::Validator& NonEmptyPath() {
         [](const std::string& value) { return value.empty() ? std::string("empty path") : std::string(); }, "");
     return check;
 }
-
-namespace {
-std::ostringstream& OutBuffer() {
-    static std::ostringstream out;
-    return out;
-}
-}  // namespace
 
 std::ostream& Out() { return OutBuffer(); }
 

@@ -30,9 +30,10 @@ int UsageError(const CLI::App& app, const CLI::ParseError& e) {
     const std::string name = cmd.get_parent() ? "ravix-cli " + cmd.get_name() : "ravix-cli";
     std::string message = e.what();
     if (!cmd.get_parent() && !app.remaining().empty()) message = "unknown command '" + app.remaining().front() + "'";
-    std::string usage = cmd.get_parent() ? "usage: " + cli::UsageOf(cmd) + "\n" : cli::UsageFormatter().make_usage(&app, "");
-    std::fprintf(stderr, "%s: %s\n%sRun '%s --help' for more information.\n", name.c_str(), message.c_str(), usage.c_str(),
-                 name.c_str());
+    const std::string usage =
+        cmd.get_parent() ? "usage: " + cli::UsageOf(cmd) + "\n" : cli::UsageFormatter().make_usage(&app, "");
+    std::fprintf(stderr, "%s: %s\n%sRun '%s --help' for more information.\n", name.c_str(), message.c_str(),
+                 usage.c_str(), name.c_str());
     return kUsageError;
 }
 

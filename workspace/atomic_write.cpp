@@ -145,8 +145,11 @@ private:
                 folder + "/.ravix-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
             // 0666 lets the umask decide, as for any newly created file.
             fd = UniqueFd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-            if (fd) tempPath_ = name;
-            else if (errno != EEXIST) return errno;
+            if (fd) {
+                tempPath_ = name;
+            } else if (errno != EEXIST) {
+                return errno;
+            }
         }
         int err = WriteAll(fd.get(), out_.data, out_.size);
         if (!err && old) {
