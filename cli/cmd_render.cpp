@@ -1,17 +1,17 @@
 // ravix-cli render: the picture view and the graph view as the workbench
 // shows them after loading a picture, optionally with a brightness-run line.
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/image_out.h"
+#include "cli/common.h"
+#include "workspace/picture_formats.h"
 #include "workspace/io_error.h"
 #include "workspace/line_tool.h"
 #include "workspace/loader.h"
-#include "workspace/picture_formats.h"
 #include "workspace/workspace.h"
 
 namespace ravix::cli {
@@ -22,130 +22,118 @@ struct RenderArgs {
     std::string palette = "GRAY2.PAL";
     std::string display;
     std::string graph;
-    bool line = false;
-    int lineCoords[4] = {};
+    std::vector<std::string> line;  // X1 Y1 X2 Y2 when given
 };
-
-int Fail(const std::string& text) {
-    std::fprintf(stderr, "ravix-cli render: %s\n", text.c_str());
-    return 1;
-}
 
 // Mouse positions arrive as signed 16-bit client coordinates, so a line end
 // further off than that cannot come from the window either.
-bool ParseCoord(const char* text, int& out) {
+bool ParseCoord(const std::string& text, int& out) {
     errno = 0;
     char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || v < -32768 || v > 32767) return false;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || v < -32768 || v > 32767) return false;
     out = static_cast<int>(v);
     return true;
 }
 
-// Returns an empty string on success, else what was wrong.
-std::string ParseArgs(int argc, char** argv, RenderArgs& a) {
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](std::string& to) {
-            if (i + 1 >= argc) return false;
-            to = argv[++i];
-            return true;
-        };
-        if (arg == "--palette") {
-            if (!value(a.palette)) return "--palette needs a file name";
-        } else if (arg == "--display") {
-            if (!value(a.display)) return "--display needs a file name";
-        } else if (arg == "--graph") {
-            if (!value(a.graph)) return "--graph needs a file name";
-        } else if (arg == "--line") {
-            if (i + 4 >= argc) return "--line needs X1 Y1 X2 Y2";
-            for (int& c : a.lineCoords)
-                if (!ParseCoord(argv[++i], c)) return std::string("bad coordinate '") + argv[i] + "'";
-            a.line = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return "unknown option " + arg;
-        } else if (a.input.empty()) {
-            a.input = arg;
-        } else {
-            return "more than one input file";
-        }
-    }
-    if (a.input.empty()) return "no input file";
-    if (a.display.empty() || a.graph.empty()) return "--display and --graph are required";
-    return {};
+const CLI::Validator& Coordinate() {
+    static const CLI::Validator check(
+        [](const std::string& value) {
+            int c;
+            return ParseCoord(value, c) ? std::string() : "bad coordinate '" + value + "'";
+        },
+        "");
+    return check;
 }
 
-// A frame as little-endian 16-bit values, or as RGB with each 5-bit channel
-// spread over 8 bits.
-struct FrameBytes {
-    std::vector<std::uint8_t> bytes;
-    bool png;
-};
-
-FrameBytes EncodeFrame(const Rgb555* frame, int width, int height, bool png) {
+// A frame as little-endian 16-bit values, or as an RGB PNG with each 5-bit
+// channel spread over 8 bits.
+std::vector<std::uint8_t> EncodeFrame(const Rgb555* frame, int width, int height, bool png) {
     const std::size_t n = static_cast<std::size_t>(width) * height;
-    FrameBytes out{{}, png};
-    out.bytes.reserve(n * (png ? 3 : 2));
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(n * (png ? 3 : 2));
     for (std::size_t i = 0; i < n; ++i) {
         const Rgb555 p = frame[i];
         if (png) {
             for (int shift : {10, 5, 0}) {
                 const int c = (p >> shift) & 31;
-                out.bytes.push_back(static_cast<std::uint8_t>((c << 3) | (c >> 2)));
+                bytes.push_back(static_cast<std::uint8_t>((c << 3) | (c >> 2)));
             }
         } else {
-            out.bytes.push_back(static_cast<std::uint8_t>(p));
-            out.bytes.push_back(static_cast<std::uint8_t>(p >> 8));
+            bytes.push_back(static_cast<std::uint8_t>(p));
+            bytes.push_back(static_cast<std::uint8_t>(p >> 8));
         }
     }
-    return out;
+    return png ? EncodeRgbPng(width, height, bytes.data()) : bytes;
 }
 
-bool WriteFrame(const std::string& path, const FrameBytes& f, int width, int height) {
-    if (!f.png) return WriteRaw(path, f.bytes.data(), f.bytes.size());
-    const std::vector<std::uint8_t> png = EncodeRgbPng(width, height, f.bytes.data());
-    return WriteRaw(path, png.data(), png.size());
+void LoadPalette(const CLI::App& cmd, Workspace& ws, const std::string& path) {
+    try {
+        LoadGreyLut(ws, path.c_str());
+    } catch (const IoError& e) {
+        throw CommandError(cmd, path + ": " + ErrorBoxText(e.what()));
+    }
+}
+
+// A drag as the window would see it: press at the start, release at the end.
+void DrawLine(Workspace& ws, const std::vector<std::string>& coords) {
+    int c[4];
+    for (int k = 0; k < 4; ++k) ParseCoord(coords[k], c[k]);  // checked while parsing
+    const int left = kPictureViewRect.Left, top = kPictureViewRect.Top;
+    LineToolMouseDown(ws, MouseButton::Left, c[0] + left, c[1] + top);
+    LineToolMouseUp(ws, MouseButton::Left, c[2] + left, c[3] + top);
+}
+
+bool IsPngName(const std::string& path) { return OutputKindOf(path) == PictureKind::Png; }
+
+void Render(const CLI::App& cmd, const RenderArgs& a) {
+    Workspace& ws = TheWorkspace();
+    InitWorkspaceForWindow(ws);
+    LoadPalette(cmd, ws, a.palette);
+    ws.LoadedPicture = LoadInput(cmd, a.input);
+    ws.PictureLoaded = true;
+    // The line's numbers are the window's, which shows only 320 x 200 pictures
+    // one to one; `profile` takes picture points at any size.
+    if (!a.line.empty() && (ws.LoadedPicture.width() != kWidth || ws.LoadedPicture.height() != kHeight))
+        throw CommandError(cmd, a.input + ": --line needs a 320 x 200 picture (this one is " +
+                                    std::to_string(ws.LoadedPicture.width()) + " x " +
+                                    std::to_string(ws.LoadedPicture.height()) + "); use ravix-cli profile");
+    ResetPicture(ws);
+    if (!a.line.empty()) DrawLine(ws, a.line);
+
+    const std::vector<std::uint8_t> display =
+        EncodeFrame(ws.DisplayFrame.data(), ws.DisplayWidth, ws.DisplayHeight, IsPngName(a.display));
+    const std::vector<std::uint8_t> graph = EncodeFrame(ws.GraphFrame, kGraphWidth, kGraphHeight, IsPngName(a.graph));
+    // Both or neither.
+    WriteOutputs(cmd, {{a.display, display.data(), display.size()}, {a.graph, graph.data(), graph.size()}});
 }
 
 }  // namespace
 
-int CmdRender(int argc, char** argv) {
-    RenderArgs a;
-    if (std::string err = ParseArgs(argc, argv, a); !err.empty()) return Fail(err);
-
-    Workspace& ws = TheWorkspace();
-    InitWorkspaceForWindow(ws);
-    try {
-        LoadGreyLut(ws, a.palette.c_str());
-    } catch (const IoError& e) {
-        return Fail(a.palette + ": " + ErrorBoxText(e.what()));
-    }
-    try {
-        const LoadOutcome outcome = LoadPictureFile(ws, a.input);
-        if (outcome != LoadOutcome::Loaded) return Fail(a.input + ": " + MessageFor(outcome).text);
-    } catch (const IoError& e) {
-        return Fail(a.input + ": " + ErrorBoxText(e.what()));
-    }
-    ResetPicture(ws);
-
-    if (a.line) {
-        // A drag as the window would see it: press at the start, release at the end.
-        const int left = kPictureViewRect.Left, top = kPictureViewRect.Top;
-        LineToolMouseDown(ws, MouseButton::Left, a.lineCoords[0] + left, a.lineCoords[1] + top);
-        LineToolMouseUp(ws, MouseButton::Left, a.lineCoords[2] + left, a.lineCoords[3] + top);
-    }
-
-    const FrameBytes display =
-        EncodeFrame(ws.DisplayFrame.data(), kDisplayWidth, kDisplayHeight, HasExtension(a.display, ".png"));
-    const FrameBytes graph = EncodeFrame(ws.GraphFrame, kGraphWidth, kGraphHeight, HasExtension(a.graph, ".png"));
-    if (!WriteFrame(a.display, display, kDisplayWidth, kDisplayHeight))
-        return Fail(a.display + ": " + ErrorBoxText(IoErrorFromErrno(errno).what()));
-    if (!WriteFrame(a.graph, graph, kGraphWidth, kGraphHeight)) {
-        const int err = errno;
-        std::remove(a.display.c_str());  // all or nothing
-        return Fail(a.graph + ": " + ErrorBoxText(IoErrorFromErrno(err).what()));
-    }
-    return 0;
+void AddRenderCommand(CLI::App& app) {
+    auto args = std::make_shared<RenderArgs>();
+    CLI::App* cmd = app.add_subcommand("render", "Write the picture view and the graph view of a loaded picture");
+    SetUsage(*cmd, "ravix-cli render INPUT [--palette PAL] --display OUT --graph OUT [--line X1 Y1 X2 Y2]");
+    cmd->add_option("INPUT", args->input, "The picture, loaded as the workbench opens it")
+        ->required()
+        ->check(NonEmptyPath());
+    cmd->add_option("--palette", args->palette, "The grey-level palette (default GRAY2.PAL in the working folder)")
+        ->type_name("PAL")
+        ->check(NonEmptyPath());
+    cmd->add_option("--display", args->display, "The picture view: .png as an image, else raw 16-bit RGB555")
+        ->type_name("OUT")
+        ->required()
+        ->check(NonEmptyPath());
+    cmd->add_option("--graph", args->graph, "The graph view: .png as an image, else raw 16-bit RGB555")
+        ->type_name("OUT")
+        ->required()
+        ->check(NonEmptyPath());
+    cmd->add_option("--line", args->line, "A brightness-run line from (X1,Y1) to (X2,Y2) in picture coordinates")
+        ->type_name("X1 Y1 X2 Y2")
+        ->type_size(4)
+        ->expected(1)
+        ->check(Coordinate());
+    cmd->callback([cmd, args] { Render(*cmd, *args); });
 }
 
 }  // namespace ravix::cli

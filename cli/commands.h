@@ -1,10 +1,16 @@
-// The sub-commands of ravix-cli. Each takes the arguments after its name and
-// returns the process exit status.
+// The commands of ravix-cli. Each adds itself to the program: its options,
+// its usage line and the work it does once the command line is parsed.
 #pragma once
+
+namespace CLI {
+class App;
+}
 
 namespace ravix::cli {
 
-int CmdRun(int argc, char** argv);     // cmd_run.cpp
-int CmdRender(int argc, char** argv);  // cmd_render.cpp
+void AddListCommand(CLI::App& app);    // cmd_list.cpp
+void AddRunCommand(CLI::App& app);     // cmd_run.cpp
+void AddRenderCommand(CLI::App& app);  // cmd_render.cpp
+void AddInspectCommands(CLI::App& app);  // cmd_inspect.cpp: info, histogram, profile
 
 }  // namespace ravix::cli

@@ -1,27 +1,70 @@
 // ravix-cli: the workbench's filters and views without a window.
+// Exit status: 0 success, 1 runtime failure, 2 usage error.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
 #include <string>
 
 #include "cli/commands.h"
-#include "runner/catalogue.h"
+#include "cli/common.h"
+#include "workspace/version.h"
 
 namespace {
 
 using namespace ravix;
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage:\n"
-                 "  ravix-cli list\n"
-                 "  ravix-cli run INPUT -o OUTPUT [--filter F [--times N]]... [--script FILE.OMS]...\n"
-                 "  ravix-cli render INPUT [--palette PAL] --display OUT --graph OUT [--line X1 Y1 X2 Y2]\n");
-    return 2;
+constexpr int kRuntimeFailure = 1;
+constexpr int kUsageError = 2;
+
+// The command whose arguments were being read when parsing stopped.
+const CLI::App& InnermostCommand(const CLI::App& app) {
+    const CLI::App* cmd = &app;
+    while (!cmd->get_subcommands().empty()) cmd = cmd->get_subcommands().front();
+    return *cmd;
 }
 
-int List() {
-    for (unsigned i = 0; i < kFilterCount; ++i) {
-        const FilterInfo& f = CatalogueEntry(i);
-        std::printf("%u\t%s\t%s\t%s\n", i, f.listName, f.category ? f.category : "-", f.treeText ? f.treeText : "-");
+int UsageError(const CLI::App& app, const CLI::ParseError& e) {
+    const CLI::App& cmd = InnermostCommand(app);
+    const std::string name = cmd.get_parent() ? "ravix-cli " + cmd.get_name() : "ravix-cli";
+    std::string message = e.what();
+    if (!cmd.get_parent() && !app.remaining().empty()) message = "unknown command '" + app.remaining().front() + "'";
+    const std::string usage =
+        cmd.get_parent() ? "usage: " + cli::UsageOf(cmd) + "\n" : cli::UsageFormatter().make_usage(&app, "");
+    std::fprintf(stderr, "%s: %s\n%sRun '%s --help' for more information.\n", name.c_str(), message.c_str(),
+                 usage.c_str(), name.c_str());
+    return kUsageError;
+}
+
+// Output that never reached its file is a failure like any other.
+int CloseStandardOutput() {
+    const int err = cli::FlushAndCloseOut();
+    if (!err) return 0;
+    std::fprintf(stderr, "ravix-cli: standard output: %s\n", std::strerror(err));
+    return kRuntimeFailure;
+}
+
+int Main(int argc, char** argv) {
+    CLI::App app("ravix-cli: the workbench's filters and views without a window", "ravix-cli");
+    // Set before the commands are added: they take their formatter from here.
+    app.formatter(std::make_shared<cli::UsageFormatter>());
+    app.set_version_flag("--version", std::string("ravix-cli ") + kVersion);
+    app.require_subcommand(1);
+    cli::AddListCommand(app);
+    cli::AddRunCommand(app);
+    cli::AddRenderCommand(app);
+    cli::AddInspectCommands(app);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e, cli::Out());  // --help, --version
+    } catch (const CLI::ParseError& e) {
+        return UsageError(app, e);
+    } catch (const cli::CommandError& e) {
+        std::fprintf(stderr, "ravix-cli %s: %s\n", e.command().c_str(), e.what());
+        return kRuntimeFailure;
     }
     return 0;
 }
@@ -29,15 +72,13 @@ int List() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
-    const std::string cmd = argv[1];
+    int status;
     try {
-        if (cmd == "list" && argc == 2) return List();
-        if (cmd == "run") return cli::CmdRun(argc - 2, argv + 2);
-        if (cmd == "render") return cli::CmdRender(argc - 2, argv + 2);
+        status = Main(argc, argv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ravix-cli: %s\n", e.what());
-        return 1;
+        status = kRuntimeFailure;
     }
-    return Usage();
+    if (CloseStandardOutput() != 0 && status == 0) status = kRuntimeFailure;
+    return status;
 }

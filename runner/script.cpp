@@ -1,13 +1,9 @@
 #include "runner/script.h"
 
-#include <atomic>
 #include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "runner/catalogue.h"
+#include "workspace/atomic_write.h"
 #include "workspace/file_io.h"
 #include "workspace/io_error.h"
 
@@ -25,56 +21,6 @@ void PutLe16(unsigned char* p, std::uint16_t v) {
 
 // The system shows creating a file over a folder as refused access.
 IoError WriteError(int err) { return IoErrorFromErrno(err == EISDIR ? EACCES : err); }
-
-std::string FolderOf(const std::string& path) {
-    std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// A name in the target's folder that no other file uses yet.
-UniqueFd CreateTempBeside(const std::string& target, std::string& tempPath) {
-    static std::atomic<unsigned> counter{0};
-    const std::string folder = FolderOf(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = folder + "/.ravix-oms-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        // 0666 lets the umask decide, as for any newly created file.
-        UniqueFd fd(::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (fd) return fd;
-        if (errno != EEXIST) throw WriteError(errno);
-    }
-    throw IoErrorFromErrno(EEXIST);
-}
-
-// Devices, FIFOs and folders are not replaced by a new file: a device is
-// written as it is (so /dev/full reports a full disk), a folder is refused.
-void WriteInPlace(const std::string& path, const unsigned char* data, std::size_t size) {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd) throw WriteError(errno);
-    if (int err = WriteAll(fd.get(), data, size)) throw WriteError(err);
-    if (int err = fd.close()) throw WriteError(err);
-}
-
-// Writes a regular file so that the old one stays whole until the new one
-// is complete on disk: temporary file, flush, then rename over the target.
-void ReplaceRegularFile(const std::string& target, const unsigned char* data, std::size_t size,
-                        const struct stat* old) {
-    std::string tempPath;
-    UniqueFd fd = CreateTempBeside(target, tempPath);
-    int err = WriteAll(fd.get(), data, size);
-    if (!err && old) ::fchmod(fd.get(), old->st_mode & 07777);  // keep the replaced file's permissions
-    if (!err && ::fsync(fd.get()) != 0) err = errno;
-    if (int closeErr = fd.close(); !err) err = closeErr;
-    if (!err && ::rename(tempPath.c_str(), target.c_str()) != 0) err = errno;
-    if (err) {
-        ::unlink(tempPath.c_str());
-        throw WriteError(err);
-    }
-    // Make the rename itself durable; the file is complete either way.
-    UniqueFd folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder) ::fsync(folder.get());
-}
 
 }  // namespace
 
@@ -141,18 +87,7 @@ void WriteScriptFile(const Workspace& ws, const std::string& path) {
     for (unsigned k = 0; k < length; ++k) PutLe16(bytes + kWordBytes * (k + 1), ws.ScriptSteps[k]);
     const std::size_t size = kWordBytes * (length + 1);
 
-    // Replace what the name points at, not a symbolic link on the way to it.
-    std::string target = path;
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-        target = resolved;
-        std::free(resolved);
-    }
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return WriteInPlace(target, bytes, size);
-        return ReplaceRegularFile(target, bytes, size, &st);
-    }
-    ReplaceRegularFile(target, bytes, size, nullptr);
+    if (int err = WriteFileAtomically(path, bytes, size)) throw WriteError(err);
 }
 
 }  // namespace ravix

@@ -32,9 +32,9 @@ void ClearScript(Workspace& ws);
 void ReadScriptFile(Workspace& ws, const std::string& path,
                     const std::function<void(const std::string&)>& addItem);
 
-// Writes ScriptSteps[0..ScriptLength) through a temporary file renamed over
-// the target, so a failure leaves an existing file intact. A target that is
-// a device is written directly and a folder is refused. Throws IoError.
+// Writes ScriptSteps[0..ScriptLength) with WriteFileAtomically, so a failure
+// leaves an existing file intact. A target that is a device is written
+// directly and a folder is refused. Throws IoError.
 void WriteScriptFile(const Workspace& ws, const std::string& path);
 
 }  // namespace ravix

@@ -137,7 +137,8 @@ TEST_F(CliRender, FailuresWriteNothing) {
              Case{"'" + picture + "'" + Palette() + " --display d.raw", "--graph"},
              Case{"'" + picture + "'" + Palette() + outs + " --line 1 2 3", "--line"},
              Case{"'" + picture + "'" + Palette() + outs + " --line 1 2 x 4", "x"},
-             Case{"'" + picture + "'" + Palette() + " --display d.raw --graph no/such/dir/g.raw", "Datei nicht gefunden."},
+             Case{"'" + picture + "'" + Palette() + " --display d.raw --graph no/such/dir/g.raw",
+                  "no/such/dir/g.raw: cannot write: No such file or directory"},
          }) {
         SCOPED_TRACE(c.args);
         EXPECT_NE(Render(c.args), 0);

@@ -1,0 +1,64 @@
+// What the commands of ravix-cli share: their usage lines, the way they
+// report a failure, and the steps every command takes on its files.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "workspace/atomic_write.h"
+#include "workspace/workspace.h"
+
+namespace ravix::cli {
+
+// The usage line shown in the help and with every usage error, e.g.
+// "ravix-cli run INPUT -o OUTPUT ...".
+void SetUsage(const CLI::App& command, std::string line);
+std::string UsageOf(const CLI::App& command);
+
+// Help pages that begin with the usage lines: the program's help lists
+// every command's, a command's help its own.
+class UsageFormatter : public CLI::Formatter {
+public:
+    std::string make_usage(const CLI::App* app, std::string name) const override;
+};
+
+// A runtime failure of a command: printed as "ravix-cli COMMAND: TEXT",
+// exit status 1.
+class CommandError : public std::runtime_error {
+public:
+    CommandError(const CLI::App& command, const std::string& text);
+    const std::string& command() const { return command_; }
+
+private:
+    std::string command_;
+};
+
+// Refuses an empty string where a file name belongs.
+const CLI::Validator& NonEmptyPath();
+
+// Loads a picture of any kind and size; the loader's refusal or the file
+// error becomes a CommandError naming the file.
+Picture LoadInput(const CLI::App& command, const std::string& path);
+
+// Writes the outputs all or none (see WriteFilesAtomically); a failure
+// becomes a CommandError naming the output and the system's reason.
+void WriteOutputs(const CLI::App& command, const std::vector<FileOutput>& outputs);
+
+// Standard output, held until the end of the program so that a failed
+// write is reported with its own reason (help, version and list go here).
+std::ostream& Out();
+// Writes what Out() holds to standard output and closes it; 0 or the
+// errno value of the failure.
+int FlushAndCloseOut();
+
+// The same reason for the same failure in every command.
+std::string CannotWriteText(const std::string& path, int err);
+
+// The dialogs' CR LF line breaks as plain new lines.
+std::string OneLineBreaks(std::string text);
+
+}  // namespace ravix::cli
