@@ -18,24 +18,26 @@ namespace {
 
 struct Levels {
     int min = 255, max = 0;
-    double mean = 0;
+    unsigned long long sum = 0, count = 0;
 };
 
 Levels LevelsOf(const Picture& picture) {
     Levels l;
-    unsigned long long sum = 0;
     for (std::uint8_t v : picture) {
         l.min = std::min<int>(l.min, v);
         l.max = std::max<int>(l.max, v);
-        sum += v;
+        l.sum += v;
     }
-    l.mean = static_cast<double>(sum) / static_cast<double>(picture.size());
+    l.count = picture.size();
     return l;
 }
 
-std::string TwoDecimals(double value) {
+// sum / count to two decimals, an exact half rounded up: computed in
+// integers, so 9.725 prints as 9.73 on every machine.
+std::string MeanText(const Levels& l) {
+    const unsigned long long hundredths = (l.sum * 200 + l.count) / (2 * l.count);
     char text[64];
-    std::snprintf(text, sizeof text, "%.2f", value);
+    std::snprintf(text, sizeof text, "%llu.%02llu", hundredths / 100, hundredths % 100);
     return text;
 }
 
@@ -67,7 +69,7 @@ void AddInfo(CLI::App& app) {
                 const Picture picture = LoadInput(*cmd, path);
                 const Levels l = LevelsOf(picture);
                 Table{false}.Row(path, KindName(InputKindOf(path)), picture.width(), picture.height(), l.min, l.max,
-                                 TwoDecimals(l.mean));
+                                 MeanText(l));
             } catch (const CommandError& e) {
                 failures += failures.empty() ? e.what() : std::string("\n") + e.what();
             }
