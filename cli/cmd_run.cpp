@@ -52,12 +52,6 @@ bool ParseCount(const char* text, int& count) {
     return ec == std::errc() && ptr == end && count >= kMinRepeat && count <= kMaxRepeat;
 }
 
-std::vector<std::uint16_t> ReadScriptSteps(const std::string& path) {
-    auto scratch = std::make_unique<Workspace>();
-    ReadScriptFile(*scratch, path, [](const std::string&) {});
-    return {scratch->ScriptSteps, scratch->ScriptSteps + scratch->ScriptLength};
-}
-
 // Returns an empty string when the arguments are sound, else the complaint.
 std::string ParseArgs(int argc, char** argv, RunArgs& args) {
     for (int i = 0; i < argc; ++i) {
