@@ -177,19 +177,21 @@ bool IsPath(py::handle obj) {
     return py::isinstance<py::str>(obj) || py::isinstance<py::bytes>(obj) || py::hasattr(obj, "__fspath__");
 }
 
-std::vector<std::uint16_t> ScriptSteps(py::handle script) {
-    if (IsPath(script)) {
-        const std::string path = PathText(script);
-        try {
-            return ReadScriptSteps(path);
-        } catch (const IoError& e) {
-            throw FileProblem{path + ": " + ErrorBoxText(e.what())};
-        } catch (const std::bad_alloc&) {
-            throw;
-        } catch (const std::exception& e) {
-            throw ValueProblem{path + ": " + ErrorBoxText(e.what())};
-        }
+std::vector<std::uint16_t> ReadScript(py::handle pathObj) {
+    const std::string path = PathText(pathObj);
+    try {
+        return ReadScriptSteps(path);
+    } catch (const IoError& e) {
+        throw FileProblem{path + ": " + ErrorBoxText(e.what())};
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw ValueProblem{path + ": " + ErrorBoxText(e.what())};
     }
+}
+
+std::vector<std::uint16_t> ScriptSteps(py::handle script) {
+    if (IsPath(script)) return ReadScript(script);
     if (!py::isinstance<py::iterable>(script))
         throw py::type_error("a script is the path of an .OMS file or a list of filters");
     std::vector<std::uint16_t> steps;
@@ -385,6 +387,9 @@ PYBIND11_MODULE(ravix, m) {
           "picture; returns the new array, or fills and returns `out`.");
     m.def("run_script", &RunScript, py::arg("array"), py::arg("script"), py::arg("out") = py::none(),
           "Runs a script, the path of an .OMS file or a list of filters, one pass per step in order.");
+    m.def(
+        "read_script", [](py::handle path) { return ReadScript(path); }, py::arg("path"),
+        "The steps of an .OMS script file: a list of filter indices.");
     m.def("histogram", &Histogram, py::arg("array"),
           "The 256 level counts as the histogram counts them (level 0 is never counted).");
     m.def("profile", &Profile, py::arg("array"), py::arg("p1"), py::arg("p2"),
