@@ -73,9 +73,7 @@ void ReadScripts(const CLI::App& cmd, std::vector<Operation>& operations) {
     for (Operation& op : operations) {
         if (op.isFilter) continue;
         try {
-            auto scratch = std::make_unique<Workspace>();
-            ReadScriptFile(*scratch, op.scriptPath, [](const std::string&) {});
-            op.steps.assign(scratch->ScriptSteps, scratch->ScriptSteps + scratch->ScriptLength);
+            op.steps = ReadScriptSteps(op.scriptPath);
         } catch (const std::exception& e) {
             throw CommandError(cmd, "script " + op.scriptPath + ": " + ErrorBoxText(e.what()));
         }

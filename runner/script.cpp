@@ -1,6 +1,7 @@
 #include "runner/script.h"
 
 #include <cerrno>
+#include <memory>
 
 #include "runner/catalogue.h"
 #include "workspace/atomic_write.h"
@@ -44,7 +45,7 @@ void RemoveScriptStep(Workspace& ws, int position) {
 
 void ClearScript(Workspace& ws) { ws.ScriptLength = 0; }
 
-void ReadScriptFile(Workspace& ws, const std::string& path,
+void ReadScriptFile(OpenPicture& ws, const std::string& path,
                     const std::function<void(const std::string&)>& addItem) {
     // The old script is gone before the file is even opened; from here on
     // ScriptLength only ever counts steps that were handed to addItem.
@@ -78,6 +79,12 @@ void ReadScriptFile(Workspace& ws, const std::string& path,
         throw IoError(IoKind::ReadPastEnd, 100);
     }
     if (int closeErr = fd.close()) throw IoErrorFromErrno(closeErr);
+}
+
+std::vector<std::uint16_t> ReadScriptSteps(const std::string& path) {
+    auto scratch = std::make_unique<OpenPicture>();
+    ReadScriptFile(*scratch, path, [](const std::string&) {});
+    return {scratch->ScriptSteps, scratch->ScriptSteps + scratch->ScriptLength};
 }
 
 void WriteScriptFile(const Workspace& ws, const std::string& path) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "workspace/workspace.h"
 
@@ -29,8 +30,12 @@ void ClearScript(Workspace& ws);
 // (the caller empties its list too). Throws IoError, ListIndexError or
 // ScriptTooLongError; on any failure ScriptLength equals the number of
 // steps handed to addItem.
-void ReadScriptFile(Workspace& ws, const std::string& path,
+void ReadScriptFile(OpenPicture& ws, const std::string& path,
                     const std::function<void(const std::string&)>& addItem);
+
+// The steps of an .OMS file, for callers without a workspace; throws as
+// ReadScriptFile does.
+std::vector<std::uint16_t> ReadScriptSteps(const std::string& path);
 
 // Writes ScriptSteps[0..ScriptLength) with WriteFileAtomically, so a failure
 // leaves an existing file intact. A target that is a device is written

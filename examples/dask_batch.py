@@ -1,0 +1,111 @@
+#!/usr/bin/python3
+"""Runs a Ravix filter script over every picture of a folder on a Dask cluster.
+
+usage: dask_batch.py FOLDER OUTDIR --script S.OMS [--scheduler ADDRESS] [--workers N]
+
+Every picture is one task, taken by whichever worker is free: it is loaded,
+run through the script and saved into OUTDIR under the same name (so in the
+same kind), the file replaced only once the new one is complete.
+
+Without --scheduler a local cluster of N worker processes (default 2, one
+thread each) is started on 127.0.0.1 and closed at the end. With one, the
+batch runs on that cluster and leaves it as it was. Workers import `ravix`:
+local ones inherit PYTHONPATH; on other machines it must be installed (or on
+their PYTHONPATH), and FOLDER and OUTDIR must be the same paths there too.
+The script is read here and sent to the workers as its steps.
+"""
+import argparse
+import os
+import sys
+import time
+
+import ravix
+from distributed import Client, LocalCluster, as_completed
+
+LOOPBACK_ANY_PORT = "127.0.0.1:0"
+
+
+def run_one(source, target, steps):
+    """One picture; returns None, or what went wrong in the program's words."""
+    import ravix  # on the worker
+
+    try:
+        ravix.save(ravix.run_script(ravix.load(source), steps), target)
+    except (OSError, ValueError, MemoryError) as error:
+        return str(error) or type(error).__name__
+    return None
+
+
+def pictures_in(folder):
+    """The folder's files in name order; hidden ones (such as half-written
+    files of a save) are left out."""
+    with os.scandir(folder) as entries:
+        return sorted(e.name for e in entries if e.is_file() and not e.name.startswith("."))
+
+
+def run_batch(client, folder, outdir, steps):
+    """Maps the pictures over the cluster; returns (done, failed) with failed
+    a list of (path, message)."""
+    names = pictures_in(folder)
+    sources = [os.path.join(folder, n) for n in names]
+    targets = [os.path.join(outdir, n) for n in names]
+    futures = client.map(run_one, sources, targets, steps=steps, pure=False)
+    source_of = {f.key: s for f, s in zip(futures, sources)}
+    done, failed = 0, []
+    for future in as_completed(futures):
+        source = source_of[future.key]
+        if future.status == "error":
+            message = f"{type(future.exception()).__name__}: {future.exception()}"
+        else:
+            message = future.result()
+        if message is None:
+            done += 1
+        else:
+            # The program's messages name the file already.
+            failed.append((source, message.removeprefix(source + ": ")))
+        future.release()
+    return done, sorted(failed)
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("folder", metavar="FOLDER")
+    parser.add_argument("outdir", metavar="OUTDIR")
+    parser.add_argument("--script", required=True, metavar="S.OMS")
+    parser.add_argument("--scheduler", metavar="ADDRESS", help="a running scheduler, e.g. tcp://10.0.0.5:8786")
+    parser.add_argument("--workers", type=int, default=2, metavar="N", help="local worker processes (default 2)")
+    args = parser.parse_args(argv)
+    if args.workers < 1:
+        parser.error("--workers must be at least 1")
+
+    try:
+        steps = ravix.read_script(args.script)
+        pictures_in(args.folder)
+        os.makedirs(args.outdir, exist_ok=True)
+    except (OSError, ValueError) as error:
+        print(f"dask_batch: {error}", file=sys.stderr)
+        return 1
+
+    start = time.monotonic()
+    if args.scheduler:
+        with Client(args.scheduler) as client:
+            done, failed = run_batch(client, args.folder, args.outdir, steps)
+    else:
+        # Only the loopback interface: the cluster is this machine's alone.
+        # The scheduler and the workers keep a small HTTP server (health,
+        # metrics) even with the dashboard off; left alone it would take
+        # every interface.
+        with LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True, host="127.0.0.1",
+                          dashboard_address=None, scheduler_kwargs={"dashboard_address": LOOPBACK_ANY_PORT},
+                          worker_dashboard_address=LOOPBACK_ANY_PORT) as cluster, Client(cluster) as client:
+            done, failed = run_batch(client, args.folder, args.outdir, steps)
+    elapsed = time.monotonic() - start
+
+    print(f"done: {done}, failed: {len(failed)}, time: {elapsed:.2f} s")
+    for source, message in failed:
+        print(f"  {source}: {message}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,352 @@
+// The Python module `ravix`: the filters, scripts, histogram, line tool and
+// picture files on numpy arrays. Arrays are copied into a Picture while the
+// GIL is held; the work itself runs without it, so Python threads filter
+// pictures side by side.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "runner/catalogue.h"
+#include "runner/runner.h"
+#include "runner/script.h"
+#include "workspace/atomic_write.h"
+#include "workspace/file_io.h"
+#include "workspace/io_error.h"
+#include "workspace/line_tool.h"
+#include "workspace/loader.h"
+#include "workspace/picture_formats.h"
+#include "workspace/version.h"
+#include "workspace/workspace.h"
+
+namespace py = pybind11;
+using namespace ravix;
+
+namespace {
+
+// Thrown where the GIL may be released; the translators below turn them
+// into Python exceptions once it is held again.
+struct ValueProblem {
+    std::string text;
+};
+struct FileProblem {
+    std::string text;
+};
+struct SystemFileError {
+    int err;
+    std::string path;
+};
+
+// The dialogs' line breaks read better as plain new lines.
+std::string OneLineBreaks(std::string text) {
+    for (std::size_t p; (p = text.find("\r\n")) != std::string::npos;) text.replace(p, 2, "\n");
+    return text;
+}
+
+std::string PathText(py::handle path) {
+    return py::module_::import("os").attr("fsdecode")(path).cast<std::string>();
+}
+
+// ---- arrays and pictures ----
+
+py::array AsArray(py::handle obj) {
+    py::array arr = py::array::ensure(obj);
+    if (!arr) {
+        PyErr_Clear();
+        throw py::type_error("a picture is a 2-D numpy array of uint8 levels");
+    }
+    return arr;
+}
+
+// Shape and type of a picture array, in words a caller can act on.
+void CheckPictureArray(const py::array& arr, const char* what) {
+    if (arr.ndim() != 2)
+        throw ValueProblem{std::string(what) + " must be a 2-D array (height x width), not " +
+                           std::to_string(arr.ndim()) + "-D"};
+    if (arr.dtype().kind() != 'u' || arr.dtype().itemsize() != 1)
+        throw ValueProblem{std::string(what) + " must hold uint8 levels, not " +
+                           py::str(arr.dtype()).cast<std::string>()};
+}
+
+// Any strides, negative ones included: a view is read as the picture it shows.
+Picture PictureFromArray(py::handle obj) {
+    py::array arr = AsArray(obj);
+    CheckPictureArray(arr, "a picture");
+    const long long height = arr.shape(0), width = arr.shape(1);
+    if (auto problem = PictureSizeProblem(width, height)) throw ValueProblem{*problem};
+    Picture picture(static_cast<int>(width), static_cast<int>(height));
+    const auto* base = static_cast<const std::uint8_t*>(arr.data());
+    const py::ssize_t rowStride = arr.strides(0), colStride = arr.strides(1);
+    for (int y = 0; y < picture.height(); ++y) {
+        const std::uint8_t* src = base + y * rowStride;
+        std::uint8_t* dst = picture.row(y);
+        if (colStride == 1) {
+            std::memcpy(dst, src, static_cast<std::size_t>(width));
+        } else {
+            for (int x = 0; x < picture.width(); ++x) dst[x] = src[x * colStride];
+        }
+    }
+    return picture;
+}
+
+void CopyIntoArray(const Picture& picture, py::array& arr) {
+    auto* base = static_cast<std::uint8_t*>(arr.mutable_data());
+    const py::ssize_t rowStride = arr.strides(0), colStride = arr.strides(1);
+    for (int y = 0; y < picture.height(); ++y) {
+        std::uint8_t* dst = base + y * rowStride;
+        const std::uint8_t* src = picture.row(y);
+        if (colStride == 1) {
+            std::memcpy(dst, src, static_cast<std::size_t>(picture.width()));
+        } else {
+            for (int x = 0; x < picture.width(); ++x) dst[x * colStride] = src[x];
+        }
+    }
+}
+
+// `out` is checked before any work is done, so a wrong one costs nothing.
+py::array CheckedOut(py::handle out, const Picture& picture) {
+    if (!py::isinstance<py::array>(out)) throw py::type_error("out must be a numpy array");
+    py::array arr = py::reinterpret_borrow<py::array>(out);
+    CheckPictureArray(arr, "out");
+    if (arr.shape(0) != picture.height() || arr.shape(1) != picture.width())
+        throw ValueProblem{"out has shape (" + std::to_string(arr.shape(0)) + ", " + std::to_string(arr.shape(1)) +
+                           "); the picture's is (" + std::to_string(picture.height()) + ", " +
+                           std::to_string(picture.width()) + ")"};
+    if (!arr.writeable()) throw ValueProblem{"out is read-only"};
+    return arr;
+}
+
+py::array Result(const Picture& picture, py::handle out) {
+    py::array arr;
+    if (out.is_none()) {
+        arr = py::array_t<std::uint8_t>({static_cast<py::ssize_t>(picture.height()), static_cast<py::ssize_t>(picture.width())});
+    } else {
+        arr = py::reinterpret_borrow<py::array>(out);
+    }
+    CopyIntoArray(picture, arr);
+    return arr;
+}
+
+// ---- filters and scripts ----
+
+unsigned FilterIndexOf(py::handle filter) {
+    if (py::isinstance<py::str>(filter)) {
+        const std::string text = filter.cast<std::string>();
+        if (auto index = FilterIndexFromText(text)) return *index;
+        throw ValueProblem{"unknown filter '" + text + "' (see ravix.filters())"};
+    }
+    if (PyIndex_Check(filter.ptr()) && !py::isinstance<py::bool_>(filter)) {
+        py::int_ number = py::reinterpret_steal<py::int_>(PyNumber_Index(filter.ptr()));
+        if (!number) throw py::error_already_set();
+        int overflow = 0;
+        const long long value = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+        if (!overflow && value >= 0 && value < static_cast<long long>(kFilterCount))
+            return static_cast<unsigned>(value);
+        throw ValueProblem{"unknown filter " + py::str(number).cast<std::string>() + " (0.." +
+                           std::to_string(kFilterCount - 1) + ")"};
+    }
+    throw py::type_error("a filter is given by its index or its list name");
+}
+
+int CheckedTimes(py::handle times) {
+    if (!PyIndex_Check(times.ptr()) || py::isinstance<py::bool_>(times))
+        throw py::type_error("times must be a whole number");
+    py::int_ number = py::reinterpret_steal<py::int_>(PyNumber_Index(times.ptr()));
+    if (!number) throw py::error_already_set();
+    int overflow = 0;
+    const long long value = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+    if (overflow || value < kMinRepeat || value > kMaxRepeat)
+        throw ValueProblem{"bad count " + py::str(number).cast<std::string>() + " for times (" +
+                           std::to_string(kMinRepeat) + ".." + std::to_string(kMaxRepeat) + ")"};
+    return static_cast<int>(value);
+}
+
+bool IsPath(py::handle obj) {
+    return py::isinstance<py::str>(obj) || py::isinstance<py::bytes>(obj) || py::hasattr(obj, "__fspath__");
+}
+
+std::vector<std::uint16_t> ReadScript(py::handle pathObj) {
+    const std::string path = PathText(pathObj);
+    try {
+        return ReadScriptSteps(path);
+    } catch (const IoError& e) {
+        throw FileProblem{path + ": " + ErrorBoxText(e.what())};
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw ValueProblem{path + ": " + ErrorBoxText(e.what())};
+    }
+}
+
+std::vector<std::uint16_t> ScriptSteps(py::handle script) {
+    if (IsPath(script)) return ReadScript(script);
+    if (!py::isinstance<py::iterable>(script))
+        throw py::type_error("a script is the path of an .OMS file or a list of filters");
+    std::vector<std::uint16_t> steps;
+    for (py::handle step : script) steps.push_back(static_cast<std::uint16_t>(FilterIndexOf(step)));
+    return steps;
+}
+
+void RunSteps(Picture& picture, const std::vector<std::uint16_t>& steps, int times) {
+    Picture input;
+    FilterScratch scratch;
+    for (int pass = 0; pass < times; ++pass)
+        for (std::uint16_t step : steps) RunPass(CatalogueRow(step), picture, input, scratch);
+}
+
+py::array Apply(py::handle array, py::handle filter, py::handle times, py::handle out) {
+    const std::vector<std::uint16_t> steps{static_cast<std::uint16_t>(FilterIndexOf(filter))};
+    const int count = CheckedTimes(times);
+    Picture picture = PictureFromArray(array);
+    if (!out.is_none()) CheckedOut(out, picture);
+    {
+        py::gil_scoped_release unlocked;
+        RunSteps(picture, steps, count);
+    }
+    return Result(picture, out);
+}
+
+py::array RunScript(py::handle array, py::handle script, py::handle out) {
+    const std::vector<std::uint16_t> steps = ScriptSteps(script);
+    Picture picture = PictureFromArray(array);
+    if (!out.is_none()) CheckedOut(out, picture);
+    {
+        py::gil_scoped_release unlocked;
+        RunSteps(picture, steps, 1);
+    }
+    return Result(picture, out);
+}
+
+// ---- views of a picture ----
+
+py::array_t<std::int64_t> Histogram(py::handle array) {
+    const Picture picture = PictureFromArray(array);
+    std::array<std::int32_t, 256> counts{};
+    {
+        py::gil_scoped_release unlocked;
+        counts = HistogramCountsOf(picture);
+    }
+    py::array_t<std::int64_t> result(256);
+    auto view = result.mutable_unchecked<1>();
+    for (int v = 0; v < 256; ++v) view(v) = counts[static_cast<std::size_t>(v)];
+    return result;
+}
+
+py::list Profile(py::handle array, std::pair<int, int> p1, std::pair<int, int> p2) {
+    const Picture picture = PictureFromArray(array);
+    std::vector<RunSample> samples;
+    {
+        py::gil_scoped_release unlocked;
+        samples = BrightnessRunSamples(picture, p1.first, p1.second, p2.first, p2.second);
+    }
+    py::list result;
+    for (const RunSample& s : samples) result.append(py::make_tuple(s.x, s.y, s.level));
+    return result;
+}
+
+// ---- files ----
+
+py::array Load(py::handle pathObj) {
+    const std::string path = PathText(pathObj);
+    PictureLoad load;
+    {
+        py::gil_scoped_release unlocked;
+        try {
+            load = ReadPictureFile(path);
+        } catch (const IoError& e) {
+            throw FileProblem{path + ": " + ErrorBoxText(e.what())};
+        }
+    }
+    if (load.outcome != LoadOutcome::Loaded) {
+        std::string text = load.message;
+        if (text.empty()) {
+            const LoadMessage message = MessageFor(load.outcome);
+            text = message.text ? message.text : kUnreadableText;
+        }
+        throw FileProblem{path + ": " + OneLineBreaks(text)};
+    }
+    return Result(load.picture, py::none());
+}
+
+void Save(py::handle array, py::handle pathObj) {
+    const std::string path = PathText(pathObj);
+    const Picture picture = PictureFromArray(array);
+    py::gil_scoped_release unlocked;
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = EncodePicture(picture, OutputKindOf(path));
+    } catch (const PictureFormatError& e) {
+        throw ValueProblem{path + ": " + e.what()};
+    }
+    if (int err = WriteFileAtomically(path, bytes.data(), bytes.size())) throw SystemFileError{err, path};
+}
+
+py::list Filters(py::handle filterType) {
+    py::list rows;
+    for (const FilterRow& row : FilterRows()) {
+        rows.append(filterType(row.index, row.listName, row.category ? py::object(py::str(row.category)) : py::none(),
+                               row.treeText ? py::object(py::str(row.treeText)) : py::none()));
+    }
+    return rows;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(ravix, m) {
+    m.doc() = "Exact grey-level picture filters on 2-D uint8 numpy arrays (height x width).";
+    m.attr("__version__") = kVersion;
+    m.attr("MIN_SIDE") = kMinSide;
+    m.attr("MAX_SIDE") = kMaxSide;
+    m.attr("MAX_PIXELS") = kMaxPixels;
+
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p) std::rethrow_exception(p);
+        } catch (const ValueProblem& e) {
+            PyErr_SetString(PyExc_ValueError, e.text.c_str());
+        } catch (const FileProblem& e) {
+            PyErr_SetString(PyExc_OSError, e.text.c_str());
+        } catch (const SystemFileError& e) {
+            // OSError(errno, text, filename) picks the subclass, e.g. FileNotFoundError.
+            py::object error = py::reinterpret_borrow<py::object>(PyExc_OSError)(e.err, std::strerror(e.err), e.path);
+            PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
+        } catch (const PictureSizeError& e) {
+            PyErr_SetString(PyExc_ValueError, e.what());
+        }
+    });
+
+    py::object namedtuple = py::module_::import("collections").attr("namedtuple");
+    py::object filterType = namedtuple("Filter", "index name category tree_text");
+    filterType.attr("__module__") = "ravix";
+    m.attr("Filter") = filterType;
+
+    m.def(
+        "filters", [filterType]() { return Filters(filterType); },
+        "Every filter in index order as Filter(index, name, category, tree_text); "
+        "category and tree_text are None for a filter without a tree node.");
+    m.def("apply", &Apply, py::arg("array"), py::arg("filter"), py::arg("times") = 1, py::arg("out") = py::none(),
+          "Runs `times` passes (1..1000) of the filter, given by index or list name, on a copy of the "
+          "picture; returns the new array, or fills and returns `out`.");
+    m.def("run_script", &RunScript, py::arg("array"), py::arg("script"), py::arg("out") = py::none(),
+          "Runs a script, the path of an .OMS file or a list of filters, one pass per step in order.");
+    m.def(
+        "read_script", [](py::handle path) { return ReadScript(path); }, py::arg("path"),
+        "The steps of an .OMS script file: a list of filter indices.");
+    m.def("histogram", &Histogram, py::arg("array"),
+          "The 256 level counts as the histogram counts them (level 0 is never counted).");
+    m.def("profile", &Profile, py::arg("array"), py::arg("p1"), py::arg("p2"),
+          "The line tool's brightness run from p1 = (x1, y1) to p2 = (x2, y2): a list of (x, y, level).");
+    m.def("load", &Load, py::arg("path"), "Reads a picture file of any kind the program reads.");
+    m.def("save", &Save, py::arg("array"), py::arg("path"),
+          "Writes the picture, its kind by the extension, replacing the file only once the new one is complete.");
+}
