@@ -190,7 +190,7 @@ void TMainForm::SavePictureClick() {
     const QString path = SavePicturePath(typed, pattern);
     std::vector<std::uint8_t> bytes;
     try {
-        bytes = EncodePicture(ws_.CurrentPicture, OutputKindOf(FsPath(path)));
+        bytes = EncodePicture(ws_.CurrentPicture, OutputKindOf(FsPath(SavePictureTypeName(path, pattern))));
     } catch (const PictureFormatError& e) {
         ShowError(e);
         return;

@@ -11,9 +11,17 @@ QString SavePicturePath(const QString& typed, const QString& chosenPattern) {
                                       QStringLiteral("jpeg"), QStringLiteral("raw")};
     const QString suffix = QFileInfo(typed).suffix().toLower();
     if (known.contains(suffix)) return typed;
+    // An existing file or device the user chose to replace keeps its name.
+    if (QFileInfo::exists(typed)) return typed;
     QString ext = chosenPattern.startsWith(QStringLiteral("*.")) ? chosenPattern.mid(2).toLower() : QString();
     if (!known.contains(ext)) ext = QStringLiteral("png");
     return typed + QLatin1Char('.') + ext;
+}
+
+QString SavePictureTypeName(const QString& path, const QString& chosenPattern) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (SavePicturePath(QStringLiteral("x.") + suffix, QString()) == QStringLiteral("x.") + suffix) return path;
+    return SavePicturePath(QStringLiteral("x"), chosenPattern);
 }
 
 QString GraphPathBeside(const QString& csvPath) {

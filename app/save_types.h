@@ -12,9 +12,12 @@ inline constexpr const char* kSavePictureFilter =
 inline constexpr const char* kCsvFilter = "CSV table|*.csv";
 
 // The name to write: a name whose extension is one of the offered types
-// keeps it; otherwise the chosen type's extension ("*.tif") is added, PNG
+// keeps it, and so does an existing file (or device); otherwise the chosen type's extension ("*.tif") is added, PNG
 // when none was chosen.
 QString SavePicturePath(const QString& typed, const QString& chosenPattern);
+// A name whose extension tells the type to encode: the path itself when
+// its extension is an offered type, else "x.<chosen type>".
+QString SavePictureTypeName(const QString& path, const QString& chosenPattern);
 // The graph image written beside a CSV export: "a/b.csv" -> "a/b.png".
 QString GraphPathBeside(const QString& csvPath);
 
