@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
@@ -28,6 +29,7 @@
 #include "app/hit_test.h"
 #include "app/palette_lookup.h"
 #include "app/progressform.h"
+#include "app/settings.h"
 #include "app/skin.h"
 #include "app/ui_seams.h"
 #include "runner/catalogue.h"
@@ -130,7 +132,10 @@ TSkinImage::TSkinImage(TMainForm& form, Workspace& ws) : QWidget(&form), form_(f
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TSkinImage::TakePictureView() { std::memcpy(shownPicture_, ws_.DisplayFrame, sizeof shownPicture_); }
+void TSkinImage::TakePictureView() {
+    std::memcpy(shownPicture_, ws_.DisplayFrame.data(),
+                std::min(sizeof shownPicture_, ws_.DisplayFrame.size() * sizeof(Rgb555)));
+}
 
 void TSkinImage::TakeGraphView() { std::memcpy(shownGraph_, ws_.GraphFrame, sizeof shownGraph_); }
 
@@ -179,6 +184,7 @@ TMainForm::TMainForm(Workspace& ws, UiSeams* seams, QWidget* parent)
     BuildControls();
     BuildPopup();
     SetTabOrder();
+    BuildWorkbenchCommands();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -398,6 +404,7 @@ void TMainForm::AttachForms(TAboutForm* about, TProgressForm* progress) {
 // post one repaint request, never waiting for it.
 void TMainForm::PresentPictureView() {
     Image1->TakePictureView();
+    if (QThread::currentThread() != thread()) FeedZoomWindow();  // a pass of the worker
     ScheduleRepaint();
 }
 
@@ -506,7 +513,7 @@ void TMainForm::Image1MouseUp(Qt::MouseButton button, QPoint pos) {
 // ---- picture commands ----
 
 void TMainForm::LoadFileBtnClick() {
-    const QString path = seams_->OpenFile(this, QString::fromUtf8(kGfxFilter), QStringLiteral("VGA"));
+    const QString path = AskOpenFile(FolderKind::Pictures, QString::fromUtf8(kGfxFilter), QStringLiteral("VGA"));
     if (path.isEmpty()) return;
     const QString shownName = LoadedName->text();
     ws_.BrightnessRunShown = false;
@@ -532,12 +539,14 @@ void TMainForm::LoadFileBtnClick() {
         return;
     }
     ResetPictureAndHistory();
+    StartUndoHistory();
 }
 
 void TMainForm::ResetBtnClick() {
     ResetPictureAndHistory();
     ws_.BrightnessRunShown = false;
     UpdateRunLabel();
+    RecordStep();
 }
 
 // ---- catalogue tree ----
@@ -636,6 +645,7 @@ void TMainForm::OnCalcFinished() {
     if (progressForm_) progressForm_->CloseForFinish();
     calc_.Join();  // the worker has reported its end, so this does not wait
     if (ws_.CalcMode == 0) AddHistoryEntry(runIndex_, runCount_);
+    RecordStep();
     setEnabled(true);
 }
 
@@ -645,7 +655,11 @@ void TMainForm::AddHistoryEntry(unsigned index, int count) {
     FHist->addItem(item);
 }
 
-void TMainForm::ClearHistBtnClick() { FHist->clear(); }
+void TMainForm::ClearHistBtnClick() {
+    FHist->clear();
+    undo_.ReplaceLines({});
+    UpdateCommandStates();
+}
 
 // ---- scripts ----
 
@@ -674,7 +688,7 @@ void TMainForm::ClrScriptBtnClick() {
 }
 
 void TMainForm::LoadScriptBtnClick() {
-    const QString path = seams_->OpenFile(this, QString::fromUtf8(kScriptFilter), QStringLiteral("OMS"));
+    const QString path = AskOpenFile(FolderKind::Scripts, QString::fromUtf8(kScriptFilter), QStringLiteral("OMS"));
     if (path.isEmpty()) return;
     // The old script is gone before the file is opened.
     ClrScriptBtnClick();
@@ -690,7 +704,7 @@ void TMainForm::LoadScriptBtnClick() {
 }
 
 void TMainForm::SaveScriptBtnClick() {
-    const QString path = seams_->SaveFile(this, QString::fromUtf8(kScriptFilter), QStringLiteral("OMS"));
+    const QString path = AskSaveFile(FolderKind::Scripts, QString::fromUtf8(kScriptFilter), QStringLiteral("OMS"));
     if (path.isEmpty()) return;
     try {
         WriteScriptFile(ws_, FsPath(path));

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "runner/runner.h"
+#include "runner/undo_history.h"
 #include "workspace/workspace.h"
 
 class QCheckBox;
@@ -24,6 +25,8 @@ class TProgressForm;
 class TMainForm;
 
 namespace ravix::gui {
+class Settings;
+class TZoomWindow;
 class UiSeams;
 }
 
@@ -120,6 +123,19 @@ public:
     QAction* Close1;
     QAction* About1;
     QTimer* Timer1;
+    // The workbench's own commands, in the popup after the items above.
+    QAction* UndoItem = nullptr;
+    QAction* RedoItem = nullptr;
+    QAction* SavePictureItem = nullptr;
+    QAction* ExportHistogramItem = nullptr;
+    QAction* ExportRunItem = nullptr;
+    QAction* ZoomItem = nullptr;
+
+    ravix::UndoHistory& UndoSteps() { return undo_; }
+    ravix::gui::Settings& AppSettings() { return *settings_; }
+    ravix::gui::TZoomWindow* ZoomWindow() const { return zoom_; }
+    // Enables the popup's commands by what they can do now.
+    void UpdateCommandStates();
 
 public slots:
     void LoadFileBtnClick();
@@ -141,6 +157,13 @@ public slots:
     void Close1Click();
     void About1Click();
     void Timer1Timer();
+    void UndoClick();
+    void RedoClick();
+    void HistoryLineClick(int row);
+    void SavePictureClick();
+    void ExportHistogramClick();
+    void ExportRunClick();
+    void ZoomClick();
 
 public:
     // Image1's mouse events, client coordinates.
@@ -175,6 +198,18 @@ private:
     void OnCalcFinished();
     void ShowError(const std::exception& e);
     void EndProgram();
+    // Undo, save and zoom (mainform_workbench.cpp).
+    void BuildWorkbenchCommands();
+    void StartUndoHistory();
+    void RecordStep();
+    void RestoreStep(const ravix::UndoState* state);
+    void ShowHistoryLines(const std::vector<std::string>& lines, std::size_t active);
+    void FeedZoomWindow();
+    enum class FolderKind { Pictures, Scripts, Saves };
+    QString AskOpenFile(FolderKind kind, const QString& filter, const QString& defaultSuffix);
+    QString AskSaveFile(FolderKind kind, const QString& filter, const QString& defaultSuffix,
+                        QString* chosenPattern = nullptr);
+    bool WriteOrReport(const QString& path, const std::vector<std::uint8_t>& bytes);
 
     ravix::Workspace& ws_;
     std::unique_ptr<ravix::gui::UiSeams> ownSeams_;
@@ -192,4 +227,7 @@ private:
     bool movingWindow_ = false;
     QPoint movePressGlobal_;
     QPoint moveStartPos_;
+    std::unique_ptr<ravix::gui::Settings> settings_;
+    ravix::UndoHistory undo_;
+    ravix::gui::TZoomWindow* zoom_ = nullptr;
 };

@@ -9,8 +9,10 @@ namespace ravix::gui {
 namespace {
 
 QString RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filter,
-                      const QString& defaultSuffix) {
+                      const QString& defaultSuffix, const QString& folder = QString(),
+                      QString* chosenPattern = nullptr) {
     QFileDialog dialog(parent);
+    if (!folder.isEmpty()) dialog.setDirectory(folder);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setNameFilters(QtNameFilters(filter).split(QStringLiteral(";;")));
@@ -19,6 +21,12 @@ QString RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QStri
     // Replacing an existing script is confirmed by the dialog (Qt's default).
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    if (chosenPattern) {
+        // "TIFF picture (*.tif)" -> "*.tif"
+        const QString chosen = dialog.selectedNameFilter();
+        const qsizetype open = chosen.lastIndexOf(QLatin1Char('('));
+        *chosenPattern = open < 0 ? QString() : chosen.mid(open + 1).chopped(1).section(QLatin1Char(' '), 0, 0);
+    }
     return dialog.selectedFiles().constFirst();
 }
 
@@ -47,11 +55,16 @@ QString MessageText(const char* text) {
 }
 
 QString QtUiSeams::OpenFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) {
-    return RunFileDialog(parent, QFileDialog::AcceptOpen, filter, defaultSuffix);
+    return RunFileDialog(parent, QFileDialog::AcceptOpen, filter, defaultSuffix, startFolder_);
 }
 
 QString QtUiSeams::SaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) {
-    return RunFileDialog(parent, QFileDialog::AcceptSave, filter, defaultSuffix);
+    return RunFileDialog(parent, QFileDialog::AcceptSave, filter, defaultSuffix, startFolder_);
+}
+
+QString QtUiSeams::SaveFileAs(QWidget* parent, const QString& filter, QString* chosenPattern) {
+    // No default suffix: the chosen type adds its own.
+    return RunFileDialog(parent, QFileDialog::AcceptSave, filter, QString(), startFolder_, chosenPattern);
 }
 
 void QtUiSeams::Message(QWidget* parent, MessageType type, const QString& text) {

@@ -17,6 +17,14 @@ public:
     virtual QString OpenFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) = 0;
     // A file to write (the user has confirmed replacing it), or empty.
     virtual QString SaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) = 0;
+    // Where the next file dialog starts; empty = wherever it likes.
+    virtual void StartIn(const QString& folder) { (void)folder; }
+    // A file to write and the pattern of the type the user chose ("*.tif"),
+    // empty when the dialog does not tell.
+    virtual QString SaveFileAs(QWidget* parent, const QString& filter, QString* chosenPattern) {
+        if (chosenPattern) chosenPattern->clear();
+        return SaveFile(parent, filter, QString());
+    }
     // The standard message dialog: "Warnung" or "Fehler", one OK button.
     virtual void Message(QWidget* parent, MessageType type, const QString& text) = 0;
     // The application's error box: caption "Ravix", stop icon, one OK button.
@@ -30,9 +38,14 @@ class QtUiSeams : public UiSeams {
 public:
     QString OpenFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) override;
     QString SaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) override;
+    void StartIn(const QString& folder) override { startFolder_ = folder; }
+    QString SaveFileAs(QWidget* parent, const QString& filter, QString* chosenPattern) override;
     void Message(QWidget* parent, MessageType type, const QString& text) override;
     void ErrorBox(QWidget* parent, const QString& text) override;
     void Quit() override;
+
+private:
+    QString startFolder_;
 };
 
 // "VGA-Files|*.VGA|All Files...|*.*" -> "VGA-Files (*.VGA);;All Files... (*)".

@@ -29,6 +29,13 @@ struct FakeSeams : ravix::gui::UiSeams {
     QString SaveFile(QWidget*, const QString&, const QString&) override {
         return filesToSave.isEmpty() ? QString() : filesToSave.takeFirst();
     }
+    QStringList startFolders;  // where the dialogs were told to start
+    QString chosenPattern;     // the type the save dialog reports ("*.tif")
+    void StartIn(const QString& folder) override { startFolders << folder; }
+    QString SaveFileAs(QWidget* parent, const QString& filter, QString* pattern) override {
+        if (pattern) *pattern = chosenPattern;
+        return SaveFile(parent, filter, QString());
+    }
     void Message(QWidget*, ravix::gui::MessageType type, const QString& text) override {
         messages << (type == ravix::gui::MessageType::Warning ? QStringLiteral("Warnung: ")
                                                               : QStringLiteral("Fehler: ")) +

@@ -213,11 +213,28 @@ private slots:
         QTRY_VERIFY(wb.main.TitlePopup->isVisible());
         QCOMPARE(wb.main.TitlePopup->pos(), wb.main.pos() + QPoint(8, 25));
         const QList<QAction*> items = wb.main.TitlePopup->actions();
-        QCOMPARE(items.size(), 4);
+        QCOMPARE(items.size(), 12);
         QCOMPARE(items[0]->text(), QStringLiteral("Mi&nimize"));
         QVERIFY(items[1]->isSeparator());
         QCOMPARE(items[2]->text(), QStringLiteral("&Close"));
         QCOMPARE(items[3]->text(), QStringLiteral("&About"));
+        // The workbench's commands follow, with their keys.
+        QVERIFY(items[4]->isSeparator());
+        QCOMPARE(items[5]->text(), QStringLiteral("&Undo"));
+        QCOMPARE(items[5]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
+        QCOMPARE(items[6]->text(), QStringLiteral("&Redo"));
+        QCOMPARE(items[6]->shortcuts(),
+                 (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))}));
+        QVERIFY(items[7]->isSeparator());
+        QCOMPARE(items[8]->text(), QStringLiteral("&Save picture..."));
+        QCOMPARE(items[8]->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+        QCOMPARE(items[9]->text(), QStringLiteral("Export &histogram..."));
+        QCOMPARE(items[10]->text(), QStringLiteral("Export &brightness run..."));
+        QCOMPARE(items[11]->text(), QStringLiteral("&Zoom window"));
+        QCOMPARE(items[11]->shortcut(), QKeySequence(Qt::Key_Space));
+        // Nothing loaded: nothing to undo, save or export.
+        for (int i : {5, 6, 8, 9, 10}) QVERIFY2(!items[i]->isEnabled(), qPrintable(items[i]->text()));
+        QVERIFY(items[11]->isEnabled());
         QVERIFY(!items[0]->icon().isNull());
         wb.main.TitlePopup->hide();
         QCOMPARE(wb.seams.quits, 0);

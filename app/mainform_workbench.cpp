@@ -1,0 +1,258 @@
+// The workbench's own commands on the main window: undo and redo, saving
+// the picture and exporting the graphs, the zoom window, and the folders
+// the file dialogs remember.
+#include <QAbstractButton>
+#include <QAction>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QThread>
+
+#include "app/mainform.h"
+#include "app/save_types.h"
+#include "app/settings.h"
+#include "app/ui_seams.h"
+#include "app/zoom_window.h"
+#include "workspace/io_error.h"
+#include "workspace/line_tool.h"
+#include "workspace/picture_formats.h"
+#include "workspace/save_file.h"
+
+using namespace ravix;
+using namespace ravix::gui;
+
+namespace {
+
+// Marks a history line that a redo would bring back.
+constexpr int kGreyedRole = Qt::UserRole + 1;
+
+std::string FsPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+std::vector<std::uint8_t> Utf8Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// Space opens the zoom window, except on a button or check box, which it
+// presses as it always did.
+class SpaceStaysWithButtons : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::ShortcutOverride && qobject_cast<QAbstractButton*>(watched) &&
+            static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space && static_cast<QKeyEvent*>(e)->modifiers() == 0) {
+            e->accept();
+            return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void TMainForm::BuildWorkbenchCommands() {
+    settings_ = std::make_unique<Settings>();
+    undo_.SetBudget(static_cast<std::size_t>(settings_->undoBudget()));
+
+    auto item = [this](const char* name, const QString& text, QList<QKeySequence> keys, void (TMainForm::*slot)()) {
+        QAction* a = TitlePopup->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);  // the keys work while the menu is closed
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    TitlePopup->addSeparator();
+    UndoItem = item("UndoItem", QStringLiteral("&Undo"), {QKeySequence(Qt::CTRL | Qt::Key_Z)}, &TMainForm::UndoClick);
+    RedoItem = item("RedoItem", QStringLiteral("&Redo"),
+                    {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
+                    &TMainForm::RedoClick);
+    TitlePopup->addSeparator();
+    SavePictureItem = item("SavePictureItem", QStringLiteral("&Save picture..."), {QKeySequence(Qt::CTRL | Qt::Key_S)},
+                           &TMainForm::SavePictureClick);
+    ExportHistogramItem =
+        item("ExportHistogramItem", QStringLiteral("Export &histogram..."), {}, &TMainForm::ExportHistogramClick);
+    ExportRunItem =
+        item("ExportRunItem", QStringLiteral("Export &brightness run..."), {}, &TMainForm::ExportRunClick);
+    ZoomItem = item("ZoomItem", QStringLiteral("&Zoom window"), {QKeySequence(Qt::Key_Space)}, &TMainForm::ZoomClick);
+    connect(TitlePopup, &QMenu::aboutToShow, this, &TMainForm::UpdateCommandStates);
+
+    auto* spaceFilter = new SpaceStaysWithButtons(this);
+    for (QAbstractButton* b : findChildren<QAbstractButton*>()) b->installEventFilter(spaceFilter);
+
+    connect(FHist, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { HistoryLineClick(FHist->row(i)); });
+    UpdateCommandStates();
+}
+
+void TMainForm::UpdateCommandStates() {
+    if (!UndoItem) return;
+    UndoItem->setEnabled(undo_.CanUndo());
+    RedoItem->setEnabled(undo_.CanRedo());
+    SavePictureItem->setEnabled(ws_.PictureLoaded);
+    ExportHistogramItem->setEnabled(ws_.PictureLoaded);
+    ExportRunItem->setEnabled(ws_.PictureLoaded && ws_.BrightnessRunShown);
+}
+
+// ---- undo ----
+
+void TMainForm::StartUndoHistory() {
+    undo_.Reset(ws_.CurrentPicture, {});
+    FeedZoomWindow();
+    UpdateCommandStates();
+}
+
+void TMainForm::RecordStep() {
+    if (!ws_.PictureLoaded) return;
+    std::vector<std::string> lines;
+    for (int i = 0; i < FHist->count(); ++i)
+        if (!FHist->item(i)->data(kGreyedRole).toBool()) lines.push_back(FHist->item(i)->text().toStdString());
+    undo_.Push(ws_.CurrentPicture, lines);
+    // The lines a redo would have brought back are gone with this step.
+    ShowHistoryLines(lines, lines.size());
+    FeedZoomWindow();
+    UpdateCommandStates();
+}
+
+void TMainForm::RestoreStep(const UndoState* state) {
+    if (!state) return;
+    ws_.CurrentPicture.CopyFrom(state->picture);
+    RenderPicture(ws_, true);
+    ws_.BrightnessRunShown = false;
+    UpdateRunLabel();
+    ShowHistoryLines(undo_.ShownLines(), undo_.ActiveLines());
+    FeedZoomWindow();
+    UpdateCommandStates();
+}
+
+void TMainForm::ShowHistoryLines(const std::vector<std::string>& lines, std::size_t active) {
+    FHist->clear();
+    const QColor grey = FHist->palette().color(QPalette::Disabled, QPalette::Text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto* item = new QListWidgetItem(QString::fromStdString(lines[i]));
+        item->setToolTip(item->text());
+        if (i >= active) {
+            item->setForeground(grey);
+            item->setData(kGreyedRole, true);
+        }
+        FHist->addItem(item);
+    }
+}
+
+void TMainForm::UndoClick() {
+    if (!calcRunning_) RestoreStep(undo_.Undo());
+}
+
+void TMainForm::RedoClick() {
+    if (!calcRunning_) RestoreStep(undo_.Redo());
+}
+
+void TMainForm::HistoryLineClick(int row) {
+    if (!calcRunning_ && row >= 0) RestoreStep(undo_.GoTo(static_cast<std::size_t>(row)));
+}
+
+// ---- saving ----
+
+QString TMainForm::AskOpenFile(FolderKind kind, const QString& filter, const QString& defaultSuffix) {
+    const QString folder = kind == FolderKind::Scripts ? settings_->scriptFolder() : settings_->pictureFolder();
+    seams_->StartIn(folder);
+    const QString path = seams_->OpenFile(this, filter, defaultSuffix);
+    if (path.isEmpty()) return path;
+    const QString chosen = QFileInfo(path).absolutePath();
+    kind == FolderKind::Scripts ? settings_->setScriptFolder(chosen) : settings_->setPictureFolder(chosen);
+    return path;
+}
+
+QString TMainForm::AskSaveFile(FolderKind kind, const QString& filter, const QString& defaultSuffix,
+                               QString* chosenPattern) {
+    seams_->StartIn(kind == FolderKind::Scripts ? settings_->scriptFolder() : settings_->saveFolder());
+    const QString path = chosenPattern ? seams_->SaveFileAs(this, filter, chosenPattern)
+                                       : seams_->SaveFile(this, filter, defaultSuffix);
+    if (path.isEmpty()) return path;
+    const QString chosen = QFileInfo(path).absolutePath();
+    kind == FolderKind::Scripts ? settings_->setScriptFolder(chosen) : settings_->setSaveFolder(chosen);
+    return path;
+}
+
+bool TMainForm::WriteOrReport(const QString& path, const std::vector<std::uint8_t>& bytes) {
+    try {
+        WriteFileAtomically(FsPath(path), bytes);
+        return true;
+    } catch (const IoError& e) {
+        ShowError(e);
+    }
+    return false;
+}
+
+void TMainForm::SavePictureClick() {
+    if (calcRunning_ || !ws_.PictureLoaded) return;
+    QString pattern;
+    const QString typed = AskSaveFile(FolderKind::Saves, QString::fromUtf8(kSavePictureFilter), QString(), &pattern);
+    if (typed.isEmpty()) return;
+    const QString path = SavePicturePath(typed, pattern);
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = EncodePicture(ws_.CurrentPicture, OutputKindOf(FsPath(SavePictureTypeName(path, pattern))));
+    } catch (const PictureFormatError& e) {
+        ShowError(e);
+        return;
+    }
+    WriteOrReport(path, bytes);
+}
+
+void TMainForm::ExportHistogramClick() {
+    if (calcRunning_ || !ws_.PictureLoaded) return;
+    const QString path = AskSaveFile(FolderKind::Saves, QString::fromUtf8(kCsvFilter), QStringLiteral("csv"));
+    if (path.isEmpty()) return;
+    // The histogram of the picture, whatever the graph shows right now.
+    PictureView histogram;
+    histogram.BarColour = ws_.BarColour;
+    ComputeHistogram(histogram, ws_.CurrentPicture);
+    if (!WriteOrReport(path, Utf8Bytes(HistogramCsv(histogram.HistogramCounts)))) return;
+    WriteOrReport(GraphPathBeside(path), EncodeRgbPng(kGraphWidth, kGraphHeight, GraphFrameRgb(histogram).data()));
+}
+
+void TMainForm::ExportRunClick() {
+    if (calcRunning_ || !ws_.PictureLoaded || !ws_.BrightnessRunShown) return;
+    const QString path = AskSaveFile(FolderKind::Saves, QString::fromUtf8(kCsvFilter), QStringLiteral("csv"));
+    if (path.isEmpty()) return;
+    const auto samples =
+        BrightnessRunSamples(ws_.CurrentPicture, ws_.LineStartX, ws_.LineStartY, ws_.LineEndX, ws_.LineEndY);
+    if (!WriteOrReport(path, Utf8Bytes(BrightnessRunCsv(samples)))) return;
+    std::vector<std::uint8_t> rgb;
+    {
+        std::lock_guard<std::mutex> lock(ws_.FrameLock);
+        rgb = GraphFrameRgb(ws_);
+    }
+    WriteOrReport(GraphPathBeside(path), EncodeRgbPng(kGraphWidth, kGraphHeight, rgb.data()));
+}
+
+// ---- zoom window ----
+
+void TMainForm::ZoomClick() {
+    if (!zoom_) {
+        auto* zoom = new TZoomWindow(ws_.FrameLock, this);
+        const QByteArray geometry = settings_->zoomGeometry();
+        if (!geometry.isEmpty()) zoom->restoreGeometry(geometry);
+        connect(zoom, &TZoomWindow::GeometryChanged, this,
+                [this](const QByteArray& g) { settings_->setZoomGeometry(g); });
+        // The worker looks at the pointer under the frame lock.
+        std::lock_guard<std::mutex> lock(ws_.FrameLock);
+        zoom_ = zoom;
+    }
+    zoom_->show();
+    zoom_->raise();
+    zoom_->activateWindow();
+    FeedZoomWindow();
+}
+
+// On the worker it is called from a render, between passes, with the frame
+// lock held: the picture is whole then. On this thread only when no worker runs.
+void TMainForm::FeedZoomWindow() {
+    if (!zoom_) return;
+    const bool onWorker = QThread::currentThread() != thread();
+    if (onWorker) {
+        zoom_->TakePicture(ws_.CurrentPicture, ws_.GreyLut);
+    } else if (!calcRunning_) {
+        std::lock_guard<std::mutex> lock(ws_.FrameLock);
+        zoom_->TakePicture(ws_.CurrentPicture, ws_.GreyLut);
+    }
+}

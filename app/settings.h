@@ -1,0 +1,55 @@
+// What the workbench remembers between sessions, in the user's configuration
+// folder (organisation and application "Ravix"). Every getter falls back to
+// its default when the file is missing, broken or holds a value of the wrong
+// kind; a file that cannot be written is simply not written.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QSettings;
+
+namespace ravix::gui {
+
+class Settings {
+public:
+    static constexpr qint64 kDefaultUndoBudget = qint64{1} << 30;
+
+    // The user's settings file.
+    Settings();
+    // A settings file of its own (tests).
+    explicit Settings(const QString& iniPath);
+    ~Settings();
+
+    QString fileName() const;
+
+    QString pictureFolder() const;
+    void setPictureFolder(const QString& folder);
+    QString scriptFolder() const;
+    void setScriptFolder(const QString& folder);
+    QString saveFolder() const;
+    void setSaveFolder(const QString& folder);
+
+    // Bytes; never negative.
+    qint64 undoBudget() const;
+    void setUndoBudget(qint64 bytes);
+
+    // The zoom window's saved geometry (QWidget::saveGeometry), empty if none.
+    QByteArray zoomGeometry() const;
+    void setZoomGeometry(const QByteArray& geometry);
+
+    // Most recent first.
+    QStringList recentFiles() const;
+    void setRecentFiles(const QStringList& files);
+
+    // Writes pending changes; false when the file could not be written.
+    bool sync();
+
+private:
+    QString Folder(const char* key) const;
+    std::unique_ptr<QSettings> store_;
+};
+
+}  // namespace ravix::gui

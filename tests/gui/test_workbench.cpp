@@ -1,0 +1,521 @@
+// The workbench keeps the user's work: undo and redo over runs, scripts and
+// resets; saving the picture and exporting the graphs; the zoom window; the
+// settings file.
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include "app/save_types.h"
+#include "app/settings.h"
+#include "app/zoom_window.h"
+#include "gui/gui_test_util.h"
+#include "workspace/line_tool.h"
+#include "workspace/loader.h"
+#include "workspace/picture_formats.h"
+#include "workspace/save_file.h"
+
+using ravix::gui::TZoomWindow;
+using ravix::gui::ZoomMapping;
+
+namespace {
+
+QStringList Lines(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    return out;
+}
+
+// Which lines are shown greyed, as 0/1 per line.
+QString Greyed(const QListWidget* list) {
+    const QColor grey = list->palette().color(QPalette::Disabled, QPalette::Text);
+    QString out;
+    for (int i = 0; i < list->count(); ++i)
+        out += list->item(i)->data(Qt::ForegroundRole).value<QBrush>().color() == grey &&
+                       list->item(i)->data(Qt::ForegroundRole).isValid()
+                   ? QLatin1Char('1')
+                   : QLatin1Char('0');
+    return out;
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Snapshot {
+    ravix::Picture picture;
+    std::vector<ravix::Rgb555> frame;
+    QStringList lines;
+};
+
+Snapshot Take(Workbench& wb) {
+    return {wb.ws->CurrentPicture, wb.ws->DisplayFrame, Lines(wb.main.FHist)};
+}
+
+void Load(Workbench& wb, const QString& path) {
+    wb.seams.filesToOpen << path;
+    wb.main.LoadFileBtn->click();
+}
+
+void Run(Workbench& wb, const QString& filter, int times) {
+    ClickTreeItem(wb.main.TreeView1, filter);
+    wb.main.FilterTimes->setValue(times);
+    wb.main.UseFilterBtn->click();
+    QTRY_VERIFY(!wb.main.CalculationRunning());
+}
+
+// Keys reach the window's shortcuts only while it is the active one.
+void Key(Workbench& wb, QKeySequence keys) {
+    wb.main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&wb.main));
+    QTest::keySequence(&wb.main, keys);
+}
+
+void ExpectState(Workbench& wb, const Snapshot& s, const QString& greyed) {
+    QVERIFY(wb.ws->CurrentPicture == s.picture);
+    QVERIFY(wb.ws->DisplayFrame == s.frame);
+    QCOMPARE(Lines(wb.main.FHist).mid(0, s.lines.size()), s.lines);
+    QCOMPARE(Greyed(wb.main.FHist), greyed);
+    QVERIFY(!wb.main.PasteImg->isVisible());
+}
+
+// A brightness run drawn with the mouse across the picture view.
+void DrawRun(Workbench& wb) {
+    QWidget* image = wb.main.Image1;
+    QTest::mousePress(image, Qt::LeftButton, {}, QPoint(50, 60));
+    DragTo(image, QPoint(100, 70));
+    QTest::mouseRelease(image, Qt::LeftButton, {}, QPoint(150, 80));
+    QVERIFY(wb.ws->BrightnessRunShown);
+}
+
+}  // namespace
+
+class WorkbenchTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(QDir::setCurrent(QStringLiteral(RAVIX_SAMPLES_DIR))); }
+
+    // ---- undo ----
+
+    void undoAndRedoRestorePictureLinesAndView() {
+        Workbench wb;
+        wb.Show();
+        Load(wb, SamplePath("PORTRAIT.VGA"));
+        const Snapshot start = Take(wb);
+        Run(wb, QStringLiteral("Lighten"), 2);
+        const Snapshot a = Take(wb);
+        Run(wb, QStringLiteral("Normal Blur"), 1);
+        const Snapshot b = Take(wb);
+        QCOMPARE(b.lines.size(), 2);
+        DrawRun(wb);
+
+        Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));
+        ExpectState(wb, a, QStringLiteral("01"));
+        QCOMPARE(Lines(wb.main.FHist), b.lines);  // the undone line stays, greyed
+        Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));
+        ExpectState(wb, start, QStringLiteral("11"));
+        Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));  // nothing before the load
+        ExpectState(wb, start, QStringLiteral("11"));
+        Key(wb, QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
+        ExpectState(wb, a, QStringLiteral("01"));
+        Key(wb, QKeySequence(QStringLiteral("Ctrl+Y")));
+        ExpectState(wb, b, QStringLiteral("00"));
+
+        // A new run after an undo drops what was undone.
+        Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));
+        Run(wb, QStringLiteral("Darken"), 1);
+        QCOMPARE(Lines(wb.main.FHist), (QStringList{a.lines[0], QStringLiteral("Darken x 1")}));
+        QCOMPARE(Greyed(wb.main.FHist), QStringLiteral("00"));
+        QVERIFY(!wb.main.UndoSteps().CanRedo());
+        QVERIFY(!wb.main.RedoItem->isEnabled());
+        QVERIFY(wb.main.UndoItem->isEnabled());
+    }
+
+    void abortedRunIsOneStep() {
+        Workbench wb;
+        wb.Show();
+        Load(wb, SamplePath("TEXTURE.VGA"));
+        const Snapshot start = Take(wb);
+        ClickTreeItem(wb.main.TreeView1, QStringLiteral("Marr-Hildreth"));
+        wb.main.FilterTimes->setValue(1000);
+        QTimer::singleShot(0, &wb.progress, [&] { wb.progress.AbortBtn->click(); });
+        wb.main.UseFilterBtn->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!wb.main.CalculationRunning(), 50000);
+        QCOMPARE(Lines(wb.main.FHist), QStringList{QStringLiteral("Marr-Hildreth x 1000")});
+        Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));
+        ExpectState(wb, start, QStringLiteral("1"));
+    }
+
+    void resetAndScriptAreSteps() {
+        Workbench wb;
+        wb.Show();
+        Load(wb, SamplePath("PORTRAIT.VGA"));
+        Run(wb, QStringLiteral("Lighten"), 3);
+        const Snapshot a = Take(wb);
+        wb.main.ResetBtn->click();
+        const Snapshot reset = Take(wb);
+        QVERIFY(reset.lines.isEmpty());
+        Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));
+        ExpectState(wb, a, QStringLiteral("0"));
+
+        // A script (with its reset before it) is one step too.
+        DoubleClickTreeItem(wb.main.TreeView1, QStringLiteral("Darken"));
+        DoubleClickTreeItem(wb.main.TreeView1, QStringLiteral("Normal Blur"));
+        wb.main.RunScriptBtn->click();
+        QTRY_VERIFY(!wb.main.CalculationRunning());
+        QVERIFY(Lines(wb.main.FHist).isEmpty());
+        QVERIFY(!(wb.ws->CurrentPicture == a.picture));
+        Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));
+        ExpectState(wb, a, QStringLiteral("0"));
+    }
+
+    void historyLineGoesBackToThatRun() {
+        Workbench wb;
+        wb.Show();
+        Load(wb, SamplePath("PORTRAIT.VGA"));
+        Run(wb, QStringLiteral("Lighten"), 1);
+        const Snapshot a = Take(wb);
+        Run(wb, QStringLiteral("Darken"), 2);
+        Run(wb, QStringLiteral("Normal Blur"), 1);
+        const Snapshot c = Take(wb);
+        QListWidget* hist = wb.main.FHist;
+        QTest::mouseClick(hist->viewport(), Qt::LeftButton, {}, hist->visualItemRect(hist->item(0)).center());
+        ExpectState(wb, a, QStringLiteral("011"));
+        QCOMPARE(Lines(hist), c.lines);
+        // A greyed line brings its run back.
+        QTest::mouseClick(hist->viewport(), Qt::LeftButton, {}, hist->visualItemRect(hist->item(2)).center());
+        ExpectState(wb, c, QStringLiteral("000"));
+        // Back again, and a new run drops the greyed lines.
+        QTest::mouseClick(hist->viewport(), Qt::LeftButton, {}, hist->visualItemRect(hist->item(0)).center());
+        Run(wb, QStringLiteral("Lighten"), 4);
+        QCOMPARE(Lines(hist), (QStringList{a.lines[0], QStringLiteral("Lighten x 4")}));
+        QCOMPARE(Greyed(hist), QStringLiteral("00"));
+    }
+
+    void loadingStartsAfresh() {
+        Workbench wb;
+        wb.Show();
+        Load(wb, SamplePath("PORTRAIT.VGA"));
+        Run(wb, QStringLiteral("Lighten"), 1);
+        Load(wb, SamplePath("TEXTURE.VGA"));
+        const Snapshot loaded = Take(wb);
+        QVERIFY(!wb.main.UndoSteps().CanUndo());
+        Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));
+        ExpectState(wb, loaded, QString());
+    }
+
+    void budgetTooSmallMakesUndoUnavailable() {
+        Workbench wb;
+        wb.Show();
+        Load(wb, SamplePath("PORTRAIT.VGA"));
+        wb.main.UndoSteps().SetBudget(1000);  // less than one picture
+        Run(wb, QStringLiteral("Lighten"), 1);
+        Run(wb, QStringLiteral("Darken"), 1);
+        const Snapshot b = Take(wb);
+        QVERIFY(!wb.main.UndoItem->isEnabled());
+        Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));
+        ExpectState(wb, b, QStringLiteral("00"));
+        QCOMPARE(wb.main.UndoSteps().BytesUsed(), std::size_t{0});
+    }
+
+    // ---- save and export ----
+
+    void savePictureRoundTrips_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("lossless");
+        QTest::newRow("png") << "p.png" << "" << "p.png" << true;
+        QTest::newRow("tiff") << "p.tif" << "" << "p.tif" << true;
+        QTest::newRow("pgm") << "p.pgm" << "" << "p.pgm" << true;
+        QTest::newRow("webp") << "p.webp" << "" << "p.webp" << true;
+        QTest::newRow("jpeg") << "p.jpg" << "" << "p.jpg" << false;
+        QTest::newRow("raw") << "p.raw" << "" << "p.raw" << true;
+        QTest::newRow("chosen type") << "p" << "*.tif" << "p.tif" << true;
+        QTest::newRow("extension beats type") << "p.pgm" << "*.webp" << "p.pgm" << true;
+        QTest::newRow("png by default") << "p" << "" << "p.png" << true;
+    }
+
+    void savePictureRoundTrips() {
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        QFETCH(bool, lossless);
+        QTemporaryDir dir;
+        Workbench wb;
+        wb.Show();
+        Load(wb, SamplePath("PORTRAIT.VGA"));
+        Run(wb, QStringLiteral("Lighten"), 1);
+        wb.seams.filesToSave << dir.filePath(typed);
+        wb.seams.chosenPattern = chosen;
+        Key(wb, QKeySequence(QStringLiteral("Ctrl+S")));
+        QVERIFY(wb.seams.errorBoxes.isEmpty());
+        const QString path = dir.filePath(written);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
+        const ravix::PictureLoad back = ravix::ReadPictureFile(QFile::encodeName(path).toStdString());
+        QCOMPARE(back.picture.width(), 320);
+        QCOMPARE(back.picture.height(), 200);
+        if (lossless) {
+            QVERIFY(back.picture == wb.ws->CurrentPicture);
+        } else {
+            long long diff = 0;
+            for (std::size_t i = 0; i < back.picture.size(); ++i)
+                diff += std::abs(int(back.picture[i]) - int(wb.ws->CurrentPicture[i]));
+            QVERIFY(diff / double(back.picture.size()) < 2.0);
+        }
+        QCOMPARE(wb.main.AppSettings().saveFolder(), QFileInfo(path).absolutePath());
+    }
+
+    void saveFailuresShowTheErrorBoxAndKeepTheOldFile() {
+        QTemporaryDir dir;
+        Workbench wb;
+        wb.Show();
+        Load(wb, SamplePath("PORTRAIT.VGA"));
+        const QString plain = dir.filePath(QStringLiteral("plain"));
+        QFile f(plain);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old");
+        f.close();
+        wb.seams.filesToSave << dir.filePath(QStringLiteral("missing/p.png")) << plain + QStringLiteral("/p.png")
+                             << QStringLiteral("/dev/full");
+        for (int i = 0; i < 3; ++i) wb.main.SavePictureItem->trigger();
+        QCOMPARE(wb.seams.errorBoxes,
+                 (QStringList{QStringLiteral("Datei nicht gefunden."), wb.seams.errorBoxes.value(1),
+                              QStringLiteral("Zu wenig Speicherplatz.")}));
+        QVERIFY(!wb.seams.errorBoxes.value(1).isEmpty());
+        QCOMPARE(FileBytes(plain), QByteArray("old"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("plain")});
+    }
+
+    void exportHistogramWritesCsvAndGraph() {
+        QTemporaryDir dir;
+        Workbench wb;
+        wb.Show();
+        Load(wb, SamplePath("PORTRAIT.VGA"));
+        const std::vector<std::uint8_t> graph = ravix::GraphFrameRgb(*wb.ws);
+        DrawRun(wb);  // the graph shows the run; the export is the histogram's
+        wb.seams.filesToSave << dir.filePath(QStringLiteral("h.csv"));
+        wb.main.ExportHistogramItem->trigger();
+        const QByteArray csv = FileBytes(dir.filePath(QStringLiteral("h.csv")));
+        QVERIFY(csv.startsWith("level,count\n0,0\n1,"));
+        QCOMPARE(csv.count('\n'), 257);
+        const std::string expected = ravix::HistogramCsv(wb.ws->HistogramCounts);
+        QCOMPARE(csv, QByteArray::fromStdString(expected));
+        const std::vector<std::uint8_t> png = ravix::EncodeRgbPng(256, 200, graph.data());
+        QCOMPARE(FileBytes(dir.filePath(QStringLiteral("h.png"))),
+                 QByteArray(reinterpret_cast<const char*>(png.data()), qsizetype(png.size())));
+    }
+
+    void exportBrightnessRunOnlyWhileShown() {
+        QTemporaryDir dir;
+        Workbench wb;
+        wb.Show();
+        Load(wb, SamplePath("GRADIENT.VGA"));
+        wb.main.UpdateCommandStates();
+        QVERIFY(!wb.main.ExportRunItem->isEnabled());
+        wb.seams.filesToSave << dir.filePath(QStringLiteral("none.csv"));
+        wb.main.ExportRunClick();
+        QVERIFY(QDir(dir.path()).isEmpty());
+        wb.seams.filesToSave.clear();
+
+        DrawRun(wb);
+        wb.main.UpdateCommandStates();
+        QVERIFY(wb.main.ExportRunItem->isEnabled());
+        wb.seams.filesToSave << dir.filePath(QStringLiteral("run.csv"));
+        wb.main.ExportRunItem->trigger();
+        const auto samples = ravix::BrightnessRunSamples(wb.ws->CurrentPicture, 27, 10, 127, 30);
+        QCOMPARE(samples.size(), std::size_t{100});
+        QCOMPARE(FileBytes(dir.filePath(QStringLiteral("run.csv"))),
+                 QByteArray::fromStdString(ravix::BrightnessRunCsv(samples)));
+        const std::vector<std::uint8_t> png = ravix::EncodeRgbPng(256, 200, ravix::GraphFrameRgb(*wb.ws).data());
+        QCOMPARE(FileBytes(dir.filePath(QStringLiteral("run.png"))),
+                 QByteArray(reinterpret_cast<const char*>(png.data()), qsizetype(png.size())));
+    }
+
+    void savePathFollowsTypeOrExtension_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("extension kept") << "a/b.TIFF" << "*.png" << "a/b.TIFF";
+        QTest::newRow("type added") << "a/b" << "*.webp" << "a/b.webp";
+        QTest::newRow("unknown extension") << "a/b.v1" << "*.jpg" << "a/b.v1.jpg";
+        QTest::newRow("png default") << "a/b" << "" << "a/b.png";
+        QTest::newRow("existing device kept") << "/dev/full" << "*.tif" << "/dev/full";
+    }
+
+    void savePathFollowsTypeOrExtension() {
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        QFETCH(QString, path);
+        QCOMPARE(ravix::gui::SavePicturePath(typed, chosen), path);
+    }
+
+    // ---- zoom ----
+
+    void zoomMapping_data() {
+        QTest::addColumn<double>("factor");
+        QTest::addColumn<QPointF>("cursor");
+        QTest::addColumn<QPoint>("pixel");
+        // 320 x 200 in a 640 x 400 view: fitted at 2x, (0,0) at the corner.
+        QTest::newRow("fit") << 1.0 << QPointF(25, 9) << QPoint(12, 4);
+        QTest::newRow("4x about a point") << 2.0 << QPointF(25, 9) << QPoint(12, 4);
+        QTest::newRow("32x at most") << 100.0 << QPointF(301, 199) << QPoint(150, 99);
+        QTest::newRow("out to the fit") << 0.01 << QPointF(639, 399) << QPoint(319, 199);
+    }
+
+    void zoomMapping() {
+        QFETCH(double, factor);
+        QFETCH(QPointF, cursor);
+        QFETCH(QPoint, pixel);
+        ZoomMapping m;
+        m.pictureWidth = 320, m.pictureHeight = 200, m.viewWidth = 640, m.viewHeight = 400;
+        m.Fit();
+        QCOMPARE(m.scale, 2.0);
+        m.ZoomAbout(cursor, factor);
+        QCOMPARE(m.scale, std::clamp(2.0 * factor, 1.0, 32.0));
+        // Zooming about the cursor keeps the pixel under it.
+        QCOMPARE(m.PixelAt(cursor), std::optional<QPoint>(pixel));
+        QCOMPARE(m.PixelAt(QPointF(-1, -1) + QPointF(m.offsetX, m.offsetY)), std::optional<QPoint>());
+    }
+
+    void zoomOneToOneAndPan() {
+        ZoomMapping m;
+        m.pictureWidth = 320, m.pictureHeight = 200, m.viewWidth = 400, m.viewHeight = 300;
+        m.OneToOne();
+        QCOMPARE(m.PixelAt(QPointF(40, 50)), std::optional<QPoint>(QPoint(0, 0)));
+        QCOMPARE(m.PixelAt(QPointF(359.5, 249.5)), std::optional<QPoint>(QPoint(319, 199)));
+        QCOMPARE(m.PixelAt(QPointF(360, 250)), std::optional<QPoint>());
+        m.Pan(QPointF(-10, 5));
+        QCOMPARE(m.PixelAt(QPointF(40, 55)), std::optional<QPoint>(QPoint(10, 0)));
+    }
+
+    void zoomStatusText() {
+        QCOMPARE(ravix::gui::ZoomStatusText(12, 34, 200), QStringLiteral("x 12  y 34  level 200"));
+    }
+
+    void zoomWindowFollowsRunsAndUndo() {
+        Workbench wb;
+        wb.Show();
+        Load(wb, SamplePath("PORTRAIT.VGA"));
+        QVERIFY(!wb.main.ZoomWindow());
+        Key(wb, QKeySequence(Qt::Key_Space));
+        TZoomWindow* zoom = wb.main.ZoomWindow();
+        QVERIFY(zoom);
+        QVERIFY(zoom->isVisible());
+        auto levelsMatch = [&] {
+            const ravix::Picture& p = wb.ws->CurrentPicture;
+            for (int y = 0; y < p.height(); y += 7)
+                for (int x = 0; x < p.width(); x += 5)
+                    if (zoom->LevelAt(x, y) != p.at(x, y)) return false;
+            return true;
+        };
+        QVERIFY(levelsMatch());
+        const int before = zoom->PicturesTaken();
+        Run(wb, QStringLiteral("Lighten"), 3);
+        QVERIFY(zoom->PicturesTaken() >= before + 3);  // every pass and the final render
+        QVERIFY(levelsMatch());
+        Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));
+        QVERIFY(levelsMatch());
+
+        // The status line names the pixel under the cursor.
+        zoom->resize(700, 500);
+        zoom->ShowFit();
+        QApplication::processEvents();
+        const ZoomMapping& m = zoom->Mapping();
+        const QPoint at(int(m.offsetX + 12.5 * m.scale), int(m.offsetY + 34.5 * m.scale));
+        QTest::mouseMove(zoom->Canvas(), at);
+        QTRY_COMPARE(zoom->Status()->text(),
+                     ravix::gui::ZoomStatusText(12, 34, wb.ws->CurrentPicture.at(12, 34)));
+
+        // The popup entry shows the same window again.
+        zoom->hide();
+        wb.main.ZoomItem->trigger();
+        QVERIFY(zoom->isVisible());
+        QCOMPARE(wb.main.ZoomWindow(), zoom);
+    }
+
+    void spaceStillPressesAFocusedButton() {
+        Workbench wb;
+        wb.Show();
+        wb.main.activateWindow();
+        wb.main.ClrScriptBtn->setFocus();
+        QSignalSpy pressed(wb.main.ClrScriptBtn, &QPushButton::clicked);
+        QTest::keyClick(wb.main.ClrScriptBtn, Qt::Key_Space);
+        QCOMPARE(pressed.count(), 1);
+        QVERIFY(!wb.main.ZoomWindow());
+    }
+
+    // ---- settings ----
+
+    void settingsRoundTrip() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("s.conf"));
+        {
+            ravix::gui::Settings s(file);
+            QCOMPARE(s.undoBudget(), qint64{1} << 30);
+            QVERIFY(s.pictureFolder().isEmpty());
+            s.setPictureFolder(QStringLiteral("/p"));
+            s.setScriptFolder(QStringLiteral("/s"));
+            s.setSaveFolder(QStringLiteral("/o"));
+            s.setUndoBudget(12345);
+            s.setZoomGeometry(QByteArray("\x01\x02", 2));
+            s.setRecentFiles({QStringLiteral("/a.png"), QStringLiteral("/b.VGA")});
+            QVERIFY(s.sync());
+        }
+        ravix::gui::Settings s(file);
+        QCOMPARE(s.pictureFolder(), QStringLiteral("/p"));
+        QCOMPARE(s.scriptFolder(), QStringLiteral("/s"));
+        QCOMPARE(s.saveFolder(), QStringLiteral("/o"));
+        QCOMPARE(s.undoBudget(), qint64{12345});
+        QCOMPARE(s.zoomGeometry(), QByteArray("\x01\x02", 2));
+        QCOMPARE(s.recentFiles(), (QStringList{QStringLiteral("/a.png"), QStringLiteral("/b.VGA")}));
+    }
+
+    void brokenSettingsFallBackToDefaults() {
+        QTemporaryDir dir;
+        const QString garbage = dir.filePath(QStringLiteral("garbage.conf"));
+        QFile f(garbage);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QByteArray junk("[undo]\nbudgetBytes=lots\n[folders\n\x00\xff\xfe=\n");
+        for (int i = 0; i < 256; ++i) junk.append(char(i * 37));
+        f.write(junk);
+        f.close();
+        ravix::gui::Settings broken(garbage);
+        QCOMPARE(broken.undoBudget(), qint64{1} << 30);
+        QVERIFY(broken.recentFiles().isEmpty());
+        QVERIFY(broken.zoomGeometry().isEmpty());
+
+        // A folder that cannot be made: a regular file stands in its way.
+        ravix::gui::Settings unwritable(garbage + QStringLiteral("/Ravix/Ravix.conf"));
+        QCOMPARE(unwritable.undoBudget(), qint64{1} << 30);
+        unwritable.setUndoBudget(5);
+        QVERIFY(!unwritable.sync());
+        QCOMPARE(QApplication::topLevelWidgets().size(), 0);  // no message box
+    }
+
+    void settingsLiveInTheUsersConfigFolder() {
+        ravix::gui::Settings s;
+        const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        QVERIFY(!config.isEmpty());
+        QCOMPARE(s.fileName(), QDir(config).filePath(QStringLiteral("Ravix/Ravix.ini")));
+    }
+
+    void dialogsStartInTheRememberedFolders() {
+        QTemporaryDir dir;
+        Workbench wb;
+        wb.main.AppSettings().setPictureFolder(dir.path());
+        wb.seams.filesToOpen << SamplePath("PORTRAIT.VGA");
+        wb.main.LoadFileBtn->click();
+        QCOMPARE(wb.seams.startFolders.value(0), dir.path());
+        QCOMPARE(wb.main.AppSettings().pictureFolder(), QFileInfo(SamplePath("PORTRAIT.VGA")).absolutePath());
+    }
+};
+
+QTEST_MAIN(WorkbenchTest)
+#include "test_workbench.moc"
