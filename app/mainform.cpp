@@ -130,7 +130,13 @@ TSkinImage::TSkinImage(TMainForm& form, Workspace& ws) : QWidget(&form), form_(f
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TSkinImage::TakePictureView() { std::memcpy(shownPicture_, ws_.DisplayFrame, sizeof shownPicture_); }
+// A picture that is not 320 x 200 is shown through its scaled copy.
+void TSkinImage::TakePictureView() {
+    if (const Rgb555* frame = ShownViewFrame(ws_))
+        std::memcpy(shownPicture_, frame, sizeof shownPicture_);
+    else
+        std::memset(shownPicture_, 0, sizeof shownPicture_);
+}
 
 void TSkinImage::TakeGraphView() { std::memcpy(shownGraph_, ws_.GraphFrame, sizeof shownGraph_); }
 

@@ -123,6 +123,9 @@ int CmdRender(int argc, char** argv) {
     try {
         const LoadOutcome outcome = LoadPictureFile(ws, a.input);
         if (outcome != LoadOutcome::Loaded) return Fail(a.input + ": " + MessageFor(outcome).text);
+        // The frames written are the window's views of a 320 x 200 picture.
+        if (ws.LoadedPicture.width() != kWidth || ws.LoadedPicture.height() != kHeight)
+            return Fail(a.input + ": " + WrongSizeMessage(ws.LoadedPicture.width(), ws.LoadedPicture.height()));
     } catch (const IoError& e) {
         return Fail(a.input + ": " + ErrorBoxText(e.what()));
     }
