@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(tree->editTriggers(), QAbstractItemView::NoEditTriggers);
         const QStringList categories{"Smoothing", "Kantenextraktion", "Thresholding", "Sonstiges"};
         const QList<int> counts{4, 7, 2, 9};
-        QCOMPARE(tree->topLevelItemCount(), 4);
+        QCOMPARE(tree->topLevelItemCount(), 5);  // the four, then "More filters"
         for (int c = 0; c < 4; ++c) {
             QCOMPARE(tree->topLevelItem(c)->text(0), categories[c]);
             QCOMPARE(tree->topLevelItem(c)->data(0, Qt::UserRole).toInt(), -1);
