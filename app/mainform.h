@@ -119,6 +119,9 @@ public:
     QAction* N1;
     QAction* Close1;
     QAction* About1;
+    QAction* OpenPicture1;
+    QAction* UseFilter1;
+    QMenu* RecentMenu;
     QTimer* Timer1;
 
 public slots:
@@ -141,6 +144,9 @@ public slots:
     void Close1Click();
     void About1Click();
     void Timer1Timer();
+    // Loads a picture as a drop, the command line and the recent list do: a
+    // file that cannot be read leaves the open picture and all its state.
+    bool OpenPictureFile(const QString& path);
 
 public:
     // Image1's mouse events, client coordinates.
@@ -155,6 +161,8 @@ protected:
     void showEvent(QShowEvent* e) override;
     void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     void FormCreate();
@@ -163,6 +171,7 @@ private:
     void BuildScriptGroup();
     void BuildTree();
     void BuildPopup();
+    void FillRecentMenu();
     void SetTabOrder();
     // Presents both frames as they stand, as the timer and paint events do.
     void BlitViews();

@@ -18,7 +18,9 @@ inline constexpr const char* kWrongSizeText =
     "This picture is not 320 x 200 pixels; only 320 x 200 pictures can be rendered so far.";
 inline constexpr const char* kUnreadableText = "This picture cannot be read.";
 inline constexpr const char* kGfxFilter =
-    "VGA-Files|*.VGA|RAW-Files|*.RAW|Portable Pixmap Files|*.PPM|ATRE-Logfiles|*.LOG|All Files...|*.*";
+    "VGA-Files|*.VGA|RAW-Files|*.RAW|Portable Pixmap Files|*.PPM|ATRE-Logfiles|*.LOG|"
+    "Pictures (PNG, JPEG, TIFF, WebP, GIF, PGM)|*.png;*.PNG;*.jpg;*.JPG;*.jpeg;*.JPEG;*.tif;*.TIF;*.tiff;*.TIFF;"
+    "*.webp;*.WEBP;*.gif;*.GIF;*.pgm;*.PGM|All Files...|*.*";
 
 enum class LoadOutcome {
     Loaded,       // LoadedPicture filled, PictureLoaded true

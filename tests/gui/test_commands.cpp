@@ -41,8 +41,8 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-QByteArray Picture(const ravix::PictureBuffer& p) {
-    return QByteArray(reinterpret_cast<const char*>(p.data()), ravix::kPixels);
+QByteArray Picture(const ravix::Picture& p) {
+    return QByteArray(reinterpret_cast<const char*>(p.data()), static_cast<qsizetype>(p.size()));
 }
 
 // Lighten raises levels 1..254 by one per pass and leaves 0 and 255 alone.
