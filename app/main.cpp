@@ -28,5 +28,8 @@ int main(int argc, char** argv) {
     mainForm.AttachForms(&aboutForm, &progressForm);
 
     mainForm.show();
+    // A picture named on the command line opens as a dropped one does.
+    if (const QStringList files = parser.positionalArguments(); !files.isEmpty())
+        mainForm.OpenPictureFile(files.constFirst());
     return app.exec();
 }

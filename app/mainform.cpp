@@ -9,6 +9,7 @@
 #include <QItemSelectionModel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
@@ -29,6 +30,7 @@
 #include "app/hit_test.h"
 #include "app/palette_lookup.h"
 #include "app/progressform.h"
+#include "app/recent_pictures.h"
 #include "app/settings.h"
 #include "app/skin.h"
 #include "app/ui_seams.h"
@@ -132,9 +134,12 @@ TSkinImage::TSkinImage(TMainForm& form, Workspace& ws) : QWidget(&form), form_(f
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+// A picture that is not 320 x 200 is shown through its scaled copy.
 void TSkinImage::TakePictureView() {
-    std::memcpy(shownPicture_, ws_.DisplayFrame.data(),
-                std::min(sizeof shownPicture_, ws_.DisplayFrame.size() * sizeof(Rgb555)));
+    if (const Rgb555* frame = ShownViewFrame(ws_))
+        std::memcpy(shownPicture_, frame, sizeof shownPicture_);
+    else
+        std::memset(shownPicture_, 0, sizeof shownPicture_);
 }
 
 void TSkinImage::TakeGraphView() { std::memcpy(shownGraph_, ws_.GraphFrame, sizeof shownGraph_); }
@@ -176,6 +181,7 @@ TMainForm::TMainForm(Workspace& ws, UiSeams* seams, QWidget* parent)
     setWindowTitle(QStringLiteral("Ravix"));
     setFont(FormFont());
     setFixedSize(640, 480);
+    setAcceptDrops(true);
 
     // Pictures and labels first: later ones lie on top, windowed controls
     // above them all.
@@ -240,7 +246,7 @@ void TMainForm::BuildTitleBar() {
         return pic;
     };
     MiniImg = button("MiniImg", 585, Glyph::Underscore, QStringLiteral("Minimize window"));
-    CloseImg = button("CloseImg", 608, Glyph::Cross, QStringLiteral("Close program"));
+    CloseImg = button("CloseImg", 608, Glyph::Cross, QStringLiteral("Close program (Ctrl+Q)"));
     TitleImg = button("TitleImg", 8, Glyph::Info, QString());
     connect(MiniImg, &TPicture::clicked, this, &TMainForm::MiniImgClick);
     connect(CloseImg, &TPicture::clicked, this, &TMainForm::CloseImgClick);
@@ -270,7 +276,7 @@ void TMainForm::BuildControls() {
     for (unsigned i = 0; i < kFilterCount; ++i) FilterList->addItem(Qs(FilterName(i)));
     FilterList->hide();
 
-    LoadFileBtn = MakeButton("LoadFileBtn", QStringLiteral("&Load file"), QStringLiteral("Load graphics file"),
+    LoadFileBtn = MakeButton("LoadFileBtn", QStringLiteral("&Load file"), QStringLiteral("Load graphics file (Ctrl+O)"),
                              QRect(18, 329, 75, 25), this);
     FHist = MakeListBox("FHist", this);
     FHist->setItemDelegate(new THistoryDelegate(FHist));
@@ -279,7 +285,7 @@ void TMainForm::BuildControls() {
     FHist->setToolTip(QStringLiteral("Filter history"));
     ResetBtn = MakeButton("ResetBtn", QStringLiteral("&Reset picture"), QStringLiteral("Reset picture"),
                           QRect(18, 361, 75, 25), this);
-    UseFilterBtn = MakeButton("UseFilterBtn", QStringLiteral("&Use Filter"), QStringLiteral("Use selected filter"),
+    UseFilterBtn = MakeButton("UseFilterBtn", QStringLiteral("&Use Filter"), QStringLiteral("Use selected filter (Enter, F5)"),
                               QRect(18, 385, 75, 25), this);
 
     FilterTimes = new RepeatCountBox(this);
@@ -383,6 +389,32 @@ void TMainForm::BuildPopup() {
     connect(Minimieren1, &QAction::triggered, this, &TMainForm::Minimieren1Click);
     connect(Close1, &QAction::triggered, this, &TMainForm::Close1Click);
     connect(About1, &QAction::triggered, this, &TMainForm::About1Click);
+
+    // Added after the original four; the keys work with the menu closed.
+    TitlePopup->addSeparator();
+    OpenPicture1 = TitlePopup->addAction(QStringLiteral("&Open picture..."));
+    OpenPicture1->setObjectName(QStringLiteral("OpenPicture1"));
+    RecentMenu = TitlePopup->addMenu(QStringLiteral("&Recent pictures"));
+    RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
+    UseFilter1 = TitlePopup->addAction(QStringLiteral("&Use filter"));
+    UseFilter1->setObjectName(QStringLiteral("UseFilter1"));
+    OpenPicture1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    UseFilter1->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    Close1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    About1->setShortcut(QKeySequence(Qt::Key_F1));
+    addActions({OpenPicture1, UseFilter1, Close1, About1});
+    connect(OpenPicture1, &QAction::triggered, this, &TMainForm::LoadFileBtnClick);
+    connect(UseFilter1, &QAction::triggered, this, &TMainForm::UseFilterBtnClick);
+    connect(RecentMenu, &QMenu::aboutToShow, this, &TMainForm::FillRecentMenu);
+    FillRecentMenu();
+}
+
+void TMainForm::FillRecentMenu() {
+    RecentMenu->clear();
+    const QStringList recent = RecentPictures();
+    for (const QString& path : recent)
+        connect(RecentMenu->addAction(path), &QAction::triggered, this, [this, path] { OpenPictureFile(path); });
+    RecentMenu->setEnabled(!recent.isEmpty());
 }
 
 void TMainForm::SetTabOrder() {
@@ -533,6 +565,7 @@ void TMainForm::LoadFileBtnClick() {
             LoadedName->setText(shownName);
             return;
         }
+        if (outcome == LoadOutcome::Loaded) RememberRecentPicture(path);
     } catch (const IoError& e) {
         // A read that failed after opening ends the command: no reset.
         ShowError(e);
@@ -540,6 +573,42 @@ void TMainForm::LoadFileBtnClick() {
     }
     ResetPictureAndHistory();
     StartUndoHistory();
+}
+
+bool TMainForm::OpenPictureFile(const QString& path) {
+    if (calcRunning_) return false;
+    PictureLoad load;
+    try {
+        load = ReadPictureFile(FsPath(path));
+    } catch (const IoError& e) {
+        ShowError(e);
+        return false;
+    }
+    if (load.outcome != LoadOutcome::Loaded) {
+        const bool error = MessageFor(load.outcome).kind == MessageKind::Error;
+        seams_->Message(this, error ? MessageType::Error : MessageType::Warning, MessageText(load.message.c_str()));
+        return false;
+    }
+    ws_.LoadedPicture = std::move(load.picture);
+    ws_.PictureLoaded = true;
+    ws_.BrightnessRunShown = false;
+    UpdateRunLabel();
+    LoadedName->setText(LoadedNameText(path));
+    ResetPictureAndHistory();
+    StartUndoHistory();
+    RememberRecentPicture(path);
+    return true;
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* e) {
+    if (!DroppedFilePath(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* e) {
+    const QString path = DroppedFilePath(e->mimeData());
+    if (path.isEmpty()) return;
+    e->acceptProposedAction();
+    OpenPictureFile(path);
 }
 
 void TMainForm::ResetBtnClick() {

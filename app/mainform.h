@@ -122,6 +122,9 @@ public:
     QAction* N1;
     QAction* Close1;
     QAction* About1;
+    QAction* OpenPicture1;
+    QAction* UseFilter1;
+    QMenu* RecentMenu;
     QTimer* Timer1;
     // The workbench's own commands, in the popup after the items above.
     QAction* UndoItem = nullptr;
@@ -164,6 +167,9 @@ public slots:
     void ExportHistogramClick();
     void ExportRunClick();
     void ZoomClick();
+    // Loads a picture as a drop, the command line and the recent list do: a
+    // file that cannot be read leaves the open picture and all its state.
+    bool OpenPictureFile(const QString& path);
 
 public:
     // Image1's mouse events, client coordinates.
@@ -178,6 +184,8 @@ protected:
     void showEvent(QShowEvent* e) override;
     void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     void FormCreate();
@@ -186,6 +194,7 @@ private:
     void BuildScriptGroup();
     void BuildTree();
     void BuildPopup();
+    void FillRecentMenu();
     void SetTabOrder();
     // Presents both frames as they stand, as the timer and paint events do.
     void BlitViews();

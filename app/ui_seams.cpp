@@ -45,6 +45,8 @@ QString QtNameFilters(const QString& barSeparated) {
         QString pattern = parts[i + 1];
         // "*.*" means every file; on this platform names need not have a dot.
         if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+        // Several patterns are separated by semicolons here, by spaces in Qt.
+        pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
         filters << parts[i] + QStringLiteral(" (") + pattern + QLatin1Char(')');
     }
     return filters.join(QStringLiteral(";;"));

@@ -48,7 +48,8 @@ private:
     QString startFolder_;
 };
 
-// "VGA-Files|*.VGA|All Files...|*.*" -> "VGA-Files (*.VGA);;All Files... (*)".
+// "VGA-Files|*.VGA|Pictures|*.png;*.gif|All Files...|*.*"
+//   -> "VGA-Files (*.VGA);;Pictures (*.png *.gif);;All Files... (*)".
 QString QtNameFilters(const QString& barSeparated);
 
 // Message texts carry CR LF line breaks; Qt wants LF.

@@ -17,7 +17,8 @@ constexpr const char* kSmooth = "Smoothing";
 constexpr const char* kEdges = "Kantenextraktion";
 constexpr const char* kThres = "Thresholding";
 constexpr const char* kOther = "Sonstiges";
-constexpr const char* kCategoryOrder[] = {kSmooth, kEdges, kThres, kOther};
+constexpr const char* kMore = "More filters";
+constexpr const char* kCategoryOrder[] = {kSmooth, kEdges, kThres, kOther, kMore};
 
 constexpr Margins kInner{1, 1, 1, 1};
 constexpr Margins kAll{0, 0, 0, 0};
@@ -71,6 +72,16 @@ const std::array<FilterRow, kFilterCount> kRows = {{
 std::vector<TreeCategory> BuildTree() {
     std::vector<TreeCategory> tree;
     for (const char* name : kCategoryOrder) {
+        if (name == kMore) {
+            // The rows without a place of their own, in index order under
+            // their list names; RegionGrow runs nothing and gets no node. The
+            // rows keep no category, so `ravix-cli list` reads as before.
+            TreeCategory more{name, {}};
+            for (const FilterRow& row : kRows)
+                if (!row.category && row.fast) more.nodes.push_back({row.listName, static_cast<int>(row.index)});
+            tree.push_back(std::move(more));
+            continue;
+        }
         TreeCategory category{name, {}};
         std::vector<const FilterRow*> members;
         for (const FilterRow& row : kRows)

@@ -46,7 +46,9 @@ struct TreeCategory {
     const char* text;  // category node, tag -1
     std::vector<TreeNode> nodes;
 };
-// The category nodes in order, each with its filter nodes in order.
+// The category nodes in order, each with its filter nodes in order. The
+// last, "More filters", holds every row that runs something but has no
+// category, in index order under its list name.
 const std::vector<TreeCategory>& FilterTree();
 
 // One pass of the row's fast routine over `picture`; `input` and `scratch`

@@ -4,21 +4,41 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "workspace/view_mapping.h"
+
 namespace ravix {
 namespace {
 
-bool InDisplayFrame(const PictureView& view, long long x, long long y) {
-    return x >= 0 && x < view.DisplayWidth && y >= 0 && y < view.DisplayHeight;
+// A frame the primitives draw on: the display frame, or the view's scaled copy.
+struct FrameRef {
+    Rgb555* pixels;
+    int width, height;
+};
+
+FrameRef DisplayFrameOf(PictureView& view) { return {view.DisplayFrame.data(), view.DisplayWidth, view.DisplayHeight}; }
+
+bool InFrame(const FrameRef& f, long long x, long long y) { return x >= 0 && x < f.width && y >= 0 && y < f.height; }
+
+std::size_t FrameOffset(const FrameRef& f, int x, int y) { return static_cast<std::size_t>(y) * f.width + x; }
+
+// Window client coordinates to picture coordinates and picture coordinates
+// to the shown frame's, both through the view's fit of the picture; for a
+// 320 x 200 picture a shift by the view's corner.
+ViewMapping MappingOf(const Workspace& ws) {
+    const Rect& r = ws.PictureViewRect;
+    return ViewMapping(ws.CurrentPicture.width(), ws.CurrentPicture.height(),
+                       ViewRect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top});
 }
 
-std::size_t FrameOffset(const PictureView& view, int x, int y) {
-    return static_cast<std::size_t>(y) * view.DisplayWidth + x;
+ViewPoint InFrameCoordinates(const Workspace& ws, int px, int py) {
+    const ViewPoint p = MappingOf(ws).PictureToView(px, py);
+    return {p.x - ws.PictureViewRect.Left, p.y - ws.PictureViewRect.Top};
 }
 
-// Window client coordinates to picture coordinates: the view shows the
-// picture one to one from its top-left corner.
-int PictureX(const Workspace& ws, int x) { return x - ws.PictureViewRect.Left; }
-int PictureY(const Workspace& ws, int y) { return y - ws.PictureViewRect.Top; }
+FrameRef ShownFrame(Workspace& ws) {
+    Rgb555* frame = ShownViewFrame(ws);
+    return frame ? FrameRef{frame, kDisplayWidth, kDisplayHeight} : FrameRef{nullptr, 0, 0};
+}
 
 // The longer axis of a line, in 64 bits so that far-off points cannot overflow.
 long long LineSteps(long long x1, long long y1, long long x2, long long y2) {
@@ -39,23 +59,17 @@ int Combine(int pixel, int colour, int mode) {
     }
 }
 
-void DrawRedLine(Workspace& ws, int x2, int y2, RasterMode mode) {
-    DrawRasterLine(ws, ws.LineStartX, ws.LineStartY, x2, y2, 31, 0, 0, static_cast<int>(mode));
+void PutPixel(FrameRef f, int x, int y, int red, int green, int blue) {
+    if (!InFrame(f, x, y)) return;
+    f.pixels[FrameOffset(f, x, y)] = PackRgb555(red, green, blue);
 }
 
-}  // namespace
-
-void PutColourPixel(PictureView& ws, int x, int y, int red, int green, int blue) {
-    if (!InDisplayFrame(ws, x, y)) return;
-    ws.DisplayFrame[FrameOffset(ws, x, y)] = PackRgb555(red, green, blue);
-}
-
-Rgb GetColourPixel(const PictureView& ws, int x, int y) {
-    const Rgb555 p = ws.DisplayFrame[FrameOffset(ws, x, y)];
+Rgb GetPixel(FrameRef f, int x, int y) {
+    const Rgb555 p = f.pixels[FrameOffset(f, x, y)];
     return Rgb{(p >> 10) & 31, (p >> 5) & 31, p & 31};
 }
 
-void DrawRasterLine(PictureView& ws, int x1, int y1, int x2, int y2, int red, int green, int blue, int mode) {
+void DrawLine(FrameRef f, int x1, int y1, int x2, int y2, int red, int green, int blue, int mode) {
     if (mode < static_cast<int>(RasterMode::Set) || mode > static_cast<int>(RasterMode::Xor)) return;
     const long long steps = LineSteps(x1, y1, x2, y2);
     if (steps == 0) return;
@@ -64,14 +78,14 @@ void DrawRasterLine(PictureView& ws, int x1, int y1, int x2, int y2, int red, in
     double x = x1, y = y1;
     for (long long i = 0; i < steps; ++i) {
         const long long px = RoundHalfEven(x), py = RoundHalfEven(y);
-        if (InDisplayFrame(ws, px, py)) {
+        if (InFrame(f, px, py)) {
             const int ix = static_cast<int>(px), iy = static_cast<int>(py);
             if (mode == static_cast<int>(RasterMode::Set)) {
-                PutColourPixel(ws, ix, iy, red, green, blue);
+                PutPixel(f, ix, iy, red, green, blue);
             } else {
-                const Rgb c = GetColourPixel(ws, ix, iy);
-                PutColourPixel(ws, ix, iy, Combine(c.red, red, mode), Combine(c.green, green, mode),
-                               Combine(c.blue, blue, mode));
+                const Rgb c = GetPixel(f, ix, iy);
+                PutPixel(f, ix, iy, Combine(c.red, red, mode), Combine(c.green, green, mode),
+                         Combine(c.blue, blue, mode));
             }
         }
         // Repeated addition: the position carries every earlier rounding.
@@ -80,10 +94,39 @@ void DrawRasterLine(PictureView& ws, int x1, int y1, int x2, int y2, int red, in
     }
 }
 
-void MarkerCross(PictureView& ws, int cx, int cy) {
-    DrawRasterLine(ws, cx - 5, cy, cx + 5, cy, 31, 31, 31, static_cast<int>(RasterMode::Set));
-    DrawRasterLine(ws, cx, cy - 5, cx, cy + 5, 31, 31, 31, static_cast<int>(RasterMode::Set));
+void Cross(FrameRef f, int cx, int cy) {
+    DrawLine(f, cx - 5, cy, cx + 5, cy, 31, 31, 31, static_cast<int>(RasterMode::Set));
+    DrawLine(f, cx, cy - 5, cx, cy + 5, 31, 31, 31, static_cast<int>(RasterMode::Set));
 }
+
+// The red line from the run's start to (x2, y2), both in picture
+// coordinates, drawn on the shown frame.
+void DrawRedLine(Workspace& ws, int x2, int y2, RasterMode mode) {
+    const ViewPoint a = InFrameCoordinates(ws, ws.LineStartX, ws.LineStartY);
+    const ViewPoint b = InFrameCoordinates(ws, x2, y2);
+    DrawLine(ShownFrame(ws), a.x, a.y, b.x, b.y, 31, 0, 0, static_cast<int>(mode));
+}
+
+void MarkRunEnd(Workspace& ws, int px, int py) {
+    const ViewPoint p = InFrameCoordinates(ws, px, py);
+    Cross(ShownFrame(ws), p.x, p.y);
+}
+
+}  // namespace
+
+void PutColourPixel(PictureView& ws, int x, int y, int red, int green, int blue) {
+    PutPixel(DisplayFrameOf(ws), x, y, red, green, blue);
+}
+
+Rgb GetColourPixel(const PictureView& ws, int x, int y) {
+    return GetPixel(DisplayFrameOf(const_cast<PictureView&>(ws)), x, y);
+}
+
+void DrawRasterLine(PictureView& ws, int x1, int y1, int x2, int y2, int red, int green, int blue, int mode) {
+    DrawLine(DisplayFrameOf(ws), x1, y1, x2, y2, red, green, blue, mode);
+}
+
+void MarkerCross(PictureView& ws, int cx, int cy) { Cross(DisplayFrameOf(ws), cx, cy); }
 
 std::vector<RunSample> BrightnessRunSamples(const Picture& picture, int x1, int y1, int x2, int y2) {
     std::vector<RunSample> samples;
@@ -135,9 +178,10 @@ bool LineToolMouseDown(Workspace& ws, MouseButton button, int x, int y) {
         RenderPicture(ws, true);
         std::lock_guard<std::mutex> lock(ws.FrameLock);
         ws.LineDragActive = true;
-        ws.LineStartX = PictureX(ws, x);
-        ws.LineStartY = PictureY(ws, y);
-        MarkerCross(ws, ws.LineStartX, ws.LineStartY);
+        const ViewPoint start = MappingOf(ws).ViewToPicture(x, y);
+        ws.LineStartX = start.x;
+        ws.LineStartY = start.y;
+        MarkRunEnd(ws, ws.LineStartX, ws.LineStartY);
         return false;
     }
     if (button == MouseButton::Right && !ws.LineDragActive) {
@@ -150,16 +194,18 @@ bool LineToolMouseDown(Workspace& ws, MouseButton button, int x, int y) {
 
 void LineToolMouseMove(Workspace& ws, int x, int y) {
     if (!ws.LineDragActive) return;
+    const ViewPoint end = MappingOf(ws).ViewToPicture(x, y);
     std::lock_guard<std::mutex> lock(ws.FrameLock);
     // Exclusive or twice: the band is presented and the frame restored without a copy.
-    DrawRedLine(ws, PictureX(ws, x), PictureY(ws, y), RasterMode::Xor);
+    DrawRedLine(ws, end.x, end.y, RasterMode::Xor);
     BlitPictureView(ws);
-    DrawRedLine(ws, PictureX(ws, x), PictureY(ws, y), RasterMode::Xor);
+    DrawRedLine(ws, end.x, end.y, RasterMode::Xor);
 }
 
 bool LineToolMouseUp(Workspace& ws, MouseButton button, int x, int y) {
     if (button != MouseButton::Left || !ws.LineDragActive) return false;
-    const int ex = PictureX(ws, x), ey = PictureY(ws, y);
+    const ViewPoint end = MappingOf(ws).ViewToPicture(x, y);
+    const int ex = end.x, ey = end.y;
     const bool click = ex == ws.LineStartX && ey == ws.LineStartY;
     {
         std::lock_guard<std::mutex> lock(ws.FrameLock);
@@ -167,7 +213,7 @@ bool LineToolMouseUp(Workspace& ws, MouseButton button, int x, int y) {
         DrawRedLine(ws, ex, ey, RasterMode::Set);
         ws.LineEndX = ex;
         ws.LineEndY = ey;
-        if (!click) MarkerCross(ws, ex, ey);
+        if (!click) MarkRunEnd(ws, ex, ey);
     }
     // A click without movement brings back the plain picture and histogram.
     if (click) RenderPicture(ws, true);

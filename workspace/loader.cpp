@@ -171,7 +171,7 @@ std::string ShortenPath(const std::string& path, std::size_t limit) {
 
 std::string WrongSizeMessage(int width, int height) {
     return "This picture is " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels; the workbench shows only 320 x 200 pictures so far.";
+           " pixels; only 320 x 200 pictures can be rendered so far.";
 }
 
 PictureLoad ReadPictureFile(const std::string& path) {
@@ -205,10 +205,6 @@ PictureLoad ReadPictureFile(const std::string& path) {
 
 LoadOutcome LoadPictureFile(Workspace& ws, const std::string& path, std::string* message) {
     PictureLoad load = ReadPictureFile(path);
-    if (load.outcome == LoadOutcome::Loaded && (load.picture.width() != kWidth || load.picture.height() != kHeight)) {
-        load.outcome = LoadOutcome::WrongSize;
-        load.message = WrongSizeMessage(load.picture.width(), load.picture.height());
-    }
     if (message) *message = load.message;
     if (load.outcome == LoadOutcome::Loaded) {
         ws.LoadedPicture = std::move(load.picture);

@@ -15,17 +15,19 @@ inline constexpr const char* kPpmSizeErrorText =
 inline constexpr const char* kRawSizeErrorText =
     "Incorrect file size\r\nFile too small\r\n\r\nSize supported : 320*200 >= 64000 bytes";
 inline constexpr const char* kWrongSizeText =
-    "This picture is not 320 x 200 pixels; the workbench shows only 320 x 200 pictures so far.";
+    "This picture is not 320 x 200 pixels; only 320 x 200 pictures can be rendered so far.";
 inline constexpr const char* kUnreadableText = "This picture cannot be read.";
 inline constexpr const char* kGfxFilter =
-    "VGA-Files|*.VGA|RAW-Files|*.RAW|Portable Pixmap Files|*.PPM|ATRE-Logfiles|*.LOG|All Files...|*.*";
+    "VGA-Files|*.VGA|RAW-Files|*.RAW|Portable Pixmap Files|*.PPM|ATRE-Logfiles|*.LOG|"
+    "Pictures (PNG, JPEG, TIFF, WebP, GIF, PGM)|*.png;*.PNG;*.jpg;*.JPG;*.jpeg;*.JPEG;*.tif;*.TIF;*.tiff;*.TIFF;"
+    "*.webp;*.WEBP;*.gif;*.GIF;*.pgm;*.PGM|All Files...|*.*";
 
 enum class LoadOutcome {
     Loaded,       // LoadedPicture filled, PictureLoaded true
     OpenFailed,   // warning kOpenErrorText; PictureLoaded false
     PpmTooSmall,  // error kPpmSizeErrorText; nothing changed
     RawTooSmall,  // error kRawSizeErrorText; nothing changed
-    WrongSize,    // warning: the picture is not 320 x 200; nothing changed
+    WrongSize,    // warning: `ravix-cli render` takes only 320 x 200 pictures
     Unreadable,   // warning: a library kind that cannot be read; nothing changed
 };
 
@@ -43,7 +45,7 @@ std::string UpperCaseText(std::string text);
 // folders, as in the paths the dialog shows.
 std::string ShortenPath(const std::string& path, std::size_t limit = 45);
 
-// What the workbench says, naming the size, when a picture is not 320 x 200.
+// What `ravix-cli render` says, naming the size, when a picture is not 320 x 200.
 std::string WrongSizeMessage(int width, int height);
 
 // A picture file of any kind and size, read without touching the workspace.
@@ -65,8 +67,8 @@ PictureLoad ReadPictureFile(const std::string& path);
 // device counts as a file that cannot be opened. A read error after opening
 // throws IoError; the picture is read into a scratch buffer first, so then
 // LoadedPicture and PictureLoaded are both left as they were. The picture
-// formats of the library are read too; one that is not 320 x 200 gives
-// WrongSize. `message`, when given, receives the dialog's text.
+// formats of the library are read too, at any allowed size. `message`,
+// when given, receives the dialog's text.
 LoadOutcome LoadPictureFile(Workspace& ws, const std::string& path, std::string* message = nullptr);
 LoadOutcome LoadLogPicture(Workspace& ws, const std::string& path);
 

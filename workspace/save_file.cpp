@@ -1,13 +1,8 @@
 #include "workspace/save_file.h"
 
-#include <atomic>
 #include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "workspace/file_io.h"
+#include "workspace/atomic_write.h"
 #include "workspace/io_error.h"
 
 namespace ravix {
@@ -16,59 +11,10 @@ namespace {
 // The system shows creating a file over a folder as refused access.
 IoError WriteError(int err) { return IoErrorFromErrno(err == EISDIR ? EACCES : err); }
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-void WriteInPlace(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd) throw WriteError(errno);
-    if (int err = WriteAll(fd.get(), bytes.data(), bytes.size())) throw WriteError(err);
-    if (int err = fd.close()) throw WriteError(err);
-}
-
-void ReplaceRegularFile(const std::string& target, const std::vector<std::uint8_t>& bytes, const struct stat* old) {
-    static std::atomic<unsigned> counter{0};
-    const std::string folder = FolderOf(target);
-    std::string tempPath;
-    UniqueFd fd;
-    for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
-        tempPath = folder + "/.ravix-save-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        fd = UniqueFd(::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (!fd && errno != EEXIST) throw WriteError(errno);
-    }
-    if (!fd) throw IoErrorFromErrno(EEXIST);
-    int err = WriteAll(fd.get(), bytes.data(), bytes.size());
-    if (!err && old) ::fchmod(fd.get(), old->st_mode & 07777);
-    if (!err && ::fsync(fd.get()) != 0) err = errno;
-    if (int closeErr = fd.close(); !err) err = closeErr;
-    if (!err && ::rename(tempPath.c_str(), target.c_str()) != 0) err = errno;
-    if (err) {
-        ::unlink(tempPath.c_str());
-        throw WriteError(err);
-    }
-    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir) ::fsync(dir.get());
-}
-
 }  // namespace
 
 void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    // Replace what the name points at, not a symbolic link on the way to it.
-    std::string target = path;
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-        target = resolved;
-        std::free(resolved);
-    }
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return WriteInPlace(target, bytes);
-        return ReplaceRegularFile(target, bytes, &st);
-    }
-    ReplaceRegularFile(target, bytes, nullptr);
+    if (int err = WriteFileAtomically(path, bytes.data(), bytes.size())) throw WriteError(err);
 }
 
 std::string HistogramCsv(const std::int32_t (&counts)[256]) {

@@ -11,9 +11,8 @@
 
 namespace ravix {
 
-// Writes bytes to path through a temporary file beside it, flushed and then
-// renamed over the target, so a failure leaves the old file whole; a device
-// is written in place (/dev/full reports a full disk). Throws IoError.
+// The shared atomic writer (atomic_write.h) for the workbench's saves,
+// reporting a failure as the error box shows it. Throws IoError.
 void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 // "level,count" and one line per level 0..255.

@@ -6,6 +6,7 @@
 #include "workspace/file_io.h"
 #include "workspace/byte_lut.h"
 #include "workspace/io_error.h"
+#include "workspace/view_mapping.h"
 
 namespace ravix {
 
@@ -78,13 +79,28 @@ void BlitGraphView(Workspace& ws) {
 }
 
 void RenderPicture(Workspace& ws, bool withHistogram) {
+    // The scaled view is worked out before the lock is taken: the repaint
+    // never waits for more than a copy.
+    std::vector<Rgb555> scaled;
+    const Picture& picture = ws.CurrentPicture;
+    if (picture.width() != kWidth || picture.height() != kHeight) {
+        scaled.resize(static_cast<std::size_t>(kDisplayWidth) * kDisplayHeight);
+        ScalePictureToView(picture, ViewMapping(picture.width(), picture.height()), ws.GreyLut, scaled.data());
+    }
     std::lock_guard<std::mutex> lock(ws.FrameLock);
     if (withHistogram) ComputeHistogram(ws);
     // Clearing and converting in one sweep gives the same frame as clearing
     // first: every picture pixel is overwritten and the band below is black.
     ConvertPicture(ws);
+    ws.ScaledFrame.swap(scaled);
     BlitPictureView(ws);
     BlitGraphView(ws);
+}
+
+Rgb555* ShownViewFrame(Workspace& ws) {
+    if (ws.DisplayWidth == kDisplayWidth && ws.DisplayHeight == kDisplayHeight) return ws.DisplayFrame.data();
+    if (ws.ScaledFrame.size() == static_cast<std::size_t>(kDisplayWidth) * kDisplayHeight) return ws.ScaledFrame.data();
+    return nullptr;
 }
 
 void ResetPicture(Workspace& ws) {

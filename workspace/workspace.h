@@ -98,6 +98,10 @@ struct Workspace : OpenPicture, PictureView {
     ViewSurface* ViewDC = nullptr;
     Rect TitleBarRect = {};
     Rect PictureViewRect = {};
+    // The view's 320 x 240 copy of a picture that is not 320 x 200 (scaled
+    // at every render; empty otherwise). The line tool draws on it in view
+    // coordinates.
+    std::vector<Rgb555> ScaledFrame;
     bool LineDragActive = false;
     // Ends of the brightness run in picture coordinates.
     std::int32_t LineStartX = 0, LineStartY = 0, LineEndX = 0, LineEndY = 0;
@@ -148,6 +152,10 @@ inline void ConvertPicture(Workspace& ws) { ConvertPicture(ws, ws.CurrentPicture
 void BlitPictureView(Workspace& ws);
 void BlitGraphView(Workspace& ws);
 void RenderPicture(Workspace& ws, bool withHistogram);
+// The 320 x 240 frame the picture view shows: DisplayFrame itself for a
+// 320 x 200 picture, ScaledFrame otherwise; nullptr when there is none yet.
+// FrameLock held.
+Rgb555* ShownViewFrame(Workspace& ws);
 // Restores CurrentPicture from LoadedPicture and renders with histogram.
 // The history list belongs to the caller (GUI): it must empty it.
 void ResetPicture(Workspace& ws);

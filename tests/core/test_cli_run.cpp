@@ -58,6 +58,19 @@ protected:
     Bytes input_;
 };
 
+// Other tools parse `list`: rows that only the tree's "More filters" shows
+// keep "-" in the category and tree text columns.
+TEST_F(CliRun, ListKeepsItsColumns) {
+    const std::string cmd = std::string("'") + RAVIX_CLI_PATH + "' list > '" + Path("list.txt") + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const Bytes b = Read("list.txt");
+    const std::string text(b.begin(), b.end());
+    for (const char* line : {"0\tBlur\tSmoothing\tNormal Blur\n", "2\tHextract\t-\t-\n", "37\tRegionGrow\t-\t-\n",
+                             "38\tHurst Operator\t-\t-\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_EQ(text.find("More filters"), std::string::npos);
+}
+
 TEST_F(CliRun, FiltersByIndexAndNameInOrder) {
     ASSERT_EQ(Run({Path("in.VGA"), "-o", Path("out.raw"), "--filter", "1", "--times", "2", "--filter", "Hex&Vex",
                    "--filter", "Gaußfilter", "--times", "3", "--filter", "Hurst Operator"}),

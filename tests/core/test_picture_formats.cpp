@@ -477,18 +477,21 @@ TEST_F(PictureFormats, LoaderKeepsOldKindsAndChecksTheWorkbenchSize) {
     EXPECT_TRUE(ws->PictureLoaded);
     EXPECT_TRUE(Picture(320, 200, ws->LoadedPicture.data()) == full);
 
-    // Another size is read, but the workbench cannot take it yet.
+    // Another size is read, and the workbench takes it as it is.
     const std::string odd = dir.Write("odd.tif", EncodePicture(Pattern(640, 480), PictureKind::Tiff));
     load = ReadPictureFile(odd);
     EXPECT_EQ(load.outcome, LoadOutcome::Loaded);
     EXPECT_EQ(load.kind, PictureKind::Tiff);
     EXPECT_TRUE(load.picture == Pattern(640, 480));
     ws->PictureLoaded = false;
-    EXPECT_EQ(LoadPictureFile(*ws, odd, &message), LoadOutcome::WrongSize);
-    EXPECT_EQ(message, "This picture is 640 x 480 pixels; the workbench shows only 320 x 200 pictures so far.");
+    message = "x";
+    EXPECT_EQ(LoadPictureFile(*ws, odd, &message), LoadOutcome::Loaded);
+    EXPECT_EQ(message, "");
+    EXPECT_TRUE(ws->PictureLoaded);
+    EXPECT_TRUE(ws->LoadedPicture == Pattern(640, 480));
+    // Only the frames of `ravix-cli render` are still bound to 320 x 200.
+    EXPECT_EQ(WrongSizeMessage(640, 480), "This picture is 640 x 480 pixels; only 320 x 200 pictures can be rendered so far.");
     EXPECT_EQ(MessageFor(LoadOutcome::WrongSize).kind, MessageKind::Warning);
-    EXPECT_FALSE(ws->PictureLoaded);
-    EXPECT_TRUE(Picture(320, 200, ws->LoadedPicture.data()) == full);
 }
 
 TEST_F(PictureFormats, RgbPngForFrames) {

@@ -66,8 +66,8 @@ TEST(Catalogue, TreeMatchesTable) {
     int nodes = 0;
     const char* expected[] = {"Smoothing", "Kantenextraktion", "Thresholding", "Sonstiges"};
     const auto& tree = FilterTree();
-    ASSERT_EQ(tree.size(), std::size(expected));
-    for (std::size_t c = 0; c < tree.size(); ++c) {
+    ASSERT_EQ(tree.size(), std::size(expected) + 1);  // and "More filters" after them
+    for (std::size_t c = 0; c < std::size(expected); ++c) {
         const TreeCategory& cat = tree[c];
         EXPECT_STREQ(cat.text, expected[c]);
         for (std::size_t n = 0; n < cat.nodes.size(); ++n, ++nodes) {
@@ -79,6 +79,27 @@ TEST(Catalogue, TreeMatchesTable) {
     EXPECT_EQ(nodes, 22);
     EXPECT_STREQ(tree[0].nodes[0].text, "Normal Blur");
     EXPECT_EQ(tree[1].nodes[6].tag, 33);
+}
+
+TEST(Catalogue, MoreFiltersHoldsEveryOtherRowThatRuns) {
+    const TreeCategory& more = FilterTree().back();
+    EXPECT_STREQ(more.text, "More filters");
+    std::vector<int> tags;
+    for (const FilterRow& row : FilterRows())
+        if (!row.category && row.reference) tags.push_back(static_cast<int>(row.index));
+    ASSERT_EQ(more.nodes.size(), tags.size());
+    for (std::size_t n = 0; n < tags.size(); ++n) {
+        EXPECT_EQ(more.nodes[n].tag, tags[n]);
+        EXPECT_STREQ(more.nodes[n].text, CatalogueRow(static_cast<unsigned>(tags[n])).listName);
+    }
+    // With the four categories every filter that runs has exactly one node.
+    std::vector<int> seen(kFilterCount);
+    for (const TreeCategory& c : FilterTree())
+        for (const TreeNode& n : c.nodes) ++seen[static_cast<std::size_t>(n.tag)];
+    for (unsigned i = 0; i < kFilterCount; ++i) EXPECT_EQ(seen[i], CatalogueRow(i).reference ? 1 : 0) << i;
+    EXPECT_EQ(seen[37], 0);  // RegionGrow
+    EXPECT_STREQ(more.nodes.front().text, "Hextract");
+    EXPECT_STREQ(more.nodes.back().text, "Hurst Operator");
 }
 
 TEST(Catalogue, DispatchOutOfRangeAndRegionGrowDoNothing) {

@@ -52,14 +52,14 @@ private slots:
         row("Image1", "TSkinImage", QRect(0, 0, 640, 480), none, "");
         row("TitleBar", "TPicture", QRect(5, 5, 632, 20), none, "");
         row("MiniImg", "TPicture", QRect(585, 5, 20, 20), none, "Minimize window");
-        row("CloseImg", "TPicture", QRect(608, 5, 20, 20), none, "Close program");
+        row("CloseImg", "TPicture", QRect(608, 5, 20, 20), none, "Close program (Ctrl+Q)");
         row("TitleImg", "TPicture", QRect(8, 5, 20, 20), none, "");
         row("PasteImg", "TPicture", QRect(355, 25, 250, 19), none, "", false);
         row("FilterList", "QListWidget", QRect(24, 48, 153, 241), none, "", false);
-        row("LoadFileBtn", "QPushButton", QRect(18, 329, 75, 25), "&Load file", "Load graphics file");
+        row("LoadFileBtn", "QPushButton", QRect(18, 329, 75, 25), "&Load file", "Load graphics file (Ctrl+O)");
         row("FHist", "QListWidget", QRect(248, 360, 100, 105), none, "Filter history");
         row("ResetBtn", "QPushButton", QRect(18, 361, 75, 25), "&Reset picture", "Reset picture");
-        row("UseFilterBtn", "QPushButton", QRect(18, 385, 75, 25), "&Use Filter", "Use selected filter");
+        row("UseFilterBtn", "QPushButton", QRect(18, 385, 75, 25), "&Use Filter", "Use selected filter (Enter, F5)");
         row("FilterTimes", "QSpinBox", QRect(248, 328, 100, 22), "1", "Times to execute filter");
         row("ClearHistBtn", "QPushButton", QRect(18, 417, 75, 25), "&Clear History", "Clear filter history");
         row("Panel1", "QFrame", QRect(356, 264, 267, 201), none, "");
@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(tree->editTriggers(), QAbstractItemView::NoEditTriggers);
         const QStringList categories{"Smoothing", "Kantenextraktion", "Thresholding", "Sonstiges"};
         const QList<int> counts{4, 7, 2, 9};
-        QCOMPARE(tree->topLevelItemCount(), 4);
+        QCOMPARE(tree->topLevelItemCount(), 5);  // the four, then "More filters"
         for (int c = 0; c < 4; ++c) {
             QCOMPARE(tree->topLevelItem(c)->text(0), categories[c]);
             QCOMPARE(tree->topLevelItem(c)->data(0, Qt::UserRole).toInt(), -1);
@@ -213,28 +213,38 @@ private slots:
         QTRY_VERIFY(wb.main.TitlePopup->isVisible());
         QCOMPARE(wb.main.TitlePopup->pos(), wb.main.pos() + QPoint(8, 25));
         const QList<QAction*> items = wb.main.TitlePopup->actions();
-        QCOMPARE(items.size(), 12);
+        QCOMPARE(items.size(), 16);
         QCOMPARE(items[0]->text(), QStringLiteral("Mi&nimize"));
         QVERIFY(items[1]->isSeparator());
         QCOMPARE(items[2]->text(), QStringLiteral("&Close"));
         QCOMPARE(items[3]->text(), QStringLiteral("&About"));
-        // The workbench's commands follow, with their keys.
+        // Then the additions, each with the key it answers to.
         QVERIFY(items[4]->isSeparator());
-        QCOMPARE(items[5]->text(), QStringLiteral("&Undo"));
-        QCOMPARE(items[5]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
-        QCOMPARE(items[6]->text(), QStringLiteral("&Redo"));
-        QCOMPARE(items[6]->shortcuts(),
+        QCOMPARE(items[5]->text(), QStringLiteral("&Open picture..."));
+        QCOMPARE(items[6]->menu(), wb.main.RecentMenu);
+        QCOMPARE(items[6]->text(), QStringLiteral("&Recent pictures"));
+        QCOMPARE(items[7]->text(), QStringLiteral("&Use filter"));
+        QCOMPARE(items[2]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+        QCOMPARE(items[3]->shortcut(), QKeySequence(Qt::Key_F1));
+        QCOMPARE(items[5]->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+        QCOMPARE(items[7]->shortcuts().value(0), QKeySequence(Qt::Key_F5));
+        // The workbench's commands follow, with their keys.
+        QVERIFY(items[8]->isSeparator());
+        QCOMPARE(items[9]->text(), QStringLiteral("&Undo"));
+        QCOMPARE(items[9]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
+        QCOMPARE(items[10]->text(), QStringLiteral("&Redo"));
+        QCOMPARE(items[10]->shortcuts(),
                  (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))}));
-        QVERIFY(items[7]->isSeparator());
-        QCOMPARE(items[8]->text(), QStringLiteral("&Save picture..."));
-        QCOMPARE(items[8]->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
-        QCOMPARE(items[9]->text(), QStringLiteral("Export &histogram..."));
-        QCOMPARE(items[10]->text(), QStringLiteral("Export &brightness run..."));
-        QCOMPARE(items[11]->text(), QStringLiteral("&Zoom window"));
-        QCOMPARE(items[11]->shortcut(), QKeySequence(Qt::Key_Space));
+        QVERIFY(items[11]->isSeparator());
+        QCOMPARE(items[12]->text(), QStringLiteral("&Save picture..."));
+        QCOMPARE(items[12]->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+        QCOMPARE(items[13]->text(), QStringLiteral("Export &histogram..."));
+        QCOMPARE(items[14]->text(), QStringLiteral("Export &brightness run..."));
+        QCOMPARE(items[15]->text(), QStringLiteral("&Zoom window"));
+        QCOMPARE(items[15]->shortcut(), QKeySequence(Qt::Key_Space));
         // Nothing loaded: nothing to undo, save or export.
-        for (int i : {5, 6, 8, 9, 10}) QVERIFY2(!items[i]->isEnabled(), qPrintable(items[i]->text()));
-        QVERIFY(items[11]->isEnabled());
+        for (int i : {9, 10, 12, 13, 14}) QVERIFY2(!items[i]->isEnabled(), qPrintable(items[i]->text()));
+        QVERIFY(items[15]->isEnabled());
         QVERIFY(!items[0]->icon().isNull());
         wb.main.TitlePopup->hide();
         QCOMPARE(wb.seams.quits, 0);

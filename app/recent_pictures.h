@@ -1,0 +1,22 @@
+// The pictures opened last, kept between sessions, and the picture a drop
+// brings.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QMimeData;
+
+namespace ravix::gui {
+
+inline constexpr int kRecentPictureCount = 8;
+
+// Newest first, at most kRecentPictureCount.
+QStringList RecentPictures();
+// Puts the path first, dropping an older entry for the same file.
+void RememberRecentPicture(const QString& path);
+
+// The first local file a drag carries, or empty (nothing, or not a file).
+QString DroppedFilePath(const QMimeData* mime);
+
+}  // namespace ravix::gui

@@ -1,0 +1,17 @@
+#!/bin/sh
+# Makes docs/screenshot.png: the workbench on a virtual X display with a
+# sample picture, a short script and a brightness run drawn by the mouse.
+# The window grabs itself once everything is drawn, so no timing guesses.
+set -eu
+cd "$(dirname "$0")/.."
+BUILD=${BUILD:-build}
+[ -f "$BUILD/build.ninja" ] || cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVIX_BUILD_BENCH=OFF
+cmake --build "$BUILD" -j2 --target gui_test_commands
+mkdir -p docs
+runtime=$(mktemp -d)
+trap 'rm -rf "$runtime"' EXIT
+chmod 700 "$runtime"
+XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$runtime" QT_QPA_PLATFORM=xcb \
+RAVIX_SCREENSHOT="$PWD/docs/screenshot.png" \
+    xvfb-run -a -s "-screen 0 1024x768x24" "$BUILD/tests/gui_test_commands" screenshot
+echo "wrote docs/screenshot.png"
