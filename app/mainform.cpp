@@ -555,9 +555,8 @@ void TMainForm::LoadFileBtnClick() {
         std::string detail;
         const LoadOutcome outcome = LoadPictureFile(ws_, FsPath(path), &detail);
         const LoadMessage msg = MessageFor(outcome);
-        // A picture the library refused, or one of a size the window cannot
-        // show yet, changes nothing: its own message says why.
-        const bool refused = outcome == LoadOutcome::Unreadable || outcome == LoadOutcome::WrongSize;
+        // A picture the library refused changes nothing: its own message says why.
+        const bool refused = outcome == LoadOutcome::Unreadable;
         if (msg.kind != MessageKind::None)
             seams_->Message(this, msg.kind == MessageKind::Warning ? MessageType::Warning : MessageType::Error,
                             refused ? QString::fromStdString(detail) : MessageText(msg.text));

@@ -149,7 +149,6 @@ LoadMessage MessageFor(LoadOutcome outcome) {
         case LoadOutcome::OpenFailed: return {MessageKind::Warning, kOpenErrorText};
         case LoadOutcome::PpmTooSmall: return {MessageKind::Error, kPpmSizeErrorText};
         case LoadOutcome::RawTooSmall: return {MessageKind::Error, kRawSizeErrorText};
-        case LoadOutcome::WrongSize: return {MessageKind::Warning, kWrongSizeText};
         case LoadOutcome::Unreadable: return {MessageKind::Warning, kUnreadableText};
     }
     return {MessageKind::None, nullptr};
@@ -169,10 +168,6 @@ std::string ShortenPath(const std::string& path, std::size_t limit) {
     return "...\\" + t;
 }
 
-std::string WrongSizeMessage(int width, int height) {
-    return "This picture is " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels; only 320 x 200 pictures can be rendered so far.";
-}
 
 PictureLoad ReadPictureFile(const std::string& path) {
     PictureLoad load;

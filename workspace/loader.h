@@ -14,8 +14,6 @@ inline constexpr const char* kPpmSizeErrorText =
     "Incorrect file size\r\nFile too small\r\n\r\nSize supported : 320*240+14 >= 76814 bytes";
 inline constexpr const char* kRawSizeErrorText =
     "Incorrect file size\r\nFile too small\r\n\r\nSize supported : 320*200 >= 64000 bytes";
-inline constexpr const char* kWrongSizeText =
-    "This picture is not 320 x 200 pixels; only 320 x 200 pictures can be rendered so far.";
 inline constexpr const char* kUnreadableText = "This picture cannot be read.";
 inline constexpr const char* kGfxFilter =
     "VGA-Files|*.VGA|RAW-Files|*.RAW|Portable Pixmap Files|*.PPM|ATRE-Logfiles|*.LOG|"
@@ -27,7 +25,6 @@ enum class LoadOutcome {
     OpenFailed,   // warning kOpenErrorText; PictureLoaded false
     PpmTooSmall,  // error kPpmSizeErrorText; nothing changed
     RawTooSmall,  // error kRawSizeErrorText; nothing changed
-    WrongSize,    // warning: `ravix-cli render` takes only 320 x 200 pictures
     Unreadable,   // warning: a library kind that cannot be read; nothing changed
 };
 
@@ -36,8 +33,8 @@ struct LoadMessage {
     MessageKind kind;
     const char* text;  // nullptr for None
 };
-// The dialog a load outcome shows ("Warnung" / "Fehler"). For WrongSize and
-// Unreadable the text is general; PictureLoad::message says more.
+// The dialog a load outcome shows ("Warnung" / "Fehler"). For Unreadable
+// the text is general; PictureLoad::message says more.
 LoadMessage MessageFor(LoadOutcome outcome);
 
 std::string UpperCaseText(std::string text);
@@ -45,8 +42,6 @@ std::string UpperCaseText(std::string text);
 // folders, as in the paths the dialog shows.
 std::string ShortenPath(const std::string& path, std::size_t limit = 45);
 
-// What `ravix-cli render` says, naming the size, when a picture is not 320 x 200.
-std::string WrongSizeMessage(int width, int height);
 
 // A picture file of any kind and size, read without touching the workspace.
 // For a raw, PPM or LOG file `outcome` follows the rules of LoadPictureFile

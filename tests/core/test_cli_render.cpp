@@ -131,13 +131,7 @@ TEST_F(CliRender, PngHoldsExpandedChannels) {
 TEST_F(CliRender, FailuresWriteNothing) {
     struct Case { std::string args, message; };
     const std::string outs = " --display d.raw --graph g.raw";
-    {
-        std::ofstream big(dir / "big.pgm", std::ios::binary);
-        big << "P5\n640 480\n255\n" << std::string(640 * 480, '\x40');
-    }
     for (const Case& c : {
-             Case{"big.pgm" + Palette() + outs,
-                  "big.pgm: This picture is 640 x 480 pixels; only 320 x 200 pictures can be rendered so far."},
              Case{"'" + picture + "'" + outs, "Datei nicht gefunden."},  // no GRAY2.PAL in the working directory
              Case{"missing.vga" + Palette() + outs, "Error occured - open"},
              Case{"'" + picture + "'" + Palette() + " --display d.raw", "--graph"},

@@ -489,9 +489,6 @@ TEST_F(PictureFormats, LoaderKeepsOldKindsAndChecksTheWorkbenchSize) {
     EXPECT_EQ(message, "");
     EXPECT_TRUE(ws->PictureLoaded);
     EXPECT_TRUE(ws->LoadedPicture == Pattern(640, 480));
-    // Only the frames of `ravix-cli render` are still bound to 320 x 200.
-    EXPECT_EQ(WrongSizeMessage(640, 480), "This picture is 640 x 480 pixels; only 320 x 200 pictures can be rendered so far.");
-    EXPECT_EQ(MessageFor(LoadOutcome::WrongSize).kind, MessageKind::Warning);
 }
 
 TEST_F(PictureFormats, RgbPngForFrames) {
