@@ -1,5 +1,5 @@
 # Shared by run.sh and test.sh: install missing Debian packages and build.
-RAVIX_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libvips-dev
+RAVIX_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libvips-dev libtbb-dev
   help2man desktop-file-utils appstream shared-mime-info dpkg-dev qemu-user)
 
 ravix_setup() {
