@@ -1,15 +1,23 @@
 // One pass of every filter in the catalogue, named by its list name, on the
-// sample picture restored before each pass (a copy of the picture, timed
-// with the pass). "@4096" runs the pass on a 4096 x 4096 picture tiled from
-// the sample; items per second are pixels, so the two sizes compare per pixel.
+// sample picture, on one thread (" t1") and on all of the machine's
+// (" tN"). At 320 x 200 the picture is restored before each pass (a copy,
+// timed with the pass). "@4096" runs on a 4096 x 4096 picture tiled from the
+// sample; there a full copy before every pass would cost as much as a
+// memory-bound pass itself, so the passes run on the picture as the previous
+// ones left it and it is restored, untimed, every kRestoreEvery passes.
+// Items per second are pixels, so the two sizes compare per pixel.
 #include <string>
+#include <thread>
 
 #include "bench_util.h"
 #include "runner/catalogue.h"
+#include "runner/parallel.h"
 
 namespace {
 
 using namespace ravix;
+
+constexpr int kRestoreEvery = 8;
 
 Picture TiledSample(int width, int height) {
     const Picture& sample = bench::SampleWorkspace().LoadedPicture;
@@ -19,26 +27,41 @@ Picture TiledSample(int width, int height) {
     return p;
 }
 
-void OnePass(benchmark::State& state, const FilterRow* row, int width, int height) {
+void OnePass(benchmark::State& state, const FilterRow* row, int width, int height, int threads) {
+    SetThreadCount(threads);
     const Picture sample = TiledSample(width, height);
-    Picture picture, input;
+    const bool small = width == kWidth && height == kHeight;
+    Picture picture = sample, input;
     FilterScratch scratch;
+    int sinceRestore = 0;
     for (auto _ : state) {
-        picture.CopyFrom(sample);
+        if (small) {
+            picture.CopyFrom(sample);
+        } else if (++sinceRestore == kRestoreEvery) {
+            state.PauseTiming();
+            picture.CopyFrom(sample);
+            sinceRestore = 0;
+            state.ResumeTiming();
+        }
         RunPass(*row, picture, input, scratch);
         benchmark::DoNotOptimize(picture[picture.size() / 2]);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long long>(sample.size()));
+    SetThreadCount(0);
 }
 
 const bool kRegistered = [] {
+    const int all = static_cast<int>(std::thread::hardware_concurrency());
     for (const FilterRow& row : FilterRows()) {
         if (!row.fast) continue;  // RegionGrow runs nothing
-        const std::string name = std::string(bench::kOurs) + row.listName;
-        benchmark::RegisterBenchmark(name.c_str(), OnePass, &row, kWidth, kHeight);
-        benchmark::RegisterBenchmark((name + "@4096").c_str(), OnePass, &row, 4096, 4096)
-            ->Unit(benchmark::kMillisecond);
+        for (int threads : {1, all}) {
+            const std::string t = " t" + std::to_string(threads);
+            const std::string name = std::string(bench::kOurs) + row.listName;
+            benchmark::RegisterBenchmark((name + t).c_str(), OnePass, &row, kWidth, kHeight, threads);
+            benchmark::RegisterBenchmark((name + "@4096" + t).c_str(), OnePass, &row, 4096, 4096, threads)
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     return true;
 }();

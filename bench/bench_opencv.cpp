@@ -1,9 +1,14 @@
 // The OpenCV operation that does the same work as each of our passes, on
-// the same picture, single-threaded. Registered as "OpenCV/<name>", so the
-// summary pairs it with "Ravix/<name>". Output matrices are allocated
-// before the loop, as our passes allocate nothing.
+// the same picture (320 x 200, or "@4096" tiled to 4096 x 4096) with the
+// same thread count (" t1", " tN": cv::setNumThreads). Registered as
+// "OpenCV/<name>...", so the summary pairs it with "Ravix/<name>...". Output
+// matrices are allocated before the loop, as our passes allocate nothing.
+// The LUT render and the histogram are 320 x 200 on one thread, as ours.
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include <string>
+#include <thread>
 
 #include "bench_util.h"
 
@@ -16,10 +21,26 @@ cv::Mat SamplePicture() {
     return cv::Mat(kHeight, kWidth, CV_8U, ws.LoadedPicture.data()).clone();
 }
 
+// The sample, or tiled to 4096 x 4096 like our "@4096" passes.
+cv::Mat BenchPicture(bool large) {
+    const cv::Mat sample = SamplePicture();
+    if (!large) return sample;
+    cv::Mat tiled;
+    cv::repeat(sample, 4096 / kHeight + 1, 4096 / kWidth + 1, tiled);
+    return tiled(cv::Rect(0, 0, 4096, 4096)).clone();
+}
+
+// The size and thread count of the benchmark running now (they run one at a time).
+struct Config {
+    bool large;
+    int threads;
+};
+Config gConfig{false, 1};
+
 template <class Op>
 void Run(benchmark::State& state, Op op) {
-    cv::setNumThreads(1);
-    const cv::Mat src = SamplePicture();
+    cv::setNumThreads(gConfig.threads);
+    const cv::Mat src = BenchPicture(gConfig.large);
     cv::Mat dst;
     op(src, dst);  // allocates dst once
     for (auto _ : state) {
@@ -27,10 +48,29 @@ void Run(benchmark::State& state, Op op) {
         benchmark::DoNotOptimize(dst.data);
         benchmark::ClobberMemory();
     }
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(src.total()));
+    cv::setNumThreads(1);
 }
 
-void Register(const char* name, void (*fn)(benchmark::State&)) {
-    benchmark::RegisterBenchmark((std::string(bench::kOpenCv) + name).c_str(), fn);
+// At both sizes and thread counts, or (display operations) 320 x 200 on one thread only.
+void Add(const std::string& name, void (*fn)(benchmark::State&), Config config) {
+    auto* b = benchmark::RegisterBenchmark(name.c_str(), [fn, config](benchmark::State& state) {
+        gConfig = config;
+        fn(state);
+    });
+    if (config.large) b->Unit(benchmark::kMillisecond);
+}
+
+// At both sizes and thread counts, or (display operations) 320 x 200 on one thread only.
+void Register(const char* name, void (*fn)(benchmark::State&), bool bothSizes = true) {
+    const std::string base = std::string(bench::kOpenCv) + name;
+    if (!bothSizes) return Add(base, fn, {false, 1});
+    const int all = static_cast<int>(std::thread::hardware_concurrency());
+    for (int threads : {1, all}) {
+        const std::string t = " t" + std::to_string(threads);
+        Add(base + t, fn, {false, threads});
+        Add(base + "@4096" + t, fn, {true, threads});
+    }
 }
 
 void FourNeighbourBlur(benchmark::State& state) {
@@ -72,14 +112,17 @@ void Float11x11(benchmark::State& state) {
     cv::Mat k(11, 11, CV_32F);
     for (int i = 0; i < 11; ++i)
         for (int j = 0; j < 11; ++j) k.at<float>(i, j) = static_cast<float>((i - 5) * (i - 5) + (j - 5) * (j - 5) - 12);
+    cv::setNumThreads(gConfig.threads);
     cv::Mat f;
-    SamplePicture().convertTo(f, CV_32F);
+    BenchPicture(gConfig.large).convertTo(f, CV_32F);
     cv::Mat out;
     cv::filter2D(f, out, CV_32F, k);
     for (auto _ : state) {
         cv::filter2D(f, out, CV_32F, k);
         benchmark::DoNotOptimize(out.data);
     }
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(f.total()));
+    cv::setNumThreads(1);
 }
 
 void Lut16(benchmark::State& state) {
@@ -105,8 +148,9 @@ const bool kRegistered = [] {
     Register("Dilation", Dilate);
     Register("Gaußfilter", Gauss5x5);
     Register("Marr-Hildreth", Float11x11);
-    Register("LUT render", Lut16);
-    Register("Histogram", CalcHist);
+    Register("Hurst Operator", Float11x11);
+    Register("LUT render", Lut16, false);
+    Register("Histogram", CalcHist, false);
     return true;
 }();
 

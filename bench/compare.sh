@@ -1,20 +1,36 @@
 #!/usr/bin/env bash
-# Our passes side by side with OpenCV on the same picture: installs
-# libopencv-dev when missing (for this comparison only), builds the
-# benchmarks in Release tuned for this machine and prints, after the
-# benchmark output, the table of medians: filter, ours us, OpenCV us, ratio;
-# then the cost of a 1000-pass Blur run against its passes and renders.
+# Our passes side by side with OpenCV on the same picture, for the portable
+# build (which picks its AVX2 / AVX-512 filters at start-up) and the build
+# tuned for this machine: 320 x 200 and 4096 x 4096, one thread and all.
+# Installs libopencv-dev and python3-matplotlib when missing (for this
+# comparison only), builds both in Release, runs the paired benchmarks with
+# interleaved repetitions and prints the table of medians (ours, OpenCV,
+# ratio); the chart of the ratios goes to bench/out/ratios.png.
 #   bench/compare.sh [repetitions] [benchmark flags...]   (5 repetitions)
 # Run it on a quiet machine: the medians only hide occasional noise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
-RAVIX_PACKAGES+=(libopencv-dev)
+RAVIX_PACKAGES+=(libopencv-dev python3-matplotlib)
 ravix_setup
-dir=build-bench
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVIX_NATIVE=ON -DRAVIX_BUILD_GUI=OFF >/dev/null
-cmake --build "$dir" -j"$(nproc)" --target ravix_bench
 reps="${1:-5}"
 shift || true
+out=bench/out
+mkdir -p "$out"
+pairs='(Blur|SobelMagnitude|Prewitt|Erosion|Dilation|Gaußfilter|Marr-Hildreth|Hurst Operator|LUT render|Histogram)'
+for build in portable native; do
+  dir=build-bench-$build
+  native=OFF
+  [ "$build" = native ] && native=ON
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVIX_NATIVE=$native -DRAVIX_BUILD_GUI=OFF \
+    -DRAVIX_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$dir" -j"$(nproc)" --target ravix_bench
+done
 echo "load: $(uptime)"
-exec "$dir/bench/ravix_bench" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true "$@"
+for build in portable native; do
+  "build-bench-$build/bench/ravix_bench" --benchmark_filter="^(Ravix|OpenCV)/$pairs( |$|@)" \
+    --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true --benchmark_out_format=json \
+    --benchmark_out="$out/$build.json" "$@" >/dev/null
+done
+/usr/bin/python3 bench/compare_chart.py "$out/portable.json" "$out/native.json" "$out/ratios.png"

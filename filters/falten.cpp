@@ -8,7 +8,7 @@
 
 #include "filters/filters.h"
 
-namespace ravix {
+namespace ravix::inline RAVIX_TARGET_NS {
 namespace {
 
 using Byte = std::uint8_t;
@@ -146,4 +146,4 @@ void FaltenAllDir(const Picture& in, Picture& out, FilterScratch&) {
     Convolve<kDiagonal1, kHorizontal, kVertical, kDiagonal2>(in, out);
 }
 
-}  // namespace ravix
+}  // namespace ravix::RAVIX_TARGET_NS

@@ -1,10 +1,14 @@
 // Every filter routine: one call is one pass from a picture to a picture of the same size.
 #pragma once
 
+#include "filters/target_ns.h"
+
+#include <cstdint>
+
 #include "filters/filter_api.h"
 #include "workspace/rounding.h"
 
-namespace ravix {
+namespace ravix::inline RAVIX_TARGET_NS {
 
 
 // Neighbourhood filters (neighbourhood.cpp)
@@ -33,6 +37,12 @@ void ThresholdReference(const Picture& in, Picture& out, FilterScratch& scratch)
 void KontrastPP(const Picture& in, Picture& out, FilterScratch& scratch);           // 27 "Kontrast++"
 void KontrastPPReference(const Picture& in, Picture& out, FilterScratch& scratch);
 void ThresWindow(const Picture& in, Picture& out, FilterScratch& scratch);          // 30
+// The level maps of KesAlg, Threshold and Kontrast++ from their statistics of
+// the whole picture (level counts, or the lowest and highest level), so the
+// statistics can be gathered in parts and the map applied in parts.
+void KesAlgLevels(const std::uint32_t (&counts)[256], std::uint8_t (&map)[256]);
+void ThresholdLevels(int min, int max, std::uint8_t (&map)[256]);
+void KontrastPPLevels(int min, int max, std::uint8_t (&map)[256]);
 void ThresWindowReference(const Picture& in, Picture& out, FilterScratch& scratch);
 
 // Gradient maps and reliefs (gradient_relief.cpp)
@@ -99,4 +109,4 @@ void MarrHildrethReference(const Picture& in, Picture& out, FilterScratch& scrat
 void HurstOperator(const Picture& in, Picture& out, FilterScratch& scratch);  // 38
 void HurstOperatorReference(const Picture& in, Picture& out, FilterScratch& scratch);
 
-}  // namespace ravix
+}  // namespace ravix::RAVIX_TARGET_NS

@@ -11,7 +11,7 @@
 
 #include "filters/filters.h"
 
-namespace ravix {
+namespace ravix::inline RAVIX_TARGET_NS {
 namespace {
 
 // 0.017 · sum rounded half to even, taken exactly as 17 · sum / 1000 on
@@ -142,4 +142,4 @@ void GaussVReference(const Picture& in, Picture& out, FilterScratch&) {
         }
 }
 
-}  // namespace ravix
+}  // namespace ravix::RAVIX_TARGET_NS

@@ -7,7 +7,7 @@
 
 #include "filters/filters.h"
 
-namespace ravix {
+namespace ravix::inline RAVIX_TARGET_NS {
 namespace {
 
 using Byte = std::uint8_t;
@@ -143,4 +143,4 @@ void ReliefH(const Picture& in, Picture& out, FilterScratch&) { Horizontal<kReli
 void ReliefV(const Picture& in, Picture& out, FilterScratch&) { Vertical<kReliefGap>(in, out, ReliefValue); }
 void ReliefMixed(const Picture& in, Picture& out, FilterScratch&) { Mixed<kReliefGap>(in, out, ReliefValue); }
 
-}  // namespace ravix
+}  // namespace ravix::RAVIX_TARGET_NS

@@ -8,7 +8,7 @@
 
 #include "filters/filters.h"
 
-namespace ravix {
+namespace ravix::inline RAVIX_TARGET_NS {
 namespace {
 
 // The processed area: x = 4..W-2, y = 4..H-2.
@@ -160,4 +160,4 @@ void HurstOperator(const Picture& in, Picture& out, FilterScratch&) {
     }
 }
 
-}  // namespace ravix
+}  // namespace ravix::RAVIX_TARGET_NS

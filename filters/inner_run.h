@@ -6,10 +6,12 @@
 // KeepBorderColumns puts them back afterwards.
 #pragma once
 
+#include "filters/target_ns.h"
+
 #include <cstddef>
 #include <cstdint>
 
-namespace ravix {
+namespace ravix::inline RAVIX_TARGET_NS {
 
 // From pixel (1, 1) to column lastRowCount of row H-2.
 constexpr std::ptrdiff_t InnerRunStart(int width) { return width + 1; }
@@ -27,4 +29,4 @@ inline void KeepBorderColumns(const std::uint8_t* in, std::uint8_t* out, int wid
     }
 }
 
-}  // namespace ravix
+}  // namespace ravix::RAVIX_TARGET_NS

@@ -8,7 +8,7 @@
 
 #include "filters/filters.h"
 
-namespace ravix {
+namespace ravix::inline RAVIX_TARGET_NS {
 
 // ---- The plain pass -------------------------------------------------------
 
@@ -142,4 +142,4 @@ void MarrHildreth(const Picture& in, Picture& out, FilterScratch& scratch) {
     }
 }
 
-}  // namespace ravix
+}  // namespace ravix::RAVIX_TARGET_NS

@@ -2,12 +2,14 @@
 // the tests.
 #pragma once
 
+#include "filters/target_ns.h"
+
 #include <cstdint>
 #include <span>
 
 #include "workspace/picture.h"
 
-namespace ravix {
+namespace ravix::inline RAVIX_TARGET_NS {
 
 // The computed area: the 11 x 11 window fits for x 5..W-6, y 5..H-6.
 constexpr int kMarrMargin = 5;
@@ -38,4 +40,4 @@ void MarrHildrethResponse(const Picture& in, std::span<std::int32_t> r);
 // responses beyond it count as 0.
 void MarkZeroCrossings(std::span<const std::int32_t> r, Picture& out);
 
-}  // namespace ravix
+}  // namespace ravix::RAVIX_TARGET_NS

@@ -3,9 +3,11 @@
 // over every value the masks can produce.
 #pragma once
 
+#include "filters/target_ns.h"
+
 #include <cmath>
 
-namespace ravix {
+namespace ravix::inline RAVIX_TARGET_NS {
 
 // RoundHalfEven(sqrt(double(n))) for 0 <= n <= 2 * 1020², the squared
 // gradient length, taken in float for twice the lanes: n is exact in
@@ -43,4 +45,4 @@ inline int SobelAngleClass(int a, int b, const AngleThresholds& t) {
     return angle * nonzero;
 }
 
-}  // namespace ravix
+}  // namespace ravix::RAVIX_TARGET_NS

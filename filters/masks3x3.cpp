@@ -19,7 +19,7 @@
 #include "filters/inner_run.h"
 #include "filters/mask_rounding.h"
 
-namespace ravix {
+namespace ravix::inline RAVIX_TARGET_NS {
 namespace {
 
 using Row = const std::uint8_t* __restrict;
@@ -255,4 +255,4 @@ void DilationReference(const Picture& in, Picture& out, FilterScratch&) {
     });
 }
 
-}  // namespace ravix
+}  // namespace ravix::RAVIX_TARGET_NS

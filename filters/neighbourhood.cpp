@@ -8,7 +8,7 @@
 #include "filters/inner_run.h"
 #include "workspace/byte_lut.h"
 
-namespace ravix {
+namespace ravix::inline RAVIX_TARGET_NS {
 namespace {
 
 using Byte = std::uint8_t;
@@ -163,4 +163,4 @@ void MyKantenFinderReference(const Picture& in, Picture& out, FilterScratch& scr
     for (int i = 0; i < 255; ++i) LightenReference(out, out, scratch);
 }
 
-}  // namespace ravix
+}  // namespace ravix::RAVIX_TARGET_NS

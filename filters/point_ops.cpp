@@ -10,7 +10,7 @@
 #include "filters/inner_run.h"
 #include "workspace/byte_lut.h"
 
-namespace ravix {
+namespace ravix::inline RAVIX_TARGET_NS {
 namespace {
 
 using Byte = std::uint8_t;
@@ -61,9 +61,7 @@ void Darken(const Picture& in, Picture& out, FilterScratch&) {
     EachLevel(in, out, [](Byte v) { return v - (v != 0); });
 }
 
-void KesAlg(const Picture& in, Picture& out, FilterScratch&) {
-    std::uint32_t count[256];
-    CountBytes(in.data(), in.size(), count);
+void KesAlgLevels(const std::uint32_t (&count)[256], std::uint8_t (&order)[256]) {
     // Ascending by count, equal counts in ascending level order: exactly the
     // order the bubble sort (swapping only on a strictly greater count)
     // reaches, found without its up to 256 sweeps. Keys are unique; a count
@@ -71,10 +69,21 @@ void KesAlg(const Picture& in, Picture& out, FilterScratch&) {
     std::uint64_t key[256];
     for (int v = 0; v < 256; ++v) key[v] = std::uint64_t{count[v]} << 8 | static_cast<std::uint64_t>(v);
     std::sort(key, key + 256);
-    Byte order[256];
     for (int k = 0; k < 256; ++k) order[k] = static_cast<Byte>(key[k] & 0xFF);
+}
+
+void KesAlg(const Picture& in, Picture& out, FilterScratch&) {
+    std::uint32_t count[256];
+    CountBytes(in.data(), in.size(), count);
+    Byte order[256];
+    KesAlgLevels(count, order);
     // A level v is taken as a position in the frequency order, not mapped to its rank.
     ApplyLevelMap(in, out, order);
+}
+
+void ThresholdLevels(int min, int max, std::uint8_t (&map)[256]) {
+    const int t = ThresholdOf({min, max});
+    for (int v = 0; v < 256; ++v) map[v] = v > t ? 255 : 0;
 }
 
 void Threshold(const Picture& in, Picture& out, FilterScratch&) {
@@ -83,18 +92,23 @@ void Threshold(const Picture& in, Picture& out, FilterScratch&) {
     EachLevel(in, out, [limit](Byte v) { return v > limit ? 255 : 0; });
 }
 
-void KontrastPP(const Picture& in, Picture& out, FilterScratch&) {
-    const Range r = LevelRange(in);
-    const int range = r.max - r.min;
-    Byte map[256] = {};  // range 0: every pixel becomes 0
+void KontrastPPLevels(int min, int max, std::uint8_t (&map)[256]) {
+    const int range = max - min;
+    std::fill(map, map + 256, Byte{0});  // range 0: every pixel becomes 0
     if (range != 0) {
         // Factor first, then the product, each rounded to double: this decides the ties.
         const double f = 255.0 / range;
-        for (int v = r.min; v <= r.max; ++v) {
-            const double p = f * (v - r.min);
+        for (int v = min; v <= max; ++v) {
+            const double p = f * (v - min);
             map[v] = static_cast<Byte>(ClampByte(static_cast<int>(RoundHalfEven(p))));
         }
     }
+}
+
+void KontrastPP(const Picture& in, Picture& out, FilterScratch&) {
+    const Range r = LevelRange(in);
+    Byte map[256];
+    KontrastPPLevels(r.min, r.max, map);
     ApplyLevelMap(in, out, map);
 }
 
@@ -184,4 +198,4 @@ void ThresWindowReference(const Picture& in, Picture& out, FilterScratch&) {
         }
 }
 
-}  // namespace ravix
+}  // namespace ravix::RAVIX_TARGET_NS

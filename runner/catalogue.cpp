@@ -8,6 +8,8 @@
 #include <stdexcept>
 
 #include "filters/filters.h"
+#include "runner/cpu_target.h"
+#include "runner/parallel.h"
 #include "workspace/io_error.h"
 
 namespace ravix {
@@ -106,10 +108,12 @@ const std::vector<TreeCategory>& FilterTree() {
 }
 
 void RunPass(const FilterRow& row, Picture& picture, Picture& input, FilterScratch& scratch) {
-    if (!row.fast) return;
-    if (row.pointwise) return row.fast(picture, picture, scratch);
+    const FilterRoutine fast = FastRoutineFor(row.index, ActiveCpuTarget());
+    if (!fast) return;
+    if (RunPassInBands(row, fast, picture, input)) return;
+    if (row.pointwise) return fast(picture, picture, scratch);
     input.CopyFrom(picture);
-    row.fast(input, picture, scratch);
+    fast(input, picture, scratch);
 }
 
 void DispatchFilter(OpenPicture& ws, unsigned index) {

@@ -1,5 +1,7 @@
-// Every catalogue row: the fast routine gives the plain reference's bytes on
-// pictures of many sizes and kinds, and writes only inside its margins.
+// Every catalogue row: the fast routine of every instruction-set build this
+// CPU runs gives the plain reference's bytes on pictures of many sizes and
+// kinds, on one thread and on two in bands of a few rows, and writes only
+// inside its margins.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -8,6 +10,8 @@
 #include <vector>
 
 #include "runner/catalogue.h"
+#include "runner/cpu_target.h"
+#include "runner/parallel.h"
 
 namespace ravix {
 namespace {
@@ -68,7 +72,34 @@ std::string ChangedOutside(const Picture& before, const Picture& after, Margins 
     return {};
 }
 
-class FilterRowTest : public ::testing::TestWithParam<unsigned> {};
+// One way to run a pass: the instruction-set build, the threads, and the
+// banding (16-row bands from any size on, so even small pictures split).
+struct PassRun {
+    CpuTarget target;
+    int threads;
+    Banding banding;
+    std::string name;
+};
+
+std::vector<PassRun> Runs() {
+    std::vector<PassRun> runs;
+    for (CpuTarget target : AvailableCpuTargets()) {
+        const std::string name = CpuTargetName(target);
+        runs.push_back({target, 1, DefaultBanding(), name + ", one thread"});
+        runs.push_back({target, 2, Banding{0, 16}, name + ", two threads, 16-row bands"});
+    }
+    runs.push_back({AvailableCpuTargets().back(), 2, Banding{0, 0}, "two threads, bands by width"});
+    return runs;
+}
+
+class FilterRowTest : public ::testing::TestWithParam<unsigned> {
+protected:
+    void TearDown() override {
+        SetCpuTarget(AvailableCpuTargets().back());
+        SetThreadCount(0);
+        SetBanding(DefaultBanding());
+    }
+};
 
 TEST_P(FilterRowTest, FastEqualsReferenceAndWritesOnlyItsArea) {
     const FilterRow& row = CatalogueRow(GetParam());
@@ -85,11 +116,17 @@ TEST_P(FilterRowTest, FastEqualsReferenceAndWritesOnlyItsArea) {
             const Picture in = Make(kind, size, GetParam() * 7919u + static_cast<unsigned>(size.width));
             Picture expected = in;
             row.reference(in, expected, scratch);
-            // Twice through the same scratch and input buffers, as a worker runs passes.
-            for (int pass = 0; pass < 2; ++pass) {
-                Picture fast = in;
-                RunPass(row, fast, input, scratch);
-                ASSERT_EQ(FirstDifference(expected, fast), "");
+            for (const PassRun& run : Runs()) {
+                SCOPED_TRACE(run.name);
+                ASSERT_TRUE(SetCpuTarget(run.target));
+                SetThreadCount(run.threads);
+                SetBanding(run.banding);
+                // Twice through the same scratch and input buffers, as a worker runs passes.
+                for (int pass = 0; pass < 2; ++pass) {
+                    Picture fast = in;
+                    RunPass(row, fast, input, scratch);
+                    ASSERT_EQ(FirstDifference(expected, fast), "");
+                }
             }
             EXPECT_EQ(ChangedOutside(in, expected, row.written), "");
         }

@@ -1,0 +1,33 @@
+// Which build of the filter routines runs: the portable one, or one compiled
+// for AVX2 (x86-64-v3) or AVX-512 (x86-64-v4) when the CPU has it. Every
+// build gives the same bytes; only the speed differs.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "filters/filter_api.h"
+
+namespace ravix {
+
+enum class CpuTarget { Baseline, Avx2, Avx512, Native };
+
+// "baseline", "avx2", "avx512", "native" (a build tuned for its machine has only that one).
+const char* CpuTargetName(CpuTarget target);
+std::optional<CpuTarget> CpuTargetFromName(std::string_view name);
+
+// The builds this binary holds that this CPU can run, narrowest first.
+std::vector<CpuTarget> AvailableCpuTargets();
+
+// The widest available build, unless the environment variable RAVIX_CPU
+// names another available one (a name this CPU or build lacks is refused on
+// stderr and the widest is used).
+CpuTarget ActiveCpuTarget();
+// False, and nothing changes, when the target is not available.
+bool SetCpuTarget(CpuTarget target);
+
+// The tuned routine of filter `index` in a build (nullptr for RegionGrow).
+FilterRoutine FastRoutineFor(unsigned index, CpuTarget target);
+
+}  // namespace ravix

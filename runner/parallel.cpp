@@ -1,0 +1,254 @@
+#include "runner/parallel.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/global_control.h>
+#include <tbb/info.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "filters/filters.h"
+#include "runner/catalogue.h"
+#include "workspace/byte_lut.h"
+
+namespace ravix {
+namespace {
+
+using Byte = std::uint8_t;
+
+// Below this many pixels a pass stays on one thread: handing out bands costs
+// more than it saves (measured with bench/, see compare.sh).
+constexpr long long kMinBandedPixels = 1LL << 18;
+
+// A band and its two working copies should stay in the core's second-level
+// cache, so a pass reads and writes main memory once.
+constexpr long long kBandBytes = 128 * 1024;
+
+std::atomic<long long> gMinPixels{kMinBandedPixels};
+std::atomic<int> gBandRows{0};
+
+struct ThreadLimit {
+    std::mutex lock;
+    std::unique_ptr<tbb::global_control> control;
+    std::atomic<int> count{1};
+
+    ThreadLimit() {
+        int n = 0;
+        if (const char* env = std::getenv("RAVIX_THREADS"); env && *env) {
+            char* end = nullptr;
+            const long v = std::strtol(env, &end, 10);
+            if (*end == '\0' && v >= 0 && v <= 4096)
+                n = static_cast<int>(v);
+            else
+                std::fprintf(stderr, "RAVIX_THREADS=%s is not a thread count; using all cores\n", env);
+        }
+        Set(n);
+    }
+    void Set(int n) {
+        std::lock_guard<std::mutex> guard(lock);
+        control.reset();
+        if (n <= 0) {
+            count = tbb::info::default_concurrency();
+        } else {
+            control = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
+                                                            static_cast<std::size_t>(n));
+            count = n;
+        }
+    }
+};
+
+ThreadLimit& Limit() {
+    static ThreadLimit limit;
+    return limit;
+}
+
+// What one thread needs to run a band: the band's input rows with their
+// reach, the output it writes, and the pass's own scratch.
+struct BandBuffers {
+    Picture in, out;
+    FilterScratch scratch;
+};
+
+tbb::enumerable_thread_specific<BandBuffers>& Buffers() {
+    static tbb::enumerable_thread_specific<BandBuffers> buffers;
+    return buffers;
+}
+
+struct Bands {
+    int rows;   // output rows per band (the last may have fewer)
+    int count;
+    int Start(int b) const { return b * rows; }
+};
+
+Bands Split(int width, int height, int halo) {
+    int rows = gBandRows.load(std::memory_order_relaxed);
+    if (rows <= 0) {
+        rows = static_cast<int>(kBandBytes / width) - halo;
+        // The reach is computed twice at every seam: keep it a small share.
+        rows = std::max({rows, 4 * halo, kMinSide});
+    }
+    rows = std::max(rows, 1);
+    return {rows, (height + rows - 1) / rows};
+}
+
+void Ensure(Picture& p, int width, int height) {
+    if (p.width() != width || p.height() != height) p = Picture(width, height);
+}
+
+// The rows [top, top + rows.height()) of `from` into `to`.
+void CopyRows(const Picture& from, int top, Picture& to) {
+    std::memcpy(to.data(), from.row(top), to.size());
+}
+
+template <class Body>
+void ForEachBand(const Bands& bands, Body body) {
+    tbb::parallel_for(tbb::blocked_range<int>(0, bands.count, 1),
+                      [&](const tbb::blocked_range<int>& r) {
+                          for (int b = r.begin(); b < r.end(); ++b) body(b);
+                      },
+                      tbb::simple_partitioner());
+}
+
+// KesAlg, Threshold and Kontrast++: the statistics in parts, then the level
+// map over the bands in place.
+bool RunLevelMapInBands(const FilterRow& row, Picture& picture) {
+    const int w = picture.width(), h = picture.height();
+    const Bands bands = Split(w, h, 0);
+    auto span = [&](int b, const Byte*& p, std::size_t& n) {
+        const int y0 = bands.Start(b), y1 = std::min(h, y0 + bands.rows);
+        p = picture.row(y0);
+        n = static_cast<std::size_t>(y1 - y0) * w;
+    };
+    Byte map[256];
+    if (row.index == 8) {
+        struct Counts {
+            std::uint32_t v[256] = {};
+        };
+        const Counts total = tbb::parallel_reduce(
+            tbb::blocked_range<int>(0, bands.count, 1), Counts{},
+            [&](const tbb::blocked_range<int>& r, Counts acc) {
+                for (int b = r.begin(); b < r.end(); ++b) {
+                    const Byte* p;
+                    std::size_t n;
+                    span(b, p, n);
+                    std::uint32_t part[256];
+                    CountBytes(p, n, part);
+                    for (int v = 0; v < 256; ++v) acc.v[v] += part[v];
+                }
+                return acc;
+            },
+            [](Counts a, const Counts& b) {
+                for (int v = 0; v < 256; ++v) a.v[v] += b.v[v];
+                return a;
+            });
+        KesAlgLevels(total.v, map);
+    } else if (row.index == 21 || row.index == 27) {
+        struct Range {
+            int min = 255, max = 0;
+        };
+        const Range r = tbb::parallel_reduce(
+            tbb::blocked_range<int>(0, bands.count, 1), Range{},
+            [&](const tbb::blocked_range<int>& range, Range acc) {
+                for (int b = range.begin(); b < range.end(); ++b) {
+                    const Byte* p;
+                    std::size_t n;
+                    span(b, p, n);
+                    Byte lo = 255, hi = 0;
+                    for (std::size_t i = 0; i < n; ++i) {
+                        lo = std::min(lo, p[i]);
+                        hi = std::max(hi, p[i]);
+                    }
+                    acc.min = std::min<int>(acc.min, lo);
+                    acc.max = std::max<int>(acc.max, hi);
+                }
+                return acc;
+            },
+            [](Range a, const Range& b) { return Range{std::min(a.min, b.min), std::max(a.max, b.max)}; });
+        if (row.index == 21)
+            ThresholdLevels(r.min, r.max, map);
+        else
+            KontrastPPLevels(r.min, r.max, map);
+    } else {
+        return false;
+    }
+    ForEachBand(bands, [&](int b) {
+        const Byte* p;
+        std::size_t n;
+        span(b, p, n);
+        Byte* q = picture.data() + (p - picture.data());
+        MapBytes(q, q, n, map);
+    });
+    return true;
+}
+
+}  // namespace
+
+void SetThreadCount(int n) { Limit().Set(n); }
+
+int ThreadCount() { return Limit().count.load(std::memory_order_relaxed); }
+
+Banding DefaultBanding() { return {kMinBandedPixels, 0}; }
+
+Banding CurrentBanding() { return {gMinPixels.load(), gBandRows.load()}; }
+
+void SetBanding(Banding banding) {
+    gMinPixels = banding.minPixels;
+    gBandRows = banding.bandRows;
+}
+
+bool RunPassInBands(const FilterRow& row, FilterRoutine fast, Picture& picture, Picture& input) {
+    if (static_cast<long long>(picture.size()) < gMinPixels.load(std::memory_order_relaxed) || ThreadCount() < 2)
+        return false;
+    if (row.wholePicture) return RunLevelMapInBands(row, picture);
+
+    const int w = picture.width(), h = picture.height();
+    // Rows a band needs beyond its own: what the pass reads, and enough that
+    // the band's rows lie inside the area the pass writes in its own copy.
+    const int above = row.pointwise ? 0 : std::max(row.reachAbove, row.written.top);
+    const int below = row.pointwise ? 0 : std::max(row.reachBelow, row.written.bottom);
+    const Bands bands = Split(w, h, above + below);
+    if (bands.count < 2) return false;
+    // Every copy has the same height, at least the smallest picture's: a band
+    // near an edge takes more rows on the other side, which is harmless (more
+    // context), and the working pictures are never made again.
+    const int copyRows = std::min(h, std::max(bands.rows + above + below, kMinSide));
+
+    const Picture* source = &picture;
+    if (!row.pointwise) {
+        // The bands write the picture while their neighbours still read it.
+        Ensure(input, w, h);
+        ForEachBand(bands, [&](int b) {
+            const int y0 = bands.Start(b), y1 = std::min(h, y0 + bands.rows);
+            std::memcpy(input.row(y0), picture.row(y0), static_cast<std::size_t>(y1 - y0) * w);
+        });
+        source = &input;
+    }
+    ForEachBand(bands, [&](int b) {
+        const int y0 = bands.Start(b), y1 = std::min(h, y0 + bands.rows);
+        const int top = std::clamp(y0 - above, 0, h - copyRows);
+        BandBuffers& buffers = Buffers().local();
+        Ensure(buffers.in, w, copyRows);
+        CopyRows(*source, top, buffers.in);
+        Picture* result = &buffers.in;
+        if (row.pointwise) {
+            fast(buffers.in, buffers.in, buffers.scratch);
+        } else {
+            buffers.out.CopyFrom(buffers.in);
+            fast(buffers.in, buffers.out, buffers.scratch);
+            result = &buffers.out;
+        }
+        std::memcpy(picture.row(y0), result->row(y0 - top), static_cast<std::size_t>(y1 - y0) * w);
+    });
+    return true;
+}
+
+}  // namespace ravix
