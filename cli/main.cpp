@@ -9,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "runner/parallel.h"
 #include "workspace/version.h"
 
 namespace {
@@ -51,6 +52,12 @@ int Main(int argc, char** argv) {
     app.formatter(std::make_shared<cli::UsageFormatter>());
     app.set_version_flag("--version", std::string("ravix-cli ") + kVersion);
     app.require_subcommand(1);
+    // Fires as it is read, before the command runs; the bytes never depend on it.
+    app.add_option_function<int>("--threads", [](const int& n) { SetThreadCount(n); },
+                                 "Threads for a pass over a large picture (0: all cores; default: RAVIX_THREADS or all)")
+        ->type_name("N")
+        ->check(CLI::Range(0, 1024))
+        ->trigger_on_parse();
     cli::AddListCommand(app);
     cli::AddRunCommand(app);
     cli::AddRenderCommand(app);

@@ -11,8 +11,13 @@ fail() { echo "check_package: $*" >&2; exit 1; }
 source tools/setup.sh
 ravix_setup
 
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVIX_NATIVE=OFF \
-  -DRAVIX_BUILD_BENCH=OFF -DRAVIX_BUILD_TESTS=OFF
+# An existing build folder (CI passes the test build) is packaged as it is,
+# so long as it is portable.
+if [ ! -f "$dir/CMakeCache.txt" ]; then
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVIX_NATIVE=OFF \
+    -DRAVIX_BUILD_BENCH=OFF -DRAVIX_BUILD_TESTS=OFF
+fi
+grep -q '^RAVIX_NATIVE:BOOL=OFF' "$dir/CMakeCache.txt" || fail "$dir is tuned for its machine; package a portable build"
 cmake --build "$dir" -j"$(nproc)"
 rm -f "$dir"/ravix_*.deb
 (cd "$dir" && cpack -G DEB)

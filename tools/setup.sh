@@ -21,7 +21,7 @@ ravix_setup() {
 ravix_build() {
   local dir="$1"; shift
   if [ ! -f "$dir/CMakeCache.txt" ]; then
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVIX_NATIVE=ON "$@"
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
   fi
   cmake --build "$dir" -j"$(nproc)"
 }

@@ -67,6 +67,26 @@ TEST_F(CliAnySize, RunKeepsTheSizeAndGivesTheCatalogueBytes) {
     EXPECT_TRUE(Load(Path("out.png")) == expected);
 }
 
+TEST_F(CliAnySize, ThreadCountNeverChangesTheBytes) {
+    // Large enough to run in bands.
+    Picture expected(700, 400);
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x) expected.at(x, y) = static_cast<std::uint8_t>((x * x + 3 * y) & 255);
+    Save("big.pgm", EncodePicture(expected, PictureKind::Pgm));
+    Picture input;
+    FilterScratch scratch;
+    for (unsigned index : {33u, 8u}) RunPass(CatalogueRow(index), expected, input, scratch);
+    for (const char* threads : {"1", "2", "0"}) {
+        SCOPED_TRACE(threads);
+        ASSERT_EQ(Run({"--threads", threads, "run", Path("big.pgm"), "-o", Path("out.pgm"), "--filter", "Marr-Hildreth",
+                       "--filter", "KesAlg"}),
+                  0)
+            << process->Stderr();
+        EXPECT_TRUE(Load(Path("out.pgm")) == expected);
+    }
+    EXPECT_EQ(Run({"--threads", "-1", "list"}), 2);
+}
+
 TEST_F(CliAnySize, ColourPictureRunsAsGrey) {
     // Two colour pixels per level pair: the grey rule is (299 R + 587 G + 114 B + 500) div 1000.
     std::vector<std::uint8_t> rgb(3 * 40 * 20);
