@@ -53,6 +53,7 @@ int Main(int argc, char** argv) {
     app.require_subcommand(1);
     cli::AddListCommand(app);
     cli::AddRunCommand(app);
+    cli::AddBatchCommand(app);
     cli::AddRenderCommand(app);
     cli::AddInspectCommands(app);
 
@@ -66,7 +67,7 @@ int Main(int argc, char** argv) {
         std::fprintf(stderr, "ravix-cli %s: %s\n", e.command().c_str(), e.what());
         return kRuntimeFailure;
     }
-    return 0;
+    return cli::ExitStatus();
 }
 
 }  // namespace
