@@ -43,6 +43,13 @@ std::string UsageFormatter::make_usage(const CLI::App* app, std::string) const {
 CommandError::CommandError(const CLI::App& command, const std::string& text)
     : std::runtime_error(OneLineBreaks(text)), command_(command.get_name()) {}
 
+namespace {
+int exitStatus = 0;
+}  // namespace
+
+void SetExitStatus(int status) { exitStatus = status; }
+int ExitStatus() { return exitStatus; }
+
 const CLI::Validator& NonEmptyPath() {
     static const CLI::Validator check(
         [](const std::string& value) { return value.empty() ? std::string("empty path") : std::string(); }, "");

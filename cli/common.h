@@ -37,6 +37,11 @@ private:
     std::string command_;
 };
 
+// The status the program exits with once a command has run without
+// throwing (0 unless the command sets another, e.g. batch's 1 or 130).
+void SetExitStatus(int status);
+int ExitStatus();
+
 // Refuses an empty string where a file name belongs.
 const CLI::Validator& NonEmptyPath();
 

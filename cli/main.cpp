@@ -60,6 +60,7 @@ int Main(int argc, char** argv) {
         ->trigger_on_parse();
     cli::AddListCommand(app);
     cli::AddRunCommand(app);
+    cli::AddBatchCommand(app);
     cli::AddRenderCommand(app);
     cli::AddInspectCommands(app);
 
@@ -73,7 +74,7 @@ int Main(int argc, char** argv) {
         std::fprintf(stderr, "ravix-cli %s: %s\n", e.command().c_str(), e.what());
         return kRuntimeFailure;
     }
-    return 0;
+    return cli::ExitStatus();
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ public:
     }
 
     void Kill() const { ::kill(pid_, SIGKILL); }
+    void Signal(int sig) const { ::kill(pid_, sig); }
 
     std::string Stdout() const { return Text(capture_.Path("stdout")); }
     std::string Stderr() const { return Text(capture_.Path("stderr")); }

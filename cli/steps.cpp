@@ -1,0 +1,93 @@
+#include "cli/steps.h"
+
+#include <charconv>
+
+#include "cli/common.h"
+#include "runner/runner.h"
+#include "runner/script.h"
+#include "workspace/io_error.h"
+
+namespace ravix::cli {
+namespace {
+
+bool ParseCount(const std::string& text, int& count) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, count);
+    return ec == std::errc() && ptr == end && count >= kMinRepeat && count <= kMaxRepeat;
+}
+
+// --times belongs to the --filter right before it.
+std::vector<Operation> ParseOperations(const std::vector<StepOption>& options) {
+    std::vector<Operation> operations;
+    for (const StepOption& o : options) {
+        if (o.kind == StepOption::Filter) {
+            auto index = FilterIndexFromText(o.value.c_str());
+            if (!index) throw CLI::ValidationError("unknown filter '" + o.value + "' (see ravix-cli list)");
+            operations.push_back({{static_cast<std::uint16_t>(*index)}, 1, false, true, {}});
+        } else if (o.kind == StepOption::Times) {
+            if (operations.empty() || !operations.back().isFilter || operations.back().timesGiven)
+                throw CLI::ValidationError("--times must follow a --filter (once)");
+            Operation& op = operations.back();
+            if (!ParseCount(o.value, op.times))
+                throw CLI::ValidationError("bad count '" + o.value + "' for --times (1..1000)");
+            op.timesGiven = true;
+        } else {
+            if (o.value.empty()) throw CLI::ValidationError("--script", "empty path");
+            operations.push_back({{}, 1, false, false, o.value});
+        }
+    }
+    return operations;
+}
+
+void ReadScripts(const CLI::App& cmd, std::vector<Operation>& operations) {
+    for (Operation& op : operations) {
+        if (op.isFilter) continue;
+        try {
+            op.steps = ReadScriptSteps(op.scriptPath);
+        } catch (const std::exception& e) {
+            throw CommandError(cmd, "script " + op.scriptPath + ": " + ErrorBoxText(e.what()));
+        }
+    }
+}
+
+}  // namespace
+
+void AddStepOptions(CLI::App& command, std::vector<StepOption>& options) {
+    // Filters and scripts apply in the order given across the options, so
+    // each occurrence is recorded as it is parsed; they are checked once the
+    // whole line is read, so --help still wins over a bad value.
+    auto record = [&options](StepOption::Kind kind) {
+        return [&options, kind](const std::string& v) { options.push_back({kind, v}); };
+    };
+    command.add_option_function<std::string>("--filter", record(StepOption::Filter),
+                                             "A filter by index or list name (see ravix-cli list)")
+        ->type_name("F")
+        ->trigger_on_parse();
+    command.add_option_function<std::string>("--times", record(StepOption::Times),
+                                             "How often the --filter before it runs (1..1000)")
+        ->type_name("N")
+        ->trigger_on_parse();
+    command.add_option_function<std::string>("--script", record(StepOption::Script),
+                                             "An .OMS script; its steps run once each")
+        ->type_name("FILE.OMS")
+        ->trigger_on_parse();
+}
+
+std::vector<Operation> LoadOperations(const CLI::App& command, const std::vector<StepOption>& options) {
+    std::vector<Operation> operations = ParseOperations(options);
+    ReadScripts(command, operations);
+    return operations;
+}
+
+bool ApplyOperations(Picture& picture, const std::vector<Operation>& operations, StepBuffers& buffers,
+                     const std::atomic<bool>* stop) {
+    for (const Operation& op : operations)
+        for (int pass = 0; pass < op.times; ++pass)
+            for (std::uint16_t step : op.steps) {
+                if (stop && stop->load(std::memory_order_relaxed)) return false;
+                if (step < kFilterCount) RunPass(CatalogueRow(step), picture, buffers.input, buffers.scratch);
+            }
+    return true;
+}
+
+}  // namespace ravix::cli

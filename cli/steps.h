@@ -1,0 +1,55 @@
+// The steps `run` and `batch` apply to a picture: --filter F [--times N]
+// and --script FILE.OMS, in the order given on the command line.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runner/catalogue.h"
+#include "workspace/workspace.h"
+
+namespace CLI {
+class App;
+}
+
+namespace ravix::cli {
+
+// An occurrence of --filter, --times or --script, in command-line order.
+struct StepOption {
+    enum Kind { Filter, Times, Script } kind;
+    std::string value;
+};
+
+// One step of the command line: a filter with its repeat count, or the
+// steps of a script file, each run once.
+struct Operation {
+    std::vector<std::uint16_t> steps;
+    int times = 1;
+    bool timesGiven = false;
+    bool isFilter = false;
+    std::string scriptPath;  // read once the arguments are known to be sound
+};
+
+// Adds --filter, --times and --script to the command; every occurrence is
+// appended to `options` as it is parsed (`options` must live as long as
+// the command).
+void AddStepOptions(CLI::App& command, std::vector<StepOption>& options);
+
+// The steps in the order given, scripts read: a bad filter or count is a
+// usage error (CLI::ValidationError), an unreadable script a CommandError.
+std::vector<Operation> LoadOperations(const CLI::App& command, const std::vector<StepOption>& options);
+
+// The buffers the passes reuse; one set per thread.
+struct StepBuffers {
+    Picture input;
+    FilterScratch scratch;
+};
+
+// Runs every step on the picture. With `stop`, gives up between passes once
+// it is set and returns false.
+bool ApplyOperations(Picture& picture, const std::vector<Operation>& operations, StepBuffers& buffers,
+                     const std::atomic<bool>* stop = nullptr);
+
+}  // namespace ravix::cli
