@@ -308,6 +308,11 @@ PYBIND11_MODULE(ravix, m) {
     m.attr("MIN_SIDE") = kMinSide;
     m.attr("MAX_SIDE") = kMaxSide;
     m.attr("MAX_PIXELS") = kMaxPixels;
+    // numpy's C API is looked up once, behind a static: done here, under the
+    // import's lock, so that two threads making their first arrays at once
+    // cannot deadlock (one holding the GIL while waiting for the lookup, the
+    // other doing the lookup and waiting for the GIL).
+    py::detail::npy_api::get();
 
     py::register_exception_translator([](std::exception_ptr p) {
         try {

@@ -4,6 +4,7 @@ import concurrent.futures
 import pathlib
 import re
 import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -201,3 +202,18 @@ def test_threads_give_the_sequential_results():
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
         parallel = list(pool.map(lambda p: ravix.apply(p, row, times=20), pictures))
     assert all(np.array_equal(s, p) for s, p in zip(sequential, parallel))
+
+
+def test_first_calls_from_several_threads_at_once(tmp_path):
+    # In a fresh interpreter, so that no earlier call has made an array yet.
+    picture = tmp_path / "p.pgm"
+    picture.write_bytes(b"P5\n20 16\n255\n" + bytes(k % 256 for k in range(20 * 16)))
+    code = (
+        "import concurrent.futures, sys, ravix\n"
+        "with concurrent.futures.ThreadPoolExecutor(4) as pool:\n"
+        "    shapes = list(pool.map(lambda _: ravix.load(sys.argv[1]).shape, range(8)))\n"
+        "print(set(shapes))\n"
+    )
+    done = subprocess.run([sys.executable, "-c", code, str(picture)], capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.strip() == "{(16, 20)}"
