@@ -21,24 +21,24 @@ TAboutForm::TAboutForm(QWidget* parent)
         l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         return l;
     };
-    Label1 = label("Label1", QStringLiteral("Ravix v2.1"), QRect(33, 8, 162, 37));
+    titleLabel = label("Label1", QStringLiteral("Ravix v2.1"), QRect(33, 8, 162, 37));
     QFont big = ravix::gui::FormFont();
     big.setPixelSize(32);
-    Label1->setFont(big);
-    Label2 = label("Label2", QStringLiteral("Written by"), QRect(90, 48, 48, 13));
-    Label3 = label("Label3", QStringLiteral("Anna Lindner"), QRect(68, 72, 92, 13));
-    Label4 = label("Label4", QStringLiteral("Kai Ebert"), QRect(79, 88, 69, 13));
-    Label5 = label("Label5", QStringLiteral("Moritz Reuter"), QRect(63, 104, 101, 13));
+    titleLabel->setFont(big);
+    writtenByLabel = label("Label2", QStringLiteral("Written by"), QRect(90, 48, 48, 13));
+    firstAuthorLabel = label("Label3", QStringLiteral("Anna Lindner"), QRect(68, 72, 92, 13));
+    secondAuthorLabel = label("Label4", QStringLiteral("Kai Ebert"), QRect(79, 88, 69, 13));
+    thirdAuthorLabel = label("Label5", QStringLiteral("Moritz Reuter"), QRect(63, 104, 101, 13));
     // The fixed label boxes are sized for the original face; let wider
     // fallback faces overflow sideways rather than clip.
-    for (QLabel* l : {Label2, Label3, Label4, Label5}) {
+    for (QLabel* l : {writtenByLabel, firstAuthorLabel, secondAuthorLabel, thirdAuthorLabel}) {
         const int w = std::max(l->width(), l->sizeHint().width());
         l->setGeometry(l->x() + l->width() / 2 - w / 2, l->y(), w, l->height());
     }
 
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(76, 128, 82, 22);
-    Button1->setDefault(true);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("Button1"));
+    okButton->setGeometry(76, 128, 82, 22);
+    okButton->setDefault(true);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -11,10 +11,10 @@ class TAboutForm : public QDialog {
 public:
     explicit TAboutForm(QWidget* parent = nullptr);
 
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label3;
-    QLabel* Label4;
-    QLabel* Label5;
-    QPushButton* Button1;
+    QLabel* titleLabel;
+    QLabel* writtenByLabel;
+    QLabel* firstAuthorLabel;
+    QLabel* secondAuthorLabel;
+    QLabel* thirdAuthorLabel;
+    QPushButton* okButton;
 };

@@ -5,7 +5,7 @@
 namespace ravix::gui {
 
 int HitTest(int x, int y) {
-    // MiniImg, CloseImg, TitleImg, each tested with the fixed extent 20
+    // minimizeImage, closeImage, menuImage, each tested with the fixed extent 20
     // whatever the picture's size; the first hit makes the point client.
     constexpr int kButtonLefts[] = {585, 608, 8};
     constexpr int kButtonTop = 5;

@@ -158,14 +158,14 @@ void TSkinImage::paintEvent(QPaintEvent* e) {
 }
 
 void TSkinImage::mousePressEvent(QMouseEvent* e) {
-    form_.Image1MouseDown(e->button(), e->position().toPoint(), e->globalPosition().toPoint());
+    form_.onSkinMouseDown(e->button(), e->position().toPoint(), e->globalPosition().toPoint());
 }
 
 void TSkinImage::mouseMoveEvent(QMouseEvent* e) {
-    form_.Image1MouseMove(e->position().toPoint(), e->globalPosition().toPoint());
+    form_.onSkinMouseMove(e->position().toPoint(), e->globalPosition().toPoint());
 }
 
-void TSkinImage::mouseReleaseEvent(QMouseEvent* e) { form_.Image1MouseUp(e->button(), e->position().toPoint()); }
+void TSkinImage::mouseReleaseEvent(QMouseEvent* e) { form_.onSkinMouseUp(e->button(), e->position().toPoint()); }
 
 // ---- TMainForm: creation ----
 
@@ -177,7 +177,7 @@ TMainForm::TMainForm(Workspace& ws, UiSeams* seams, QWidget* parent)
     }
     setObjectName(QStringLiteral("MainForm"));
     // The title the window manager shows (task bar, minimised icon); the
-    // borderless window shows its own in Label2.
+    // borderless window shows its own in titleLabel.
     setWindowTitle(QStringLiteral("Ravix"));
     setFont(FormFont());
     setFixedSize(640, 480);
@@ -185,18 +185,18 @@ TMainForm::TMainForm(Workspace& ws, UiSeams* seams, QWidget* parent)
 
     // Pictures and labels first: later ones lie on top, windowed controls
     // above them all.
-    Image1 = new TSkinImage(*this, ws_);
+    skinImage = new TSkinImage(*this, ws_);
     BuildTitleBar();
     BuildControls();
     BuildPopup();
     SetTabOrder();
     BuildWorkbenchCommands();
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
-    Timer1->start();
+    repaintTimer = new QTimer(this);
+    repaintTimer->setObjectName(QStringLiteral("Timer1"));
+    repaintTimer->setInterval(100);
+    connect(repaintTimer, &QTimer::timeout, this, &TMainForm::onRepaintTimer);
+    repaintTimer->start();
 
     FormCreate();
 }
@@ -225,18 +225,18 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::BuildTitleBar() {
-    TitleBar = new TPicture("TitleBar", this);
-    TitleBar->setGeometry(5, 5, 632, 20);
-    TitleBar->setPixmap(QPixmap::fromImage(MakeTitleBar(632)));
-    TitleBar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    titleBar = new TPicture("TitleBar", this);
+    titleBar->setGeometry(5, 5, 632, 20);
+    titleBar->setPixmap(QPixmap::fromImage(MakeTitleBar(632)));
+    titleBar->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    Label2 = new QLabel(QStringLiteral("Ravix v2.1"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
+    titleLabel = new QLabel(QStringLiteral("Ravix v2.1"), this);
+    titleLabel->setObjectName(QStringLiteral("Label2"));
     QFont bold = FormFont();
     bold.setBold(true);
-    Label2->setFont(bold);
-    Label2->setGeometry(33, 8, std::max(63, Label2->sizeHint().width()), 13);
-    Label2->setAttribute(Qt::WA_TransparentForMouseEvents);
+    titleLabel->setFont(bold);
+    titleLabel->setGeometry(33, 8, std::max(63, titleLabel->sizeHint().width()), 13);
+    titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     auto button = [this](const char* name, int left, Glyph g, const QString& hint) {
         auto* pic = new TPicture(name, this);
@@ -245,125 +245,125 @@ void TMainForm::BuildTitleBar() {
         pic->setToolTip(hint);
         return pic;
     };
-    MiniImg = button("MiniImg", 585, Glyph::Underscore, QStringLiteral("Minimize window"));
-    CloseImg = button("CloseImg", 608, Glyph::Cross, QStringLiteral("Close program (Ctrl+Q)"));
-    TitleImg = button("TitleImg", 8, Glyph::Info, QString());
-    connect(MiniImg, &TPicture::clicked, this, &TMainForm::MiniImgClick);
-    connect(CloseImg, &TPicture::clicked, this, &TMainForm::CloseImgClick);
+    minimizeImage = button("MiniImg", 585, Glyph::Underscore, QStringLiteral("Minimize window"));
+    closeImage = button("CloseImg", 608, Glyph::Cross, QStringLiteral("Close program (Ctrl+Q)"));
+    menuImage = button("TitleImg", 8, Glyph::Info, QString());
+    connect(minimizeImage, &TPicture::clicked, this, &TMainForm::minimizeFromTitleBar);
+    connect(closeImage, &TPicture::clicked, this, &TMainForm::closeFromTitleBar);
 
     // A single click opens the menu only once it is clear that no second
     // click follows; otherwise the open menu would swallow the double click.
     auto* popupDelay = new QTimer(this);
     popupDelay->setSingleShot(true);
     popupDelay->setInterval(QApplication::doubleClickInterval());
-    connect(popupDelay, &QTimer::timeout, this, &TMainForm::TitleImgClick);
-    connect(TitleImg, &TPicture::clicked, popupDelay, qOverload<>(&QTimer::start));
-    connect(TitleImg, &TPicture::doubleClicked, this, [this, popupDelay] {
+    connect(popupDelay, &QTimer::timeout, this, &TMainForm::openTitleMenu);
+    connect(menuImage, &TPicture::clicked, popupDelay, qOverload<>(&QTimer::start));
+    connect(menuImage, &TPicture::doubleClicked, this, [this, popupDelay] {
         popupDelay->stop();
-        TitleImgDblClick();
+        closeFromMenuImage();
     });
 
-    PasteImg = new TPicture("PasteImg", this);
+    runLabel = new TPicture("PasteImg", this);
     const QImage label = MakeRunLabel();
-    PasteImg->setPixmap(QPixmap::fromImage(label));
-    PasteImg->setGeometry(QRect(QPoint(355, 25), label.size()));
-    PasteImg->hide();
+    runLabel->setPixmap(QPixmap::fromImage(label));
+    runLabel->setGeometry(QRect(QPoint(355, 25), label.size()));
+    runLabel->hide();
 }
 
 void TMainForm::BuildControls() {
-    FilterList = MakeListBox("FilterList", this);
-    FilterList->setGeometry(24, 48, 153, 241);
-    for (unsigned i = 0; i < kFilterCount; ++i) FilterList->addItem(Qs(FilterName(i)));
-    FilterList->hide();
+    filterList = MakeListBox("FilterList", this);
+    filterList->setGeometry(24, 48, 153, 241);
+    for (unsigned i = 0; i < kFilterCount; ++i) filterList->addItem(Qs(FilterName(i)));
+    filterList->hide();
 
-    LoadFileBtn = MakeButton("LoadFileBtn", QStringLiteral("&Load file"), QStringLiteral("Load graphics file (Ctrl+O)"),
+    loadButton = MakeButton("LoadFileBtn", QStringLiteral("&Load file"), QStringLiteral("Load graphics file (Ctrl+O)"),
                              QRect(18, 329, 75, 25), this);
-    FHist = MakeListBox("FHist", this);
-    FHist->setItemDelegate(new THistoryDelegate(FHist));
-    FHist->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FHist->setGeometry(248, 360, 100, 105);
-    FHist->setToolTip(QStringLiteral("Filter history"));
-    ResetBtn = MakeButton("ResetBtn", QStringLiteral("&Reset picture"), QStringLiteral("Reset picture"),
+    historyList = MakeListBox("FHist", this);
+    historyList->setItemDelegate(new THistoryDelegate(historyList));
+    historyList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    historyList->setGeometry(248, 360, 100, 105);
+    historyList->setToolTip(QStringLiteral("Filter history"));
+    resetButton = MakeButton("ResetBtn", QStringLiteral("&Reset picture"), QStringLiteral("Reset picture"),
                           QRect(18, 361, 75, 25), this);
-    UseFilterBtn = MakeButton("UseFilterBtn", QStringLiteral("&Use Filter"), QStringLiteral("Use selected filter (Enter, F5)"),
+    useFilterButton = MakeButton("UseFilterBtn", QStringLiteral("&Use Filter"), QStringLiteral("Use selected filter (Enter, F5)"),
                               QRect(18, 385, 75, 25), this);
 
-    FilterTimes = new RepeatCountBox(this);
-    FilterTimes->setObjectName(QStringLiteral("FilterTimes"));
-    FilterTimes->setRange(kMinRepeat, kMaxRepeat);
-    FilterTimes->setValue(1);
-    FilterTimes->setGeometry(248, 328, 100, 22);
-    FilterTimes->setToolTip(QStringLiteral("Times to execute filter"));
+    repeatCount = new RepeatCountBox(this);
+    repeatCount->setObjectName(QStringLiteral("FilterTimes"));
+    repeatCount->setRange(kMinRepeat, kMaxRepeat);
+    repeatCount->setValue(1);
+    repeatCount->setGeometry(248, 328, 100, 22);
+    repeatCount->setToolTip(QStringLiteral("Times to execute filter"));
 
-    ClearHistBtn = MakeButton("ClearHistBtn", QStringLiteral("&Clear History"), QStringLiteral("Clear filter history"),
+    clearHistoryButton = MakeButton("ClearHistBtn", QStringLiteral("&Clear History"), QStringLiteral("Clear filter history"),
                               QRect(18, 417, 75, 25), this);
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(356, 264, 267, 201);
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel1->setLineWidth(1);
+    scriptPanel = new QFrame(this);
+    scriptPanel->setObjectName(QStringLiteral("Panel1"));
+    scriptPanel->setGeometry(356, 264, 267, 201);
+    scriptPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    scriptPanel->setLineWidth(1);
     BuildScriptGroup();
 
     BuildTree();
 
-    LoadedName = new QLabel(QStringLiteral("No file loaded..."), this);
-    LoadedName->setObjectName(QStringLiteral("LoadedName"));
-    LoadedName->setGeometry(16, 304, 332, 17);
-    LoadedName->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    LoadedName->setToolTip(QStringLiteral("Currently loaded file"));
+    loadedNameLabel = new QLabel(QStringLiteral("No file loaded..."), this);
+    loadedNameLabel->setObjectName(QStringLiteral("LoadedName"));
+    loadedNameLabel->setGeometry(16, 304, 332, 17);
+    loadedNameLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    loadedNameLabel->setToolTip(QStringLiteral("Currently loaded file"));
     QFont bold = FormFont();
     bold.setBold(true);
-    LoadedName->setFont(bold);
+    loadedNameLabel->setFont(bold);
 
-    connect(LoadFileBtn, &QPushButton::clicked, this, &TMainForm::LoadFileBtnClick);
-    connect(ResetBtn, &QPushButton::clicked, this, &TMainForm::ResetBtnClick);
-    connect(UseFilterBtn, &QPushButton::clicked, this, &TMainForm::UseFilterBtnClick);
-    connect(ClearHistBtn, &QPushButton::clicked, this, &TMainForm::ClearHistBtnClick);
+    connect(loadButton, &QPushButton::clicked, this, &TMainForm::loadPicture);
+    connect(resetButton, &QPushButton::clicked, this, &TMainForm::resetPicture);
+    connect(useFilterButton, &QPushButton::clicked, this, &TMainForm::useFilter);
+    connect(clearHistoryButton, &QPushButton::clicked, this, &TMainForm::clearHistory);
 }
 
 void TMainForm::BuildScriptGroup() {
-    GroupBox1 = new QGroupBox(QStringLiteral(" Script Mode "), Panel1);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(8, 8, 249, 185);
+    scriptGroup = new QGroupBox(QStringLiteral(" Script Mode "), scriptPanel);
+    scriptGroup->setObjectName(QStringLiteral("GroupBox1"));
+    scriptGroup->setGeometry(8, 8, 249, 185);
 
-    Script = MakeListBox("Script", GroupBox1);
-    Script->setGeometry(8, 16, 137, 137);
-    Script->setToolTip(QStringLiteral("Currently used script"));
-    RunScriptBtn = MakeButton("RunScriptBtn", QStringLiteral("&Execute script"),
-                              QStringLiteral("Execute current script"), QRect(152, 16, 89, 25), GroupBox1);
-    LoadScriptBtn = MakeButton("LoadScriptBtn", QStringLiteral("Load &script"), QStringLiteral("Load script from file"),
-                               QRect(152, 104, 89, 25), GroupBox1);
-    SaveScriptBtn = MakeButton("SaveScriptBtn", QStringLiteral("Save scri&pt "), QStringLiteral("Save script to file"),
-                               QRect(152, 128, 89, 25), GroupBox1);
-    EraseScriptbtn = MakeButton("EraseScriptbtn", QStringLiteral("&Delete filter"),
-                                QStringLiteral("Delete filter from script"), QRect(152, 48, 89, 25), GroupBox1);
-    ScriptReset = new QCheckBox(QStringLiteral("Reset picture before script-execution"), GroupBox1);
-    ScriptReset->setObjectName(QStringLiteral("ScriptReset"));
-    ScriptReset->setGeometry(8, 160, 209, 17);
-    ScriptReset->setChecked(true);
-    ClrScriptBtn = MakeButton("ClrScriptBtn", QStringLiteral("Cle&ar script"), QStringLiteral("Clear script items"),
-                              QRect(152, 72, 89, 25), GroupBox1);
+    scriptList = MakeListBox("Script", scriptGroup);
+    scriptList->setGeometry(8, 16, 137, 137);
+    scriptList->setToolTip(QStringLiteral("Currently used script"));
+    runScriptButton = MakeButton("RunScriptBtn", QStringLiteral("&Execute script"),
+                              QStringLiteral("Execute current script"), QRect(152, 16, 89, 25), scriptGroup);
+    loadScriptButton = MakeButton("LoadScriptBtn", QStringLiteral("Load &script"), QStringLiteral("Load script from file"),
+                               QRect(152, 104, 89, 25), scriptGroup);
+    saveScriptButton = MakeButton("SaveScriptBtn", QStringLiteral("Save scri&pt "), QStringLiteral("Save script to file"),
+                               QRect(152, 128, 89, 25), scriptGroup);
+    deleteStepButton = MakeButton("EraseScriptbtn", QStringLiteral("&Delete filter"),
+                                QStringLiteral("Delete filter from script"), QRect(152, 48, 89, 25), scriptGroup);
+    resetBeforeScript = new QCheckBox(QStringLiteral("Reset picture before script-execution"), scriptGroup);
+    resetBeforeScript->setObjectName(QStringLiteral("ScriptReset"));
+    resetBeforeScript->setGeometry(8, 160, 209, 17);
+    resetBeforeScript->setChecked(true);
+    clearScriptButton = MakeButton("ClrScriptBtn", QStringLiteral("Cle&ar script"), QStringLiteral("Clear script items"),
+                              QRect(152, 72, 89, 25), scriptGroup);
 
-    connect(RunScriptBtn, &QPushButton::clicked, this, &TMainForm::RunScriptBtnClick);
-    connect(LoadScriptBtn, &QPushButton::clicked, this, &TMainForm::LoadScriptBtnClick);
-    connect(SaveScriptBtn, &QPushButton::clicked, this, &TMainForm::SaveScriptBtnClick);
-    connect(EraseScriptbtn, &QPushButton::clicked, this, &TMainForm::EraseScriptbtnClick);
-    connect(ClrScriptBtn, &QPushButton::clicked, this, &TMainForm::ClrScriptBtnClick);
+    connect(runScriptButton, &QPushButton::clicked, this, &TMainForm::runScript);
+    connect(loadScriptButton, &QPushButton::clicked, this, &TMainForm::loadScript);
+    connect(saveScriptButton, &QPushButton::clicked, this, &TMainForm::saveScript);
+    connect(deleteStepButton, &QPushButton::clicked, this, &TMainForm::deleteScriptStep);
+    connect(clearScriptButton, &QPushButton::clicked, this, &TMainForm::clearScript);
 }
 
 void TMainForm::BuildTree() {
-    TreeView1 = new QTreeWidget(this);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setGeometry(96, 328, 148, 137);
-    TreeView1->setToolTip(QStringLiteral("List of available filters"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setColumnCount(1);
-    TreeView1->setIndentation(19);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView1->setMouseTracking(true);  // hot tracking
+    filterTree = new QTreeWidget(this);
+    filterTree->setObjectName(QStringLiteral("TreeView1"));
+    filterTree->setGeometry(96, 328, 148, 137);
+    filterTree->setToolTip(QStringLiteral("List of available filters"));
+    filterTree->setHeaderHidden(true);
+    filterTree->setColumnCount(1);
+    filterTree->setIndentation(19);
+    filterTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    filterTree->setMouseTracking(true);  // hot tracking
     for (const TreeCategory& c : FilterTree()) {
-        auto* category = new QTreeWidgetItem(TreeView1, QStringList{Qs(c.text)});
+        auto* category = new QTreeWidgetItem(filterTree, QStringList{Qs(c.text)});
         category->setData(0, Qt::UserRole, -1);
         for (const TreeNode& n : c.nodes) {
             auto* node = new QTreeWidgetItem(category, QStringList{Qs(n.text)});
@@ -371,58 +371,59 @@ void TMainForm::BuildTree() {
         }
     }
     // A click anywhere in the tree counts, also beside the nodes.
-    TreeView1->viewport()->installEventFilter(this);
+    filterTree->viewport()->installEventFilter(this);
 }
 
 void TMainForm::BuildPopup() {
-    TitlePopup = new QMenu(this);
-    TitlePopup->setObjectName(QStringLiteral("TitlePopup"));
-    Minimieren1 = TitlePopup->addAction(QIcon(QPixmap::fromImage(MakeMenuIcon(Glyph::Underscore))),
+    titleMenu = new QMenu(this);
+    titleMenu->setObjectName(QStringLiteral("TitlePopup"));
+    minimizeItem = titleMenu->addAction(QIcon(QPixmap::fromImage(MakeMenuIcon(Glyph::Underscore))),
                                         QStringLiteral("Mi&nimize"));
-    Minimieren1->setObjectName(QStringLiteral("Minimieren1"));
-    N1 = TitlePopup->addSeparator();
-    N1->setObjectName(QStringLiteral("N1"));
-    Close1 = TitlePopup->addAction(QIcon(QPixmap::fromImage(MakeMenuIcon(Glyph::Cross))), QStringLiteral("&Close"));
-    Close1->setObjectName(QStringLiteral("Close1"));
-    About1 = TitlePopup->addAction(QIcon(QPixmap::fromImage(MakeMenuIcon(Glyph::Info))), QStringLiteral("&About"));
-    About1->setObjectName(QStringLiteral("About1"));
-    connect(Minimieren1, &QAction::triggered, this, &TMainForm::Minimieren1Click);
-    connect(Close1, &QAction::triggered, this, &TMainForm::Close1Click);
-    connect(About1, &QAction::triggered, this, &TMainForm::About1Click);
+    minimizeItem->setObjectName(QStringLiteral("Minimieren1"));
+    menuSeparator = titleMenu->addSeparator();
+    menuSeparator->setObjectName(QStringLiteral("N1"));
+    closeItem = titleMenu->addAction(QIcon(QPixmap::fromImage(MakeMenuIcon(Glyph::Cross))), QStringLiteral("&Close"));
+    closeItem->setObjectName(QStringLiteral("Close1"));
+    aboutItem = titleMenu->addAction(QIcon(QPixmap::fromImage(MakeMenuIcon(Glyph::Info))), QStringLiteral("&About"));
+    aboutItem->setObjectName(QStringLiteral("About1"));
+    connect(minimizeItem, &QAction::triggered, this, &TMainForm::minimizeFromMenu);
+    connect(closeItem, &QAction::triggered, this, &TMainForm::closeFromMenu);
+    connect(aboutItem, &QAction::triggered, this, &TMainForm::showAbout);
 
     // Added after the original four; the keys work with the menu closed.
-    TitlePopup->addSeparator();
-    OpenPicture1 = TitlePopup->addAction(QStringLiteral("&Open picture..."));
-    OpenPicture1->setObjectName(QStringLiteral("OpenPicture1"));
-    RecentMenu = TitlePopup->addMenu(QStringLiteral("&Recent pictures"));
-    RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
-    UseFilter1 = TitlePopup->addAction(QStringLiteral("&Use filter"));
-    UseFilter1->setObjectName(QStringLiteral("UseFilter1"));
-    OpenPicture1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    UseFilter1->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    Close1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    About1->setShortcut(QKeySequence(Qt::Key_F1));
-    addActions({OpenPicture1, UseFilter1, Close1, About1});
-    connect(OpenPicture1, &QAction::triggered, this, &TMainForm::LoadFileBtnClick);
-    connect(UseFilter1, &QAction::triggered, this, &TMainForm::UseFilterBtnClick);
-    connect(RecentMenu, &QMenu::aboutToShow, this, &TMainForm::FillRecentMenu);
+    titleMenu->addSeparator();
+    openPictureItem = titleMenu->addAction(QStringLiteral("&Open picture..."));
+    openPictureItem->setObjectName(QStringLiteral("OpenPicture1"));
+    recentMenu = titleMenu->addMenu(QStringLiteral("&Recent pictures"));
+    recentMenu->setObjectName(QStringLiteral("RecentMenu"));
+    useFilterItem = titleMenu->addAction(QStringLiteral("&Use filter"));
+    useFilterItem->setObjectName(QStringLiteral("UseFilter1"));
+    openPictureItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    useFilterItem->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    closeItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    aboutItem->setShortcut(QKeySequence(Qt::Key_F1));
+    addActions({openPictureItem, useFilterItem, closeItem, aboutItem});
+    connect(openPictureItem, &QAction::triggered, this, &TMainForm::loadPicture);
+    connect(useFilterItem, &QAction::triggered, this, &TMainForm::useFilter);
+    connect(recentMenu, &QMenu::aboutToShow, this, &TMainForm::FillRecentMenu);
     FillRecentMenu();
 }
 
 void TMainForm::FillRecentMenu() {
-    RecentMenu->clear();
+    recentMenu->clear();
     const QStringList recent = RecentPictures();
     for (const QString& path : recent)
-        connect(RecentMenu->addAction(path), &QAction::triggered, this, [this, path] { OpenPictureFile(path); });
-    RecentMenu->setEnabled(!recent.isEmpty());
+        connect(recentMenu->addAction(path), &QAction::triggered, this, [this, path] { OpenPictureFile(path); });
+    recentMenu->setEnabled(!recent.isEmpty());
 }
 
 void TMainForm::SetTabOrder() {
-    QWidget* const order[] = {FilterList,   LoadFileBtn,   FHist,         ResetBtn,       UseFilterBtn,
-                              FilterTimes,  ClearHistBtn,  Script,        RunScriptBtn,   LoadScriptBtn,
-                              SaveScriptBtn, EraseScriptbtn, ScriptReset, ClrScriptBtn,   TreeView1};
+    QWidget* const order[] = {filterList,       loadButton,        historyList,       resetButton,
+                              useFilterButton,  repeatCount,       clearHistoryButton, scriptList,
+                              runScriptButton,  loadScriptButton,  saveScriptButton,  deleteStepButton,
+                              resetBeforeScript, clearScriptButton, filterTree};
     for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
-    LoadedName->setFocusPolicy(Qt::NoFocus);
+    loadedNameLabel->setFocusPolicy(Qt::NoFocus);
 }
 
 void TMainForm::AttachForms(TAboutForm* about, TProgressForm* progress) {
@@ -435,13 +436,13 @@ void TMainForm::AttachForms(TAboutForm* about, TProgressForm* progress) {
 // Called with FrameLock held, possibly on the worker: copy the frame and
 // post one repaint request, never waiting for it.
 void TMainForm::PresentPictureView() {
-    Image1->TakePictureView();
+    skinImage->TakePictureView();
     if (QThread::currentThread() != thread()) FeedZoomWindow();  // a pass of the worker
     ScheduleRepaint();
 }
 
 void TMainForm::PresentGraphView() {
-    Image1->TakeGraphView();
+    skinImage->TakeGraphView();
     ScheduleRepaint();
 }
 
@@ -451,8 +452,8 @@ void TMainForm::ScheduleRepaint() {
         this,
         [this] {
             repaintPending_ = false;
-            Image1->update(QRect(kPictureViewAt, QSize(kDisplayWidth, kDisplayHeight)));
-            Image1->update(QRect(kGraphViewAt, QSize(kGraphWidth, kGraphHeight)));
+            skinImage->update(QRect(kPictureViewAt, QSize(kDisplayWidth, kDisplayHeight)));
+            skinImage->update(QRect(kGraphViewAt, QSize(kGraphWidth, kGraphHeight)));
         },
         Qt::QueuedConnection);
 }
@@ -463,7 +464,7 @@ void TMainForm::BlitViews() {
     PresentGraphView();
 }
 
-void TMainForm::Timer1Timer() { BlitViews(); }
+void TMainForm::onRepaintTimer() { BlitViews(); }
 
 void TMainForm::showEvent(QShowEvent* e) {
     if (!shownOnce_) {
@@ -482,11 +483,11 @@ void TMainForm::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
 }
 
-void TMainForm::UpdateRunLabel() { PasteImg->setVisible(ws_.BrightnessRunShown); }
+void TMainForm::UpdateRunLabel() { runLabel->setVisible(ws_.BrightnessRunShown); }
 
 void TMainForm::ResetPictureAndHistory() {
     ResetPicture(ws_);
-    FHist->clear();
+    historyList->clear();
 }
 
 void TMainForm::ShowError(const std::exception& e) {
@@ -495,23 +496,23 @@ void TMainForm::ShowError(const std::exception& e) {
 
 // ---- title bar ----
 
-void TMainForm::TitleImgClick() { TitlePopup->popup(QPoint(x() + TitleImg->x(), y() + TitleImg->y() + 20)); }
+void TMainForm::openTitleMenu() { titleMenu->popup(QPoint(x() + menuImage->x(), y() + menuImage->y() + 20)); }
 
-void TMainForm::TitleImgDblClick() { EndProgram(); }
-void TMainForm::CloseImgClick() { EndProgram(); }
-void TMainForm::Close1Click() { EndProgram(); }
+void TMainForm::closeFromMenuImage() { EndProgram(); }
+void TMainForm::closeFromTitleBar() { EndProgram(); }
+void TMainForm::closeFromMenu() { EndProgram(); }
 void TMainForm::EndProgram() { seams_->Quit(); }
 
-void TMainForm::MiniImgClick() { showMinimized(); }
-void TMainForm::Minimieren1Click() { showMinimized(); }
+void TMainForm::minimizeFromTitleBar() { showMinimized(); }
+void TMainForm::minimizeFromMenu() { showMinimized(); }
 
-void TMainForm::About1Click() {
+void TMainForm::showAbout() {
     if (aboutForm_) aboutForm_->exec();
 }
 
 // ---- mouse on the skin: window drag or line tool ----
 
-void TMainForm::Image1MouseDown(Qt::MouseButton button, QPoint pos, QPoint globalPos) {
+void TMainForm::onSkinMouseDown(Qt::MouseButton button, QPoint pos, QPoint globalPos) {
     if (button == Qt::LeftButton && HitTest(pos.x(), pos.y()) == kHitCaption) {
         // The title bar: the system drags the window if it can; otherwise
         // follow the mouse ourselves while the button is held.
@@ -525,7 +526,7 @@ void TMainForm::Image1MouseDown(Qt::MouseButton button, QPoint pos, QPoint globa
     if (b && LineToolMouseDown(ws_, *b, pos.x(), pos.y())) UpdateRunLabel();
 }
 
-void TMainForm::Image1MouseMove(QPoint pos, QPoint globalPos) {
+void TMainForm::onSkinMouseMove(QPoint pos, QPoint globalPos) {
     if (movingWindow_) {
         move(moveStartPos_ + (globalPos - movePressGlobal_));
         return;
@@ -533,7 +534,7 @@ void TMainForm::Image1MouseMove(QPoint pos, QPoint globalPos) {
     LineToolMouseMove(ws_, pos.x(), pos.y());
 }
 
-void TMainForm::Image1MouseUp(Qt::MouseButton button, QPoint pos) {
+void TMainForm::onSkinMouseUp(Qt::MouseButton button, QPoint pos) {
     if (movingWindow_) {
         if (button == Qt::LeftButton) movingWindow_ = false;
         return;
@@ -544,13 +545,13 @@ void TMainForm::Image1MouseUp(Qt::MouseButton button, QPoint pos) {
 
 // ---- picture commands ----
 
-void TMainForm::LoadFileBtnClick() {
+void TMainForm::loadPicture() {
     const QString path = AskOpenFile(FolderKind::Pictures, QString::fromUtf8(kGfxFilter), QStringLiteral("VGA"));
     if (path.isEmpty()) return;
-    const QString shownName = LoadedName->text();
+    const QString shownName = loadedNameLabel->text();
     ws_.BrightnessRunShown = false;
     UpdateRunLabel();
-    LoadedName->setText(LoadedNameText(path));
+    loadedNameLabel->setText(LoadedNameText(path));
     try {
         std::string detail;
         const LoadOutcome outcome = LoadPictureFile(ws_, FsPath(path), &detail);
@@ -561,7 +562,7 @@ void TMainForm::LoadFileBtnClick() {
             seams_->Message(this, msg.kind == MessageKind::Warning ? MessageType::Warning : MessageType::Error,
                             refused ? QString::fromStdString(detail) : MessageText(msg.text));
         if (refused) {
-            LoadedName->setText(shownName);
+            loadedNameLabel->setText(shownName);
             return;
         }
         if (outcome == LoadOutcome::Loaded) RememberRecentPicture(path);
@@ -592,7 +593,7 @@ bool TMainForm::OpenPictureFile(const QString& path) {
     ws_.PictureLoaded = true;
     ws_.BrightnessRunShown = false;
     UpdateRunLabel();
-    LoadedName->setText(LoadedNameText(path));
+    loadedNameLabel->setText(LoadedNameText(path));
     ResetPictureAndHistory();
     StartUndoHistory();
     RememberRecentPicture(path);
@@ -610,7 +611,7 @@ void TMainForm::dropEvent(QDropEvent* e) {
     OpenPictureFile(path);
 }
 
-void TMainForm::ResetBtnClick() {
+void TMainForm::resetPicture() {
     ResetPictureAndHistory();
     ws_.BrightnessRunShown = false;
     UpdateRunLabel();
@@ -620,34 +621,34 @@ void TMainForm::ResetBtnClick() {
 // ---- catalogue tree ----
 
 int TMainForm::SelectedFilterIndex() const {
-    const QList<QTreeWidgetItem*> selected = TreeView1->selectedItems();
+    const QList<QTreeWidgetItem*> selected = filterTree->selectedItems();
     if (selected.isEmpty()) return -1;
     return selected.constFirst()->data(0, Qt::UserRole).toInt();
 }
 
-void TMainForm::TreeView1Click() { FilterTimes->setValue(1); }
+void TMainForm::resetRepeatCount() { repeatCount->setValue(1); }
 
-void TMainForm::TreeView1DblClick() {
+void TMainForm::addFilterToScript() {
     const int index = SelectedFilterIndex();
     if (index < 0) return;
     if (!AppendScriptStep(ws_, static_cast<unsigned>(index))) {
         seams_->Message(this, MessageType::Warning, QString::fromUtf8(kScriptFullText));
         return;
     }
-    Script->addItem(Qs(FilterName(index)));
+    scriptList->addItem(Qs(FilterName(index)));
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == TreeView1->viewport()) {
-        if (e->type() == QEvent::MouseButtonRelease) TreeView1Click();
-        if (e->type() == QEvent::MouseButtonDblClick) TreeView1DblClick();
+    if (watched == filterTree->viewport()) {
+        if (e->type() == QEvent::MouseButtonRelease) resetRepeatCount();
+        if (e->type() == QEvent::MouseButtonDblClick) addFilterToScript();
     }
     return QWidget::eventFilter(watched, e);
 }
 
 // ---- filter runner ----
 
-void TMainForm::UseFilterBtnClick() {
+void TMainForm::useFilter() {
     if (calcRunning_ || !ws_.PictureLoaded || SelectedFilterIndex() < 0) return;
     ws_.BrightnessRunShown = false;
     UpdateRunLabel();
@@ -664,18 +665,18 @@ void TMainForm::Perform_Calc() {
 
 void TMainForm::Single_Filter() {
     runIndex_ = static_cast<unsigned>(SelectedFilterIndex());
-    runCount_ = RepeatCountFromText(FilterTimes->text().toStdString());
-    FilterTimes->setValue(runCount_);  // the box shows the count that runs
-    if (progressForm_) progressForm_->CalcProgress->setRange(0, runCount_ - 1);
+    runCount_ = RepeatCountFromText(repeatCount->text().toStdString());
+    repeatCount->setValue(runCount_);  // the box shows the count that runs
+    if (progressForm_) progressForm_->progressBar->setRange(0, runCount_ - 1);
     calc_.StartSingle(ws_, runIndex_, runCount_, this);
     RunProgressDialog();
 }
 
 void TMainForm::Script_Filter() {
-    if (progressForm_) progressForm_->CalcProgress->setRange(0, ws_.ScriptLength - 1);
-    if (ScriptReset->isChecked()) ResetPictureAndHistory();
+    if (progressForm_) progressForm_->progressBar->setRange(0, ws_.ScriptLength - 1);
+    if (resetBeforeScript->isChecked()) ResetPictureAndHistory();
     ws_.AbortRequested = false;
-    FilterTimes->setValue(1);
+    repeatCount->setValue(1);
     calc_.StartScript(ws_, this);
     RunProgressDialog();
 }
@@ -683,7 +684,7 @@ void TMainForm::Script_Filter() {
 void TMainForm::RunProgressDialog() {
     calcRunning_ = true;
     if (progressForm_) {
-        progressForm_->CalcProgress->setValue(0);
+        progressForm_->progressBar->setValue(0);
         progressForm_->exec();
     }
     // After Abort the dialog is gone but the worker still finishes its pass;
@@ -698,7 +699,7 @@ void TMainForm::Progress(int position) {
             this,
             [this] {
                 progressPending_ = false;
-                if (progressForm_) progressForm_->CalcProgress->setValue(latestProgress_);
+                if (progressForm_) progressForm_->progressBar->setValue(latestProgress_);
             },
             Qt::QueuedConnection);
     }
@@ -720,48 +721,48 @@ void TMainForm::OnCalcFinished() {
 void TMainForm::AddHistoryEntry(unsigned index, int count) {
     auto* item = new QListWidgetItem(Qs(HistoryEntryText(index, count)));
     item->setToolTip(item->text());  // the list may show it shortened
-    FHist->addItem(item);
+    historyList->addItem(item);
 }
 
-void TMainForm::ClearHistBtnClick() {
-    FHist->clear();
+void TMainForm::clearHistory() {
+    historyList->clear();
     undo_.ReplaceLines({});
     UpdateCommandStates();
 }
 
 // ---- scripts ----
 
-void TMainForm::RunScriptBtnClick() {
-    if (calcRunning_ || Script->count() < 1) return;
+void TMainForm::runScript() {
+    if (calcRunning_ || scriptList->count() < 1) return;
     ws_.BrightnessRunShown = false;
     UpdateRunLabel();
     ws_.CalcMode = 1;
     Perform_Calc();
 }
 
-void TMainForm::EraseScriptbtnClick() {
-    const QList<QListWidgetItem*> selected = Script->selectedItems();
+void TMainForm::deleteScriptStep() {
+    const QList<QListWidgetItem*> selected = scriptList->selectedItems();
     if (selected.isEmpty()) return;
-    const int row = Script->row(selected.constFirst());
+    const int row = scriptList->row(selected.constFirst());
     RemoveScriptStep(ws_, row);
-    delete Script->takeItem(row);
+    delete scriptList->takeItem(row);
     // The list moves the selection on to a neighbour; a second press must
     // not delete a step the user never chose.
-    Script->selectionModel()->clear();
+    scriptList->selectionModel()->clear();
 }
 
-void TMainForm::ClrScriptBtnClick() {
+void TMainForm::clearScript() {
     ClearScript(ws_);
-    Script->clear();
+    scriptList->clear();
 }
 
-void TMainForm::LoadScriptBtnClick() {
+void TMainForm::loadScript() {
     const QString path = AskOpenFile(FolderKind::Scripts, QString::fromUtf8(kScriptFilter), QStringLiteral("OMS"));
     if (path.isEmpty()) return;
     // The old script is gone before the file is opened.
-    ClrScriptBtnClick();
+    clearScript();
     try {
-        ReadScriptFile(ws_, FsPath(path), [this](const std::string& name) { Script->addItem(Qs(name)); });
+        ReadScriptFile(ws_, FsPath(path), [this](const std::string& name) { scriptList->addItem(Qs(name)); });
     } catch (const IoError& e) {
         ShowError(e);
     } catch (const ListIndexError& e) {
@@ -771,7 +772,7 @@ void TMainForm::LoadScriptBtnClick() {
     }
 }
 
-void TMainForm::SaveScriptBtnClick() {
+void TMainForm::saveScript() {
     const QString path = AskSaveFile(FolderKind::Scripts, QString::fromUtf8(kScriptFilter), QStringLiteral("OMS"));
     if (path.isEmpty()) return;
     try {

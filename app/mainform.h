@@ -1,4 +1,58 @@
 // The borderless main window with its skin, title bar and every control.
+//
+// Members and the control names (objectName) they carry; the object names
+// are the documented ones, found by findChild and kept as they always were.
+//   skinImage            Image1
+//   titleBar             TitleBar
+//   titleLabel           Label2
+//   minimizeImage        MiniImg
+//   closeImage           CloseImg
+//   menuImage            TitleImg
+//   runLabel             PasteImg
+//   filterList           FilterList
+//   loadButton           LoadFileBtn
+//   historyList          FHist
+//   resetButton          ResetBtn
+//   useFilterButton      UseFilterBtn
+//   repeatCount          FilterTimes
+//   clearHistoryButton   ClearHistBtn
+//   scriptPanel          Panel1
+//   filterTree           TreeView1
+//   loadedNameLabel      LoadedName
+//   scriptGroup          GroupBox1
+//   scriptList           Script
+//   runScriptButton      RunScriptBtn
+//   loadScriptButton     LoadScriptBtn
+//   saveScriptButton     SaveScriptBtn
+//   deleteStepButton     EraseScriptbtn
+//   resetBeforeScript    ScriptReset
+//   clearScriptButton    ClrScriptBtn
+//   titleMenu            TitlePopup
+//   minimizeItem         Minimieren1
+//   menuSeparator        N1
+//   closeItem            Close1
+//   aboutItem            About1
+//   openPictureItem      OpenPicture1
+//   useFilterItem        UseFilter1
+//   recentMenu           RecentMenu
+//   repaintTimer         Timer1
+//   undoItem             UndoItem
+//   redoItem             RedoItem
+//   savePictureItem      SavePictureItem
+//   exportHistogramItem  ExportHistogramItem
+//   exportRunItem        ExportRunItem
+//   zoomItem             ZoomItem
+// TProgressForm:
+//   messageLabel         Label1
+//   progressBar          CalcProgress
+//   abortButton          AbortBtn
+// TAboutForm:
+//   titleLabel           Label1
+//   writtenByLabel       Label2
+//   firstAuthorLabel     Label3
+//   secondAuthorLabel    Label4
+//   thirdAuthorLabel     Label5
+//   okButton             Button1
 #pragma once
 
 #include <QLabel>
@@ -44,7 +98,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 };
 
-// Image1: the skin under everything, with the two views drawn into it.
+// skinImage: the skin under everything, with the two views drawn into it.
 // The views show what was last presented (a blit), not the frames as they
 // change: the rubber band lives in the frame only between two draws.
 class TSkinImage : public QWidget {
@@ -91,48 +145,48 @@ public:
     int SelectedFilterIndex() const;
     bool CalculationRunning() const { return calcRunning_; }
 
-    // Controls, named as the form shows them.
-    TSkinImage* Image1;
-    TPicture* TitleBar;
-    QLabel* Label2;
-    TPicture* MiniImg;
-    TPicture* CloseImg;
-    TPicture* TitleImg;
-    TPicture* PasteImg;
-    QListWidget* FilterList;
-    QPushButton* LoadFileBtn;
-    QListWidget* FHist;
-    QPushButton* ResetBtn;
-    QPushButton* UseFilterBtn;
-    QSpinBox* FilterTimes;
-    QPushButton* ClearHistBtn;
-    QFrame* Panel1;
-    QTreeWidget* TreeView1;
-    QLabel* LoadedName;
-    QGroupBox* GroupBox1;
-    QListWidget* Script;
-    QPushButton* RunScriptBtn;
-    QPushButton* LoadScriptBtn;
-    QPushButton* SaveScriptBtn;
-    QPushButton* EraseScriptbtn;
-    QCheckBox* ScriptReset;
-    QPushButton* ClrScriptBtn;
-    QMenu* TitlePopup;
-    QAction* Minimieren1;
-    QAction* N1;
-    QAction* Close1;
-    QAction* About1;
-    QAction* OpenPicture1;
-    QAction* UseFilter1;
-    QMenu* RecentMenu;
-    QTimer* Timer1;
+    // Controls; their object names are in the table at the top.
+    TSkinImage* skinImage;
+    TPicture* titleBar;
+    QLabel* titleLabel;
+    TPicture* minimizeImage;
+    TPicture* closeImage;
+    TPicture* menuImage;
+    TPicture* runLabel;
+    QListWidget* filterList;
+    QPushButton* loadButton;
+    QListWidget* historyList;
+    QPushButton* resetButton;
+    QPushButton* useFilterButton;
+    QSpinBox* repeatCount;
+    QPushButton* clearHistoryButton;
+    QFrame* scriptPanel;
+    QTreeWidget* filterTree;
+    QLabel* loadedNameLabel;
+    QGroupBox* scriptGroup;
+    QListWidget* scriptList;
+    QPushButton* runScriptButton;
+    QPushButton* loadScriptButton;
+    QPushButton* saveScriptButton;
+    QPushButton* deleteStepButton;
+    QCheckBox* resetBeforeScript;
+    QPushButton* clearScriptButton;
+    QMenu* titleMenu;
+    QAction* minimizeItem;
+    QAction* menuSeparator;
+    QAction* closeItem;
+    QAction* aboutItem;
+    QAction* openPictureItem;
+    QAction* useFilterItem;
+    QMenu* recentMenu;
+    QTimer* repaintTimer;
     // The workbench's own commands, in the popup after the items above.
-    QAction* UndoItem = nullptr;
-    QAction* RedoItem = nullptr;
-    QAction* SavePictureItem = nullptr;
-    QAction* ExportHistogramItem = nullptr;
-    QAction* ExportRunItem = nullptr;
-    QAction* ZoomItem = nullptr;
+    QAction* undoItem = nullptr;
+    QAction* redoItem = nullptr;
+    QAction* savePictureItem = nullptr;
+    QAction* exportHistogramItem = nullptr;
+    QAction* exportRunItem = nullptr;
+    QAction* zoomItem = nullptr;
 
     ravix::UndoHistory& UndoSteps() { return undo_; }
     ravix::gui::Settings& AppSettings() { return *settings_; }
@@ -141,41 +195,41 @@ public:
     void UpdateCommandStates();
 
 public slots:
-    void LoadFileBtnClick();
-    void ResetBtnClick();
-    void UseFilterBtnClick();
-    void ClearHistBtnClick();
-    void TreeView1Click();
-    void TreeView1DblClick();
-    void RunScriptBtnClick();
-    void EraseScriptbtnClick();
-    void ClrScriptBtnClick();
-    void LoadScriptBtnClick();
-    void SaveScriptBtnClick();
-    void TitleImgClick();
-    void TitleImgDblClick();
-    void MiniImgClick();
-    void CloseImgClick();
-    void Minimieren1Click();
-    void Close1Click();
-    void About1Click();
-    void Timer1Timer();
-    void UndoClick();
-    void RedoClick();
-    void HistoryLineClick(int row);
-    void SavePictureClick();
-    void ExportHistogramClick();
-    void ExportRunClick();
-    void ZoomClick();
+    void loadPicture();
+    void resetPicture();
+    void useFilter();
+    void clearHistory();
+    void resetRepeatCount();
+    void addFilterToScript();
+    void runScript();
+    void deleteScriptStep();
+    void clearScript();
+    void loadScript();
+    void saveScript();
+    void openTitleMenu();
+    void closeFromMenuImage();
+    void minimizeFromTitleBar();
+    void closeFromTitleBar();
+    void minimizeFromMenu();
+    void closeFromMenu();
+    void showAbout();
+    void onRepaintTimer();
+    void undoStep();
+    void redoStep();
+    void goToHistoryLine(int row);
+    void savePicture();
+    void exportHistogram();
+    void exportBrightnessRun();
+    void showZoomWindow();
     // Loads a picture as a drop, the command line and the recent list do: a
     // file that cannot be read leaves the open picture and all its state.
     bool OpenPictureFile(const QString& path);
 
 public:
-    // Image1's mouse events, client coordinates.
-    void Image1MouseDown(Qt::MouseButton button, QPoint pos, QPoint globalPos);
-    void Image1MouseMove(QPoint pos, QPoint globalPos);
-    void Image1MouseUp(Qt::MouseButton button, QPoint pos);
+    // skinImage's mouse events, client coordinates.
+    void onSkinMouseDown(Qt::MouseButton button, QPoint pos, QPoint globalPos);
+    void onSkinMouseMove(QPoint pos, QPoint globalPos);
+    void onSkinMouseUp(Qt::MouseButton button, QPoint pos);
 
     void UpdateRunLabel();
     void AddHistoryEntry(unsigned index, int count);

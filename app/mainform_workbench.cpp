@@ -53,7 +53,7 @@ void TMainForm::BuildWorkbenchCommands() {
     undo_.SetBudget(static_cast<std::size_t>(settings_->undoBudget()));
 
     auto item = [this](const char* name, const QString& text, QList<QKeySequence> keys, void (TMainForm::*slot)()) {
-        QAction* a = TitlePopup->addAction(text);
+        QAction* a = titleMenu->addAction(text);
         a->setObjectName(QString::fromLatin1(name));
         a->setShortcuts(keys);
         a->setShortcutContext(Qt::WindowShortcut);
@@ -61,35 +61,35 @@ void TMainForm::BuildWorkbenchCommands() {
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    TitlePopup->addSeparator();
-    UndoItem = item("UndoItem", QStringLiteral("&Undo"), {QKeySequence(Qt::CTRL | Qt::Key_Z)}, &TMainForm::UndoClick);
-    RedoItem = item("RedoItem", QStringLiteral("&Redo"),
+    titleMenu->addSeparator();
+    undoItem = item("UndoItem", QStringLiteral("&Undo"), {QKeySequence(Qt::CTRL | Qt::Key_Z)}, &TMainForm::undoStep);
+    redoItem = item("RedoItem", QStringLiteral("&Redo"),
                     {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
-                    &TMainForm::RedoClick);
-    TitlePopup->addSeparator();
-    SavePictureItem = item("SavePictureItem", QStringLiteral("&Save picture..."), {QKeySequence(Qt::CTRL | Qt::Key_S)},
-                           &TMainForm::SavePictureClick);
-    ExportHistogramItem =
-        item("ExportHistogramItem", QStringLiteral("Export &histogram..."), {}, &TMainForm::ExportHistogramClick);
-    ExportRunItem =
-        item("ExportRunItem", QStringLiteral("Export &brightness run..."), {}, &TMainForm::ExportRunClick);
-    ZoomItem = item("ZoomItem", QStringLiteral("&Zoom window"), {QKeySequence(Qt::Key_Space)}, &TMainForm::ZoomClick);
-    connect(TitlePopup, &QMenu::aboutToShow, this, &TMainForm::UpdateCommandStates);
+                    &TMainForm::redoStep);
+    titleMenu->addSeparator();
+    savePictureItem = item("SavePictureItem", QStringLiteral("&Save picture..."), {QKeySequence(Qt::CTRL | Qt::Key_S)},
+                           &TMainForm::savePicture);
+    exportHistogramItem =
+        item("ExportHistogramItem", QStringLiteral("Export &histogram..."), {}, &TMainForm::exportHistogram);
+    exportRunItem =
+        item("ExportRunItem", QStringLiteral("Export &brightness run..."), {}, &TMainForm::exportBrightnessRun);
+    zoomItem = item("ZoomItem", QStringLiteral("&Zoom window"), {QKeySequence(Qt::Key_Space)}, &TMainForm::showZoomWindow);
+    connect(titleMenu, &QMenu::aboutToShow, this, &TMainForm::UpdateCommandStates);
 
     auto* spaceFilter = new SpaceStaysWithButtons(this);
     for (QAbstractButton* b : findChildren<QAbstractButton*>()) b->installEventFilter(spaceFilter);
 
-    connect(FHist, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { HistoryLineClick(FHist->row(i)); });
+    connect(historyList, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { goToHistoryLine(historyList->row(i)); });
     UpdateCommandStates();
 }
 
 void TMainForm::UpdateCommandStates() {
-    if (!UndoItem) return;
-    UndoItem->setEnabled(undo_.CanUndo());
-    RedoItem->setEnabled(undo_.CanRedo());
-    SavePictureItem->setEnabled(ws_.PictureLoaded);
-    ExportHistogramItem->setEnabled(ws_.PictureLoaded);
-    ExportRunItem->setEnabled(ws_.PictureLoaded && ws_.BrightnessRunShown);
+    if (!undoItem) return;
+    undoItem->setEnabled(undo_.CanUndo());
+    redoItem->setEnabled(undo_.CanRedo());
+    savePictureItem->setEnabled(ws_.PictureLoaded);
+    exportHistogramItem->setEnabled(ws_.PictureLoaded);
+    exportRunItem->setEnabled(ws_.PictureLoaded && ws_.BrightnessRunShown);
 }
 
 // ---- undo ----
@@ -103,8 +103,8 @@ void TMainForm::StartUndoHistory() {
 void TMainForm::RecordStep() {
     if (!ws_.PictureLoaded) return;
     std::vector<std::string> lines;
-    for (int i = 0; i < FHist->count(); ++i)
-        if (!FHist->item(i)->data(kGreyedRole).toBool()) lines.push_back(FHist->item(i)->text().toStdString());
+    for (int i = 0; i < historyList->count(); ++i)
+        if (!historyList->item(i)->data(kGreyedRole).toBool()) lines.push_back(historyList->item(i)->text().toStdString());
     undo_.Push(ws_.CurrentPicture, lines);
     // The lines a redo would have brought back are gone with this step.
     ShowHistoryLines(lines, lines.size());
@@ -124,8 +124,8 @@ void TMainForm::RestoreStep(const UndoState* state) {
 }
 
 void TMainForm::ShowHistoryLines(const std::vector<std::string>& lines, std::size_t active) {
-    FHist->clear();
-    const QColor grey = FHist->palette().color(QPalette::Disabled, QPalette::Text);
+    historyList->clear();
+    const QColor grey = historyList->palette().color(QPalette::Disabled, QPalette::Text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         auto* item = new QListWidgetItem(QString::fromStdString(lines[i]));
         item->setToolTip(item->text());
@@ -133,19 +133,19 @@ void TMainForm::ShowHistoryLines(const std::vector<std::string>& lines, std::siz
             item->setForeground(grey);
             item->setData(kGreyedRole, true);
         }
-        FHist->addItem(item);
+        historyList->addItem(item);
     }
 }
 
-void TMainForm::UndoClick() {
+void TMainForm::undoStep() {
     if (!calcRunning_) RestoreStep(undo_.Undo());
 }
 
-void TMainForm::RedoClick() {
+void TMainForm::redoStep() {
     if (!calcRunning_) RestoreStep(undo_.Redo());
 }
 
-void TMainForm::HistoryLineClick(int row) {
+void TMainForm::goToHistoryLine(int row) {
     if (!calcRunning_ && row >= 0) RestoreStep(undo_.GoTo(static_cast<std::size_t>(row)));
 }
 
@@ -182,7 +182,7 @@ bool TMainForm::WriteOrReport(const QString& path, const std::vector<std::uint8_
     return false;
 }
 
-void TMainForm::SavePictureClick() {
+void TMainForm::savePicture() {
     if (calcRunning_ || !ws_.PictureLoaded) return;
     QString pattern;
     const QString typed = AskSaveFile(FolderKind::Saves, QString::fromUtf8(kSavePictureFilter), QString(), &pattern);
@@ -198,7 +198,7 @@ void TMainForm::SavePictureClick() {
     WriteOrReport(path, bytes);
 }
 
-void TMainForm::ExportHistogramClick() {
+void TMainForm::exportHistogram() {
     if (calcRunning_ || !ws_.PictureLoaded) return;
     const QString path = AskSaveFile(FolderKind::Saves, QString::fromUtf8(kCsvFilter), QStringLiteral("csv"));
     if (path.isEmpty()) return;
@@ -210,7 +210,7 @@ void TMainForm::ExportHistogramClick() {
     WriteOrReport(GraphPathBeside(path), EncodeRgbPng(kGraphWidth, kGraphHeight, GraphFrameRgb(histogram).data()));
 }
 
-void TMainForm::ExportRunClick() {
+void TMainForm::exportBrightnessRun() {
     if (calcRunning_ || !ws_.PictureLoaded || !ws_.BrightnessRunShown) return;
     const QString path = AskSaveFile(FolderKind::Saves, QString::fromUtf8(kCsvFilter), QStringLiteral("csv"));
     if (path.isEmpty()) return;
@@ -227,7 +227,7 @@ void TMainForm::ExportRunClick() {
 
 // ---- zoom window ----
 
-void TMainForm::ZoomClick() {
+void TMainForm::showZoomWindow() {
     if (!zoom_) {
         auto* zoom = new TZoomWindow(ws_.FrameLock, this);
         const QByteArray geometry = settings_->zoomGeometry();

@@ -26,29 +26,29 @@ TProgressForm::TProgressForm(ravix::Workspace& ws, QWidget* parent)
     move(317, 243);
     setModal(true);
 
-    Label1 = new QLabel(
+    messageLabel = new QLabel(
         QStringLiteral("Calculation in progress - please wait or click abort to abort calculation."), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    messageLabel->setObjectName(QStringLiteral("Label1"));
     FitLabel();
 
-    CalcProgress = new QProgressBar(this);
-    CalcProgress->setObjectName(QStringLiteral("CalcProgress"));
-    CalcProgress->setGeometry(8, 32, 337, 16);
-    CalcProgress->setTextVisible(false);
-    CalcProgress->setRange(0, 0);
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("CalcProgress"));
+    progressBar->setGeometry(8, 32, 337, 16);
+    progressBar->setTextVisible(false);
+    progressBar->setRange(0, 0);
 
-    AbortBtn = new QPushButton(QStringLiteral("&Abort"), this);
-    AbortBtn->setObjectName(QStringLiteral("AbortBtn"));
-    AbortBtn->setGeometry(123, 56, 105, 25);
-    connect(AbortBtn, &QPushButton::clicked, this, &TProgressForm::AbortBtnClick);
+    abortButton = new QPushButton(QStringLiteral("&Abort"), this);
+    abortButton->setObjectName(QStringLiteral("AbortBtn"));
+    abortButton->setGeometry(123, 56, 105, 25);
+    connect(abortButton, &QPushButton::clicked, this, &TProgressForm::abortCalculation);
 }
 
-void TProgressForm::AbortBtnClick() {
+void TProgressForm::abortCalculation() {
     ws_.AbortRequested = true;
     done(kAbortResult);
 }
 
-void TProgressForm::reject() { AbortBtnClick(); }
+void TProgressForm::reject() { abortCalculation(); }
 
 void TProgressForm::CloseForFinish() {
     if (isVisible()) done(QDialog::Accepted);
@@ -58,23 +58,23 @@ void TProgressForm::CloseForFinish() {
 // its place when it fits there, moves towards the edges when that is enough,
 // and wraps above the progress bar only when one line cannot hold it.
 void TProgressForm::FitLabel() {
-    Label1->setWordWrap(false);  // measured as one line
-    const QFontMetrics fm(Label1->font());
-    const int textWidth = std::max(fm.horizontalAdvance(Label1->text()), Label1->sizeHint().width());
-    const int lineHeight = Label1->sizeHint().height();
+    messageLabel->setWordWrap(false);  // measured as one line
+    const QFontMetrics fm(messageLabel->font());
+    const int textWidth = std::max(fm.horizontalAdvance(messageLabel->text()), messageLabel->sizeHint().width());
+    const int lineHeight = messageLabel->sizeHint().height();
     if (kLabelLeft + textWidth + kLabelLeft <= width()) {
-        Label1->setGeometry(kLabelLeft, kLabelTop, textWidth, lineHeight);
+        messageLabel->setGeometry(kLabelLeft, kLabelTop, textWidth, lineHeight);
     } else if (textWidth + 2 <= width()) {
-        Label1->setGeometry((width() - textWidth) / 2, kLabelTop, textWidth, lineHeight);
+        messageLabel->setGeometry((width() - textWidth) / 2, kLabelTop, textWidth, lineHeight);
     } else {
-        Label1->setWordWrap(true);
+        messageLabel->setWordWrap(true);
         const int wrapWidth = width() - 2 * kLabelLeft;
-        const int height = Label1->heightForWidth(wrapWidth);
-        Label1->setGeometry(kLabelLeft, std::max(0, std::min(kLabelTop, kBarTop - height)), wrapWidth, height);
+        const int height = messageLabel->heightForWidth(wrapWidth);
+        messageLabel->setGeometry(kLabelLeft, std::max(0, std::min(kLabelTop, kBarTop - height)), wrapWidth, height);
     }
 }
 
 void TProgressForm::changeEvent(QEvent* e) {
     QDialog::changeEvent(e);
-    if (e->type() == QEvent::FontChange && Label1) FitLabel();
+    if (e->type() == QEvent::FontChange && messageLabel) FitLabel();
 }

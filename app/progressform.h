@@ -21,12 +21,12 @@ public:
     // Closes the dialog because the worker has ended (not an Abort).
     void CloseForFinish();
 
-    QLabel* Label1 = nullptr;
-    QProgressBar* CalcProgress;
-    QPushButton* AbortBtn;
+    QLabel* messageLabel = nullptr;
+    QProgressBar* progressBar;
+    QPushButton* abortButton;
 
 public slots:
-    void AbortBtnClick();
+    void abortCalculation();
     // Escape, the close box and the system menu count as Abort.
     void reject() override;
 
@@ -34,7 +34,7 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
-    // Places Label1 so its whole text shows in the fixed client area.
+    // Places messageLabel so its whole text shows in the fixed client area.
     void FitLabel();
 
     ravix::Workspace& ws_;

@@ -68,7 +68,7 @@ struct CountingSurface : ravix::ViewSurface {
 
 void Load(Workbench& wb, const QString& path) {
     wb.seams.filesToOpen << path;
-    wb.main.LoadFileBtn->click();
+    wb.main.loadButton->click();
 }
 
 // Replaces the box's text by keystrokes, as the user would.
@@ -94,10 +94,10 @@ private slots:
     void loadFileShowsThePicture() {
         Workbench wb;
         wb.Show();
-        wb.main.FHist->addItem(QStringLiteral("Blur x 1"));
+        wb.main.historyList->addItem(QStringLiteral("Blur x 1"));
         wb.ws->BrightnessRunShown = true;
         wb.main.UpdateRunLabel();
-        QVERIFY(wb.main.PasteImg->isVisible());
+        QVERIFY(wb.main.runLabel->isVisible());
 
         Load(wb, SamplePath("PORTRAIT.VGA"));
         QCOMPARE(wb.seams.openFilters, QStringList{QString::fromUtf8(ravix::kGfxFilter)});
@@ -106,9 +106,9 @@ private slots:
         const QByteArray file = FileBytes(SamplePath("PORTRAIT.VGA"));
         QCOMPARE(Picture(wb.ws->LoadedPicture), file);
         QCOMPARE(Picture(wb.ws->CurrentPicture), file);
-        QCOMPARE(wb.main.FHist->count(), 0);
-        QVERIFY(!wb.main.PasteImg->isVisible());
-        QCOMPARE(wb.main.LoadedName->text(), SamplePath("PORTRAIT.VGA"));  // short enough to stay whole
+        QCOMPARE(wb.main.historyList->count(), 0);
+        QVERIFY(!wb.main.runLabel->isVisible());
+        QCOMPARE(wb.main.loadedNameLabel->text(), SamplePath("PORTRAIT.VGA"));  // short enough to stay whole
         // The picture view shows the picture through the palette.
         for (int i : {0, 12345, 63999})
             QCOMPARE(wb.ws->DisplayFrame[i], wb.ws->GreyLut[static_cast<unsigned char>(file[i])]);
@@ -119,11 +119,11 @@ private slots:
         wb.Show();
         wb.ws->BrightnessRunShown = true;
         wb.main.UpdateRunLabel();
-        wb.main.FHist->addItem(QStringLiteral("Blur x 1"));
-        wb.main.LoadFileBtn->click();  // no answer: cancelled
-        QVERIFY(wb.main.PasteImg->isVisible());
-        QCOMPARE(wb.main.FHist->count(), 1);
-        QCOMPARE(wb.main.LoadedName->text(), QStringLiteral("No file loaded..."));
+        wb.main.historyList->addItem(QStringLiteral("Blur x 1"));
+        wb.main.loadButton->click();  // no answer: cancelled
+        QVERIFY(wb.main.runLabel->isVisible());
+        QCOMPARE(wb.main.historyList->count(), 1);
+        QCOMPARE(wb.main.loadedNameLabel->text(), QStringLiteral("No file loaded..."));
     }
 
     void loadFailuresShowMessageThenReset_data() {
@@ -150,14 +150,14 @@ private slots:
         Load(wb, SamplePath("PORTRAIT.VGA"));
         const QByteArray loaded = Picture(wb.ws->LoadedPicture);
         wb.ws->CurrentPicture.fill(9);
-        wb.main.FHist->addItem(QStringLiteral("Blur x 1"));
+        wb.main.historyList->addItem(QStringLiteral("Blur x 1"));
 
         Load(wb, path);
         QCOMPARE(wb.seams.messages, QStringList{message});
-        QCOMPARE(wb.main.LoadedName->text(), path);  // names the file that failed
+        QCOMPARE(wb.main.loadedNameLabel->text(), path);  // names the file that failed
         QCOMPARE(wb.ws->PictureLoaded, size >= 0);   // only a failed open clears it
         QCOMPARE(Picture(wb.ws->CurrentPicture), loaded);
-        QCOMPARE(wb.main.FHist->count(), 0);
+        QCOMPARE(wb.main.historyList->count(), 0);
     }
 
     void longPathIsShortenedAtFolders() {
@@ -169,7 +169,7 @@ private slots:
         Workbench wb;
         Load(wb, path);
         // Folders are dropped from the front until at most 45 characters are left.
-        QCOMPARE(wb.main.LoadedName->text(), QStringLiteral(".../aaaaaaaaaa/bbbbbbbbbb/cccccccccc/PICTURE.VGA"));
+        QCOMPARE(wb.main.loadedNameLabel->text(), QStringLiteral(".../aaaaaaaaaa/bbbbbbbbbb/cccccccccc/PICTURE.VGA"));
     }
 
     void resetRestoresPictureAndEmptiesHistory() {
@@ -177,14 +177,14 @@ private slots:
         wb.Show();
         Load(wb, SamplePath("SHAPES.VGA"));
         wb.ws->CurrentPicture.fill(200);
-        wb.main.FHist->addItem(QStringLiteral("Blur x 1"));
+        wb.main.historyList->addItem(QStringLiteral("Blur x 1"));
         wb.ws->BrightnessRunShown = true;
         wb.main.UpdateRunLabel();
-        wb.main.ResetBtn->click();
+        wb.main.resetButton->click();
         QCOMPARE(Picture(wb.ws->CurrentPicture), FileBytes(SamplePath("SHAPES.VGA")));
-        QCOMPARE(wb.main.FHist->count(), 0);
+        QCOMPARE(wb.main.historyList->count(), 0);
         QVERIFY(!wb.ws->BrightnessRunShown);
-        QVERIFY(!wb.main.PasteImg->isVisible());
+        QVERIFY(!wb.main.runLabel->isVisible());
     }
 
     void useFilterRunsTheSelectedFilterNTimes() {
@@ -192,20 +192,20 @@ private slots:
         wb.Show();
         Load(wb, SamplePath("PORTRAIT.VGA"));
         const QByteArray loaded = Picture(wb.ws->LoadedPicture);
-        ClickTreeItem(wb.main.TreeView1, QStringLiteral("Lighten"));
+        ClickTreeItem(wb.main.filterTree, QStringLiteral("Lighten"));
         QCOMPARE(wb.main.SelectedFilterIndex(), 5);
-        wb.main.FilterTimes->setValue(3);
+        wb.main.repeatCount->setValue(3);
         wb.ws->BrightnessRunShown = true;
         wb.main.UpdateRunLabel();
 
-        wb.main.UseFilterBtn->click();  // returns when the progress dialog has closed
+        wb.main.useFilterButton->click();  // returns when the progress dialog has closed
         QTRY_VERIFY(!wb.main.CalculationRunning());
         QVERIFY(wb.main.isEnabled());
         QVERIFY(!wb.progress.isVisible());
-        QCOMPARE(Items(wb.main.FHist), QStringList{QStringLiteral("Lighten x 3")});
-        QCOMPARE(wb.progress.CalcProgress->maximum(), 2);
-        QTRY_COMPARE(wb.progress.CalcProgress->value(), 2);
-        QVERIFY(!wb.main.PasteImg->isVisible());
+        QCOMPARE(Items(wb.main.historyList), QStringList{QStringLiteral("Lighten x 3")});
+        QCOMPARE(wb.progress.progressBar->maximum(), 2);
+        QTRY_COMPARE(wb.progress.progressBar->value(), 2);
+        QVERIFY(!wb.main.runLabel->isVisible());
         const QByteArray expected = LightenedBy(loaded, 3);
         QCOMPARE(Picture(wb.ws->CurrentPicture), expected);
         // The histogram is that of the result.
@@ -216,15 +216,15 @@ private slots:
     void useFilterNeedsPictureAndFilterNode() {
         Workbench wb;
         wb.Show();
-        ClickTreeItem(wb.main.TreeView1, QStringLiteral("Lighten"));
-        wb.main.UseFilterBtn->click();  // no picture yet
-        QCOMPARE(wb.main.FHist->count(), 0);
+        ClickTreeItem(wb.main.filterTree, QStringLiteral("Lighten"));
+        wb.main.useFilterButton->click();  // no picture yet
+        QCOMPARE(wb.main.historyList->count(), 0);
 
         Load(wb, SamplePath("PORTRAIT.VGA"));
-        ClickTreeItem(wb.main.TreeView1, QStringLiteral("Sonstiges"));
+        ClickTreeItem(wb.main.filterTree, QStringLiteral("Sonstiges"));
         QCOMPARE(wb.main.SelectedFilterIndex(), -1);
-        wb.main.UseFilterBtn->click();
-        QCOMPARE(wb.main.FHist->count(), 0);
+        wb.main.useFilterButton->click();
+        QCOMPARE(wb.main.historyList->count(), 0);
         QCOMPARE(Picture(wb.ws->CurrentPicture), Picture(wb.ws->LoadedPicture));
         QVERIFY(!wb.main.CalculationRunning());
     }
@@ -232,13 +232,13 @@ private slots:
     void treeClickSetsRepeatCountToOne() {
         Workbench wb;
         wb.Show();
-        wb.main.FilterTimes->setValue(7);
-        ClickTreeItem(wb.main.TreeView1, QStringLiteral("Smoothing"));
-        QCOMPARE(wb.main.FilterTimes->value(), 1);
-        wb.main.FilterTimes->setValue(7);
-        QWidget* viewport = wb.main.TreeView1->viewport();
+        wb.main.repeatCount->setValue(7);
+        ClickTreeItem(wb.main.filterTree, QStringLiteral("Smoothing"));
+        QCOMPARE(wb.main.repeatCount->value(), 1);
+        wb.main.repeatCount->setValue(7);
+        QWidget* viewport = wb.main.filterTree->viewport();
         QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(5, viewport->height() - 3));  // beside the nodes
-        QCOMPARE(wb.main.FilterTimes->value(), 1);
+        QCOMPARE(wb.main.repeatCount->value(), 1);
     }
 
     void repeatCountFollowsTheTypedText_data() {
@@ -263,8 +263,8 @@ private slots:
         wb.Show();
         Load(wb, SamplePath("PORTRAIT.VGA"));
         const QByteArray loaded = Picture(wb.ws->LoadedPicture);
-        ClickTreeItem(wb.main.TreeView1, QStringLiteral("Lighten"));
-        QSpinBox* box = wb.main.FilterTimes;
+        ClickTreeItem(wb.main.filterTree, QStringLiteral("Lighten"));
+        QSpinBox* box = wb.main.repeatCount;
         for (const QString& text : {QStringLiteral("3"), typed}) {
             // The progress dialog took the activation; the user comes back.
             wb.main.activateWindow();
@@ -273,14 +273,14 @@ private slots:
             QVERIFY(box->hasFocus());
             TypeInto(box, text);
             QCOMPARE(box->text(), text);  // every keystroke taken as typed
-            QTest::mouseClick(wb.main.UseFilterBtn, Qt::LeftButton);  // the focus leaves the box
+            QTest::mouseClick(wb.main.useFilterButton, Qt::LeftButton);  // the focus leaves the box
             QTRY_VERIFY(!wb.main.CalculationRunning());
         }
-        QCOMPARE(Items(wb.main.FHist),
+        QCOMPARE(Items(wb.main.historyList),
                  (QStringList{QStringLiteral("Lighten x 3"), QStringLiteral("Lighten x %1").arg(count)}));
         QCOMPARE(box->text(), QString::number(count));
         QCOMPARE(box->value(), count);
-        QCOMPARE(wb.progress.CalcProgress->maximum(), count - 1);
+        QCOMPARE(wb.progress.progressBar->maximum(), count - 1);
         QCOMPARE(Picture(wb.ws->CurrentPicture), LightenedBy(loaded, 3 + count));
     }
 
@@ -294,7 +294,7 @@ private slots:
         QFETCH(int, lines);
         Workbench wb;
         wb.Show();
-        QListWidget* hist = wb.main.FHist;
+        QListWidget* hist = wb.main.historyList;
         const unsigned filters[] = {33, 0, 38, 5};  // Marr-Hildreth, Blur, Hurst Operator, Lighten
         for (int i = 0; i < lines; ++i) wb.main.AddHistoryEntry(filters[i % 4], i % 2 ? 3 : 1000);
         QTest::qWait(20);
@@ -351,8 +351,8 @@ private slots:
         Workbench wb;
         wb.Show();
         Load(wb, SamplePath("TEXTURE.VGA"));
-        ClickTreeItem(wb.main.TreeView1, QStringLiteral("Marr-Hildreth"));
-        wb.main.FilterTimes->setValue(1000);
+        ClickTreeItem(wb.main.filterTree, QStringLiteral("Marr-Hildreth"));
+        wb.main.repeatCount->setValue(1000);
         const std::vector<ravix::Rgb555> graphBefore(std::begin(wb.ws->GraphFrame), std::end(wb.ws->GraphFrame));
         {
             std::lock_guard<std::mutex> lock(wb.ws->FrameLock);
@@ -362,9 +362,9 @@ private slots:
         bool dialogWasShown = false;
         QTimer::singleShot(0, &wb.progress, [&] {
             dialogWasShown = wb.progress.isVisible();
-            wb.progress.AbortBtn->click();
+            wb.progress.abortButton->click();
         });
-        wb.main.UseFilterBtn->click();
+        wb.main.useFilterButton->click();
         QVERIFY(dialogWasShown);
         QCOMPARE(wb.progress.result(), TProgressForm::kAbortResult);
         QVERIFY(wb.ws->AbortRequested);
@@ -373,7 +373,7 @@ private slots:
         if (wb.main.CalculationRunning()) QVERIFY(!wb.main.isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!wb.main.CalculationRunning(), 50000);
         QVERIFY(wb.main.isEnabled());
-        QCOMPARE(Items(wb.main.FHist), QStringList{QStringLiteral("Marr-Hildreth x 1000")});
+        QCOMPARE(Items(wb.main.historyList), QStringList{QStringLiteral("Marr-Hildreth x 1000")});
         QVERIFY(counter.pictures < 1000);
         // No closing render with the histogram.
         QVERIFY(std::equal(graphBefore.begin(), graphBefore.end(), wb.ws->GraphFrame));
@@ -390,9 +390,9 @@ private slots:
         QCOMPARE(wb.progress.result(), TProgressForm::kAbortResult);
         QCOMPARE(wb.progress.windowTitle(), QStringLiteral("Calculation in progress..."));
         QCOMPARE(wb.progress.size(), QSize(352, 85));
-        QCOMPARE(wb.progress.AbortBtn->geometry(), QRect(123, 56, 105, 25));
-        QCOMPARE(wb.progress.AbortBtn->text(), QStringLiteral("&Abort"));
-        QCOMPARE(wb.progress.CalcProgress->geometry(), QRect(8, 32, 337, 16));
+        QCOMPARE(wb.progress.abortButton->geometry(), QRect(123, 56, 105, 25));
+        QCOMPARE(wb.progress.abortButton->text(), QStringLiteral("&Abort"));
+        QCOMPARE(wb.progress.progressBar->geometry(), QRect(8, 32, 337, 16));
     }
 
     void progressTextShowsWhole_data() {
@@ -411,13 +411,13 @@ private slots:
         }
         wb.progress.show();
         QVERIFY(QTest::qWaitForWindowExposed(&wb.progress));
-        QLabel* label = wb.progress.Label1;
+        QLabel* label = wb.progress.messageLabel;
         const QString text =
             QStringLiteral("Calculation in progress - please wait or click abort to abort calculation.");
         QCOMPARE(label->text(), text);
         QCOMPARE(wb.progress.size(), QSize(352, 85));
         QVERIFY(wb.progress.rect().contains(label->geometry()));
-        QVERIFY(label->geometry().bottom() < wb.progress.CalcProgress->y());
+        QVERIFY(label->geometry().bottom() < wb.progress.progressBar->y());
         const QFontMetrics fm(label->font());
         if (label->wordWrap()) {
             QVERIFY(fm.horizontalAdvance(text) > wb.progress.width() - 2);
@@ -433,10 +433,10 @@ private slots:
     void doubleClickAppendsFilterNodesToScript() {
         Workbench wb;
         wb.Show();
-        DoubleClickTreeItem(wb.main.TreeView1, QStringLiteral("Normal Blur"));
-        DoubleClickTreeItem(wb.main.TreeView1, QStringLiteral("Smoothing"));
-        DoubleClickTreeItem(wb.main.TreeView1, QStringLiteral("Laplace"));
-        QCOMPARE(Items(wb.main.Script), (QStringList{"Blur", "Laplace"}));  // list names, not tree texts
+        DoubleClickTreeItem(wb.main.filterTree, QStringLiteral("Normal Blur"));
+        DoubleClickTreeItem(wb.main.filterTree, QStringLiteral("Smoothing"));
+        DoubleClickTreeItem(wb.main.filterTree, QStringLiteral("Laplace"));
+        QCOMPARE(Items(wb.main.scriptList), (QStringList{"Blur", "Laplace"}));  // list names, not tree texts
         QCOMPARE(wb.ws->ScriptLength, 2);
         QCOMPARE(wb.ws->ScriptSteps[0], 0);
         QCOMPARE(wb.ws->ScriptSteps[1], 1);
@@ -454,20 +454,20 @@ private slots:
         wb.Show();
         Load(wb, SamplePath("PORTRAIT.VGA"));
         const QByteArray loaded = Picture(wb.ws->LoadedPicture);
-        for (int i = 0; i < 2; ++i) DoubleClickTreeItem(wb.main.TreeView1, QStringLiteral("Lighten"));
+        for (int i = 0; i < 2; ++i) DoubleClickTreeItem(wb.main.filterTree, QStringLiteral("Lighten"));
         wb.ws->CurrentPicture = wb.ws->LoadedPicture;
         std::replace(wb.ws->CurrentPicture.begin(), wb.ws->CurrentPicture.end(), std::uint8_t(0), std::uint8_t(1));
         const QByteArray before = Picture(wb.ws->CurrentPicture);
-        wb.main.ScriptReset->setChecked(reset);
-        wb.main.FilterTimes->setValue(9);
-        wb.main.FHist->addItem(QStringLiteral("Blur x 1"));
+        wb.main.resetBeforeScript->setChecked(reset);
+        wb.main.repeatCount->setValue(9);
+        wb.main.historyList->addItem(QStringLiteral("Blur x 1"));
 
-        wb.main.RunScriptBtn->click();
+        wb.main.runScriptButton->click();
         QTRY_VERIFY(!wb.main.CalculationRunning());
         QCOMPARE(Picture(wb.ws->CurrentPicture), LightenedBy(reset ? loaded : before, 2));
-        QCOMPARE(wb.main.FilterTimes->value(), 1);
-        QCOMPARE(wb.progress.CalcProgress->maximum(), 1);
-        QCOMPARE(wb.main.FHist->count(), reset ? 0 : 1);  // a script adds no history line
+        QCOMPARE(wb.main.repeatCount->value(), 1);
+        QCOMPARE(wb.progress.progressBar->maximum(), 1);
+        QCOMPARE(wb.main.historyList->count(), reset ? 0 : 1);  // a script adds no history line
         QVERIFY(wb.main.isEnabled());
     }
 
@@ -476,7 +476,7 @@ private slots:
         wb.Show();
         Load(wb, SamplePath("PORTRAIT.VGA"));
         wb.ws->CurrentPicture.fill(3);
-        wb.main.RunScriptBtn->click();
+        wb.main.runScriptButton->click();
         QVERIFY(!wb.main.CalculationRunning());
         QVERIFY(std::all_of(wb.ws->CurrentPicture.begin(), wb.ws->CurrentPicture.end(),
                             [](std::uint8_t v) { return v == 3; }));
@@ -486,24 +486,24 @@ private slots:
         Workbench wb;
         wb.Show();
         for (const char* node : {"Normal Blur", "Laplace", "Lighten"})
-            DoubleClickTreeItem(wb.main.TreeView1, QString::fromLatin1(node));
-        wb.main.Script->clearSelection();
-        wb.main.EraseScriptbtn->click();  // nothing selected: nothing happens
-        QCOMPARE(wb.main.Script->count(), 3);
-        wb.main.Script->setCurrentRow(0);
-        wb.main.EraseScriptbtn->click();
-        QCOMPARE(Items(wb.main.Script), (QStringList{"Laplace", "Lighten"}));
+            DoubleClickTreeItem(wb.main.filterTree, QString::fromLatin1(node));
+        wb.main.scriptList->clearSelection();
+        wb.main.deleteStepButton->click();  // nothing selected: nothing happens
+        QCOMPARE(wb.main.scriptList->count(), 3);
+        wb.main.scriptList->setCurrentRow(0);
+        wb.main.deleteStepButton->click();
+        QCOMPARE(Items(wb.main.scriptList), (QStringList{"Laplace", "Lighten"}));
         QCOMPARE(wb.ws->ScriptLength, 2);
         QCOMPARE(wb.ws->ScriptSteps[0], 1);
         QCOMPARE(wb.ws->ScriptSteps[1], 5);
         // No step is chosen after a delete, so a second press deletes nothing.
-        QVERIFY(wb.main.Script->selectedItems().isEmpty());
-        QCOMPARE(wb.main.Script->currentRow(), -1);
-        QTest::mouseClick(wb.main.EraseScriptbtn, Qt::LeftButton);
-        QCOMPARE(Items(wb.main.Script), (QStringList{"Laplace", "Lighten"}));
+        QVERIFY(wb.main.scriptList->selectedItems().isEmpty());
+        QCOMPARE(wb.main.scriptList->currentRow(), -1);
+        QTest::mouseClick(wb.main.deleteStepButton, Qt::LeftButton);
+        QCOMPARE(Items(wb.main.scriptList), (QStringList{"Laplace", "Lighten"}));
         QCOMPARE(wb.ws->ScriptLength, 2);
-        wb.main.ClrScriptBtn->click();
-        QCOMPARE(wb.main.Script->count(), 0);
+        wb.main.clearScriptButton->click();
+        QCOMPARE(wb.main.scriptList->count(), 0);
         QCOMPARE(wb.ws->ScriptLength, 0);
     }
 
@@ -511,17 +511,17 @@ private slots:
         Workbench wb;
         wb.Show();
         for (const char* node : {"Normal Blur", "Laplace", "Normal Blur"})
-            DoubleClickTreeItem(wb.main.TreeView1, QString::fromLatin1(node));
+            DoubleClickTreeItem(wb.main.filterTree, QString::fromLatin1(node));
         const QString path = tmp_.filePath(QStringLiteral("BLB.OMS"));
         wb.seams.filesToSave << path;
-        wb.main.SaveScriptBtn->click();
+        wb.main.saveScriptButton->click();
         QCOMPARE(FileBytes(path), QByteArray("\x03\x00\x00\x00\x01\x00\x00\x00", 8));
 
-        wb.main.ClrScriptBtn->click();
+        wb.main.clearScriptButton->click();
         wb.seams.filesToOpen << path;
-        wb.main.LoadScriptBtn->click();
+        wb.main.loadScriptButton->click();
         QCOMPARE(wb.seams.openFilters.last(), QString::fromUtf8(ravix::kScriptFilter));
-        QCOMPARE(Items(wb.main.Script), (QStringList{"Blur", "Laplace", "Blur"}));
+        QCOMPARE(Items(wb.main.scriptList), (QStringList{"Blur", "Laplace", "Blur"}));
         QCOMPARE(wb.ws->ScriptLength, 3);
         QVERIFY(wb.seams.errorBoxes.isEmpty());
     }
@@ -545,11 +545,11 @@ private slots:
         const QString path = tmp_.filePath(QStringLiteral("BAD.OMS"));
         QVERIFY(WriteFile(path, bytes));
         Workbench wb;
-        DoubleClickTreeItem(wb.main.TreeView1, QStringLiteral("Laplace"));  // discarded by the load
+        DoubleClickTreeItem(wb.main.filterTree, QStringLiteral("Laplace"));  // discarded by the load
         wb.seams.filesToOpen << path;
-        wb.main.LoadScriptBtn->click();
+        wb.main.loadScriptButton->click();
         QCOMPARE(wb.seams.errorBoxes, QStringList{error});
-        QCOMPARE(Items(wb.main.Script), listed);
+        QCOMPARE(Items(wb.main.scriptList), listed);
         QCOMPARE(int(wb.ws->ScriptLength), listed.size());  // list and script agree
     }
 
@@ -558,19 +558,19 @@ private slots:
         wb.Show();
         Load(wb, SamplePath("GRADIENT.VGA"));
         const std::vector<ravix::Rgb555> histogram(std::begin(wb.ws->GraphFrame), std::end(wb.ws->GraphFrame));
-        QWidget* image = wb.main.Image1;
+        QWidget* image = wb.main.skinImage;
         QTest::mousePress(image, Qt::LeftButton, {}, QPoint(50, 60));
         DragTo(image, QPoint(100, 60));
         QTest::mouseRelease(image, Qt::LeftButton, {}, QPoint(150, 60));
         QVERIFY(wb.ws->BrightnessRunShown);
-        QVERIFY(wb.main.PasteImg->isVisible());
+        QVERIFY(wb.main.runLabel->isVisible());
         QVERIFY(!std::equal(histogram.begin(), histogram.end(), wb.ws->GraphFrame));
         // The finished red line, between the two end crosses, in view coordinates.
         QCOMPARE(wb.ws->DisplayFrame[10 * ravix::kDisplayWidth + 60], ravix::PackRgb555(31, 0, 0));
 
         QTest::mouseClick(image, Qt::RightButton, {}, QPoint(50, 60));
         QVERIFY(!wb.ws->BrightnessRunShown);
-        QVERIFY(!wb.main.PasteImg->isVisible());
+        QVERIFY(!wb.main.runLabel->isVisible());
         QVERIFY(std::equal(histogram.begin(), histogram.end(), wb.ws->GraphFrame));
     }
 
@@ -581,10 +581,10 @@ private slots:
         wb.Show();
         Load(wb, SamplePath("PORTRAIT.VGA"));
         for (const char* node : {"Normal Blur", "Laplace"})
-            DoubleClickTreeItem(wb.main.TreeView1, QString::fromLatin1(node));
-        wb.main.FHist->addItem(QStringLiteral("Lighten x 3"));
-        QTest::mousePress(wb.main.Image1, Qt::LeftButton, {}, QPoint(60, 80));
-        QTest::mouseRelease(wb.main.Image1, Qt::LeftButton, {}, QPoint(300, 200));
+            DoubleClickTreeItem(wb.main.filterTree, QString::fromLatin1(node));
+        wb.main.historyList->addItem(QStringLiteral("Lighten x 3"));
+        QTest::mousePress(wb.main.skinImage, Qt::LeftButton, {}, QPoint(60, 80));
+        QTest::mouseRelease(wb.main.skinImage, Qt::LeftButton, {}, QPoint(300, 200));
         QTest::qWait(250);
         QVERIFY(wb.main.grab().save(QString::fromLocal8Bit(target)));
     }

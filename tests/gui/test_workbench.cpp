@@ -54,18 +54,18 @@ struct Snapshot {
 };
 
 Snapshot Take(Workbench& wb) {
-    return {wb.ws->CurrentPicture, wb.ws->DisplayFrame, Lines(wb.main.FHist)};
+    return {wb.ws->CurrentPicture, wb.ws->DisplayFrame, Lines(wb.main.historyList)};
 }
 
 void Load(Workbench& wb, const QString& path) {
     wb.seams.filesToOpen << path;
-    wb.main.LoadFileBtn->click();
+    wb.main.loadButton->click();
 }
 
 void Run(Workbench& wb, const QString& filter, int times) {
-    ClickTreeItem(wb.main.TreeView1, filter);
-    wb.main.FilterTimes->setValue(times);
-    wb.main.UseFilterBtn->click();
+    ClickTreeItem(wb.main.filterTree, filter);
+    wb.main.repeatCount->setValue(times);
+    wb.main.useFilterButton->click();
     QTRY_VERIFY(!wb.main.CalculationRunning());
 }
 
@@ -79,14 +79,14 @@ void Key(Workbench& wb, QKeySequence keys) {
 void ExpectState(Workbench& wb, const Snapshot& s, const QString& greyed) {
     QVERIFY(wb.ws->CurrentPicture == s.picture);
     QVERIFY(wb.ws->DisplayFrame == s.frame);
-    QCOMPARE(Lines(wb.main.FHist).mid(0, s.lines.size()), s.lines);
-    QCOMPARE(Greyed(wb.main.FHist), greyed);
-    QVERIFY(!wb.main.PasteImg->isVisible());
+    QCOMPARE(Lines(wb.main.historyList).mid(0, s.lines.size()), s.lines);
+    QCOMPARE(Greyed(wb.main.historyList), greyed);
+    QVERIFY(!wb.main.runLabel->isVisible());
 }
 
 // A brightness run drawn with the mouse across the picture view.
 void DrawRun(Workbench& wb) {
-    QWidget* image = wb.main.Image1;
+    QWidget* image = wb.main.skinImage;
     QTest::mousePress(image, Qt::LeftButton, {}, QPoint(50, 60));
     DragTo(image, QPoint(100, 70));
     QTest::mouseRelease(image, Qt::LeftButton, {}, QPoint(150, 80));
@@ -117,7 +117,7 @@ private slots:
 
         Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));
         ExpectState(wb, a, QStringLiteral("01"));
-        QCOMPARE(Lines(wb.main.FHist), b.lines);  // the undone line stays, greyed
+        QCOMPARE(Lines(wb.main.historyList), b.lines);  // the undone line stays, greyed
         Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));
         ExpectState(wb, start, QStringLiteral("11"));
         Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));  // nothing before the load
@@ -130,11 +130,11 @@ private slots:
         // A new run after an undo drops what was undone.
         Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));
         Run(wb, QStringLiteral("Darken"), 1);
-        QCOMPARE(Lines(wb.main.FHist), (QStringList{a.lines[0], QStringLiteral("Darken x 1")}));
-        QCOMPARE(Greyed(wb.main.FHist), QStringLiteral("00"));
+        QCOMPARE(Lines(wb.main.historyList), (QStringList{a.lines[0], QStringLiteral("Darken x 1")}));
+        QCOMPARE(Greyed(wb.main.historyList), QStringLiteral("00"));
         QVERIFY(!wb.main.UndoSteps().CanRedo());
-        QVERIFY(!wb.main.RedoItem->isEnabled());
-        QVERIFY(wb.main.UndoItem->isEnabled());
+        QVERIFY(!wb.main.redoItem->isEnabled());
+        QVERIFY(wb.main.undoItem->isEnabled());
     }
 
     void abortedRunIsOneStep() {
@@ -142,12 +142,12 @@ private slots:
         wb.Show();
         Load(wb, SamplePath("TEXTURE.VGA"));
         const Snapshot start = Take(wb);
-        ClickTreeItem(wb.main.TreeView1, QStringLiteral("Marr-Hildreth"));
-        wb.main.FilterTimes->setValue(1000);
-        QTimer::singleShot(0, &wb.progress, [&] { wb.progress.AbortBtn->click(); });
-        wb.main.UseFilterBtn->click();
+        ClickTreeItem(wb.main.filterTree, QStringLiteral("Marr-Hildreth"));
+        wb.main.repeatCount->setValue(1000);
+        QTimer::singleShot(0, &wb.progress, [&] { wb.progress.abortButton->click(); });
+        wb.main.useFilterButton->click();
         QTRY_VERIFY_WITH_TIMEOUT(!wb.main.CalculationRunning(), 50000);
-        QCOMPARE(Lines(wb.main.FHist), QStringList{QStringLiteral("Marr-Hildreth x 1000")});
+        QCOMPARE(Lines(wb.main.historyList), QStringList{QStringLiteral("Marr-Hildreth x 1000")});
         Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));
         ExpectState(wb, start, QStringLiteral("1"));
     }
@@ -158,18 +158,18 @@ private slots:
         Load(wb, SamplePath("PORTRAIT.VGA"));
         Run(wb, QStringLiteral("Lighten"), 3);
         const Snapshot a = Take(wb);
-        wb.main.ResetBtn->click();
+        wb.main.resetButton->click();
         const Snapshot reset = Take(wb);
         QVERIFY(reset.lines.isEmpty());
         Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));
         ExpectState(wb, a, QStringLiteral("0"));
 
         // A script (with its reset before it) is one step too.
-        DoubleClickTreeItem(wb.main.TreeView1, QStringLiteral("Darken"));
-        DoubleClickTreeItem(wb.main.TreeView1, QStringLiteral("Normal Blur"));
-        wb.main.RunScriptBtn->click();
+        DoubleClickTreeItem(wb.main.filterTree, QStringLiteral("Darken"));
+        DoubleClickTreeItem(wb.main.filterTree, QStringLiteral("Normal Blur"));
+        wb.main.runScriptButton->click();
         QTRY_VERIFY(!wb.main.CalculationRunning());
-        QVERIFY(Lines(wb.main.FHist).isEmpty());
+        QVERIFY(Lines(wb.main.historyList).isEmpty());
         QVERIFY(!(wb.ws->CurrentPicture == a.picture));
         Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));
         ExpectState(wb, a, QStringLiteral("0"));
@@ -184,7 +184,7 @@ private slots:
         Run(wb, QStringLiteral("Darken"), 2);
         Run(wb, QStringLiteral("Normal Blur"), 1);
         const Snapshot c = Take(wb);
-        QListWidget* hist = wb.main.FHist;
+        QListWidget* hist = wb.main.historyList;
         QTest::mouseClick(hist->viewport(), Qt::LeftButton, {}, hist->visualItemRect(hist->item(0)).center());
         ExpectState(wb, a, QStringLiteral("011"));
         QCOMPARE(Lines(hist), c.lines);
@@ -218,7 +218,7 @@ private slots:
         Run(wb, QStringLiteral("Lighten"), 1);
         Run(wb, QStringLiteral("Darken"), 1);
         const Snapshot b = Take(wb);
-        QVERIFY(!wb.main.UndoItem->isEnabled());
+        QVERIFY(!wb.main.undoItem->isEnabled());
         Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));
         ExpectState(wb, b, QStringLiteral("00"));
         QCOMPARE(wb.main.UndoSteps().BytesUsed(), std::size_t{0});
@@ -284,7 +284,7 @@ private slots:
         f.close();
         wb.seams.filesToSave << dir.filePath(QStringLiteral("missing/p.png")) << plain + QStringLiteral("/p.png")
                              << QStringLiteral("/dev/full");
-        for (int i = 0; i < 3; ++i) wb.main.SavePictureItem->trigger();
+        for (int i = 0; i < 3; ++i) wb.main.savePictureItem->trigger();
         QCOMPARE(wb.seams.errorBoxes,
                  (QStringList{QStringLiteral("Datei nicht gefunden."), wb.seams.errorBoxes.value(1),
                               QStringLiteral("Zu wenig Speicherplatz.")}));
@@ -301,7 +301,7 @@ private slots:
         const std::vector<std::uint8_t> graph = ravix::GraphFrameRgb(*wb.ws);
         DrawRun(wb);  // the graph shows the run; the export is the histogram's
         wb.seams.filesToSave << dir.filePath(QStringLiteral("h.csv"));
-        wb.main.ExportHistogramItem->trigger();
+        wb.main.exportHistogramItem->trigger();
         const QByteArray csv = FileBytes(dir.filePath(QStringLiteral("h.csv")));
         QVERIFY(csv.startsWith("level,count\n0,0\n1,"));
         QCOMPARE(csv.count('\n'), 257);
@@ -318,17 +318,17 @@ private slots:
         wb.Show();
         Load(wb, SamplePath("GRADIENT.VGA"));
         wb.main.UpdateCommandStates();
-        QVERIFY(!wb.main.ExportRunItem->isEnabled());
+        QVERIFY(!wb.main.exportRunItem->isEnabled());
         wb.seams.filesToSave << dir.filePath(QStringLiteral("none.csv"));
-        wb.main.ExportRunClick();
+        wb.main.exportBrightnessRun();
         QVERIFY(QDir(dir.path()).isEmpty());
         wb.seams.filesToSave.clear();
 
         DrawRun(wb);
         wb.main.UpdateCommandStates();
-        QVERIFY(wb.main.ExportRunItem->isEnabled());
+        QVERIFY(wb.main.exportRunItem->isEnabled());
         wb.seams.filesToSave << dir.filePath(QStringLiteral("run.csv"));
-        wb.main.ExportRunItem->trigger();
+        wb.main.exportRunItem->trigger();
         const auto samples = ravix::BrightnessRunSamples(wb.ws->CurrentPicture, 27, 10, 127, 30);
         QCOMPARE(samples.size(), std::size_t{100});
         QCOMPARE(FileBytes(dir.filePath(QStringLiteral("run.csv"))),
@@ -435,7 +435,7 @@ private slots:
 
         // The popup entry shows the same window again.
         zoom->hide();
-        wb.main.ZoomItem->trigger();
+        wb.main.zoomItem->trigger();
         QVERIFY(zoom->isVisible());
         QCOMPARE(wb.main.ZoomWindow(), zoom);
     }
@@ -444,9 +444,9 @@ private slots:
         Workbench wb;
         wb.Show();
         wb.main.activateWindow();
-        wb.main.ClrScriptBtn->setFocus();
-        QSignalSpy pressed(wb.main.ClrScriptBtn, &QPushButton::clicked);
-        QTest::keyClick(wb.main.ClrScriptBtn, Qt::Key_Space);
+        wb.main.clearScriptButton->setFocus();
+        QSignalSpy pressed(wb.main.clearScriptButton, &QPushButton::clicked);
+        QTest::keyClick(wb.main.clearScriptButton, Qt::Key_Space);
         QCOMPARE(pressed.count(), 1);
         QVERIFY(!wb.main.ZoomWindow());
     }
@@ -511,7 +511,7 @@ private slots:
         Workbench wb;
         wb.main.AppSettings().setPictureFolder(dir.path());
         wb.seams.filesToOpen << SamplePath("PORTRAIT.VGA");
-        wb.main.LoadFileBtn->click();
+        wb.main.loadButton->click();
         QCOMPARE(wb.seams.startFolders.value(0), dir.path());
         QCOMPARE(wb.main.AppSettings().pictureFolder(), QFileInfo(SamplePath("PORTRAIT.VGA")).absolutePath());
     }
