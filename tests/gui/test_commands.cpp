@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QProgressBar>
@@ -579,7 +580,9 @@ private slots:
         if (target.isEmpty()) QSKIP("set RAVIX_SCREENSHOT to a file name to save a picture of the window");
         Workbench wb;
         wb.Show();
-        Load(wb, SamplePath("PORTRAIT.VGA"));
+        // From the samples folder, as ./run.sh starts it: the name box shows the file's own name.
+        QVERIFY(QDir::setCurrent(QStringLiteral(RAVIX_SAMPLES_DIR)));
+        Load(wb, QStringLiteral("PORTRAIT.VGA"));
         for (const char* node : {"Normal Blur", "Laplace"})
             DoubleClickTreeItem(wb.main.filterTree, QString::fromLatin1(node));
         wb.main.historyList->addItem(QStringLiteral("Lighten x 3"));
