@@ -23,8 +23,17 @@ bool Built(CpuTarget t) {
 bool Runs(CpuTarget t) {
     __builtin_cpu_init();
     switch (t) {
+#if defined(__clang__)
+        // clang 14 knows only single features; these are the levels' vector parts.
+        case CpuTarget::Avx2:
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi2");
+        case CpuTarget::Avx512:
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+#else
         case CpuTarget::Avx2: return __builtin_cpu_supports("x86-64-v3");
         case CpuTarget::Avx512: return __builtin_cpu_supports("x86-64-v4");
+#endif
         default: return true;
     }
 }
