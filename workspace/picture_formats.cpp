@@ -66,6 +66,11 @@ void EnsureVips() {
         g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
                           Quiet, nullptr);
         vips_cache_set_max(0);
+        // With worker threads of its own, whether a damaged file's warning
+        // arrives before the decode finishes varies from run to run, so the
+        // same file would load one time and be refused the next. One thread
+        // makes the verdict the file's own; pictures run in parallel above.
+        vips_concurrency_set(1);
         // Only the named loaders run; never one of the catch-all ones.
         vips_block_untrusted_set(TRUE);
         return true;
