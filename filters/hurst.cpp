@@ -36,7 +36,13 @@ struct Log10Table {
         for (int r = 1; r <= 256; ++r) v[r - 1] = std::log10(static_cast<double>(r));
     }
 };
-const Log10Table kLog10;
+// Built on first use, not at start-up: this file is also compiled for
+// AVX2 and AVX-512, and a start-up initialiser would run those instructions
+// on every processor, also on one that lacks them.
+const Log10Table& Log10s() {
+    static const Log10Table table;
+    return table;
+}
 
 struct Offset {
     int dx, dy;
@@ -71,7 +77,8 @@ void RingLog(const WindowRows& rows, double* __restrict logRange, std::index_seq
         const std::uint8_t lo = std::min({cells[C][k]...});
         spread[k] = static_cast<std::uint8_t>(hi - lo);
     }
-    for (int k = 0; k < kRun; ++k) logRange[k] = kLog10.v[spread[k]];
+    const double* log10s = Log10s().v;
+    for (int k = 0; k < kRun; ++k) logRange[k] = log10s[spread[k]];
 }
 
 template <const auto& Ring>

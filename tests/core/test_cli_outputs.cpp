@@ -220,6 +220,19 @@ std::string AwaitPause(int fifo) {
     return {};
 }
 
+// Opens the FIFO for writing once the paused writer listens, and closes it
+// again, which lets the writer go on; false when it never listens. Never
+// blocks: a writer that died would otherwise hang the test.
+bool LetGo(const std::string& fifo) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        UniqueFd w(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+        if (w) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 // Killed between the complete temporary file and the rename, the target is
 // the old file; let go, it is the new one. Never anything in between.
 TEST(CliOutputs, KillDuringTheWriteLeavesOldOrNew) {
@@ -271,7 +284,7 @@ TEST(CliOutputs, KillDuringTheWriteLeavesOldOrNew) {
                 // Our own reader would let a writer open at once: close it,
                 // let go of the writer, then listen again.
                 reader.close();
-                UniqueFd(::open(fifoPath.c_str(), O_WRONLY)).close();
+                ASSERT_TRUE(LetGo(fifoPath)) << "the writer never listened";
                 reader = UniqueFd(::open(fifoPath.c_str(), O_RDONLY | O_NONBLOCK));
             }
             EXPECT_EQ(p.Wait(), 0) << p.Stderr();
