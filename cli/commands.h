@@ -12,6 +12,6 @@ void AddListCommand(CLI::App& app);    // cmd_list.cpp
 void AddRunCommand(CLI::App& app);     // cmd_run.cpp
 void AddBatchCommand(CLI::App& app);   // cmd_batch.cpp
 void AddRenderCommand(CLI::App& app);  // cmd_render.cpp
-void AddInspectCommands(CLI::App& app);  // cmd_inspect.cpp: info, histogram, profile
+void AddMeasureCommands(CLI::App& app);  // cmd_measure.cpp: info, histogram, profile
 
 }  // namespace ravix::cli

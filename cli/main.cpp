@@ -62,7 +62,7 @@ int Main(int argc, char** argv) {
     cli::AddRunCommand(app);
     cli::AddBatchCommand(app);
     cli::AddRenderCommand(app);
-    cli::AddInspectCommands(app);
+    cli::AddMeasureCommands(app);
 
     try {
         app.parse(argc, argv);

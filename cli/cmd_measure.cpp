@@ -123,7 +123,7 @@ void AddProfile(CLI::App& app) {
 
 }  // namespace
 
-void AddInspectCommands(CLI::App& app) {
+void AddMeasureCommands(CLI::App& app) {
     AddInfo(app);
     AddHistogram(app);
     AddProfile(app);
