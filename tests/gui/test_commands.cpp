@@ -1,5 +1,7 @@
 // The commands of the main window: loading, resetting, running filters and
 // scripts behind the progress dialog, the line tool on the skin.
+#include <chrono>
+#include <thread>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -56,12 +58,16 @@ QByteArray LightenedBy(const QByteArray& picture, int passes) {
     return out;
 }
 
-// Counts the picture presentations of the worker's renders.
+// Counts the picture presentations of the worker's renders; a delay per
+// presentation keeps a run long enough for the window to act during it,
+// however fast the passes and however busy the machine.
 struct CountingSurface : ravix::ViewSurface {
     ravix::ViewSurface* inner = nullptr;
     std::atomic<int> pictures{0};
+    std::chrono::microseconds delay{0};
     void PresentPictureView() override {
         ++pictures;
+        std::this_thread::sleep_for(delay);
         inner->PresentPictureView();
     }
     void PresentGraphView() override { inner->PresentGraphView(); }
@@ -354,6 +360,7 @@ private slots:
         Load(wb, SamplePath("TEXTURE.VGA"));
         ClickTreeItem(wb.main.filterTree, QStringLiteral("Marr-Hildreth"));
         wb.main.repeatCount->setValue(1000);
+        counter.delay = std::chrono::milliseconds(5);
         const std::vector<ravix::Rgb555> graphBefore(std::begin(wb.ws->GraphFrame), std::end(wb.ws->GraphFrame));
         {
             std::lock_guard<std::mutex> lock(wb.ws->FrameLock);
