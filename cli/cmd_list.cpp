@@ -9,9 +9,8 @@ void AddListCommand(CLI::App& app) {
     CLI::App* cmd = app.add_subcommand("list", "List the filters: index, list name, category, menu text");
     SetUsage(*cmd, "ravix-cli list");
     cmd->callback([] {
-        for (unsigned i = 0; i < kFilterCount; ++i) {
-            const FilterInfo& f = CatalogueEntry(i);
-            Out() << i << '\t' << f.listName << '\t' << (f.category ? f.category : "-") << '\t'
+        for (const FilterRow& f : FilterRows()) {
+            Out() << f.index << '\t' << f.listName << '\t' << (f.category ? f.category : "-") << '\t'
                   << (f.treeText ? f.treeText : "-") << '\n';
         }
     });

@@ -43,6 +43,9 @@ void ThresWindow(const Picture& in, Picture& out, FilterScratch& scratch);      
 void KesAlgLevels(const std::uint32_t (&counts)[256], std::uint8_t (&map)[256]);
 void ThresholdLevels(int min, int max, std::uint8_t (&map)[256]);
 void KontrastPPLevels(int min, int max, std::uint8_t (&map)[256]);
+// The same two from the level counts (their lowest and highest counted level).
+void ThresholdLevelsOfCounts(const std::uint32_t (&counts)[256], std::uint8_t (&map)[256]);
+void KontrastPPLevelsOfCounts(const std::uint32_t (&counts)[256], std::uint8_t (&map)[256]);
 void ThresWindowReference(const Picture& in, Picture& out, FilterScratch& scratch);
 
 // Gradient maps and reliefs (gradient_relief.cpp)

@@ -86,6 +86,28 @@ void ThresholdLevels(int min, int max, std::uint8_t (&map)[256]) {
     for (int v = 0; v < 256; ++v) map[v] = v > t ? 255 : 0;
 }
 
+namespace {
+
+// The lowest and highest level that occurs; a picture has at least one pixel.
+Range RangeOfCounts(const std::uint32_t (&counts)[256]) {
+    int lo = 0, hi = 255;
+    while (counts[lo] == 0) ++lo;
+    while (counts[hi] == 0) --hi;
+    return {lo, hi};
+}
+
+}  // namespace
+
+void ThresholdLevelsOfCounts(const std::uint32_t (&counts)[256], std::uint8_t (&map)[256]) {
+    const Range r = RangeOfCounts(counts);
+    ThresholdLevels(r.min, r.max, map);
+}
+
+void KontrastPPLevelsOfCounts(const std::uint32_t (&counts)[256], std::uint8_t (&map)[256]) {
+    const Range r = RangeOfCounts(counts);
+    KontrastPPLevels(r.min, r.max, map);
+}
+
 void Threshold(const Picture& in, Picture& out, FilterScratch&) {
     // T above 255 is compared in full (no pixel exceeds it), never by its low byte.
     const Byte limit = static_cast<Byte>(std::min(ThresholdOf(LevelRange(in)), 255));

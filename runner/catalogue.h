@@ -15,6 +15,8 @@
 
 namespace ravix {
 
+using LevelMapRoutine = void (*)(const std::uint32_t (&counts)[256], std::uint8_t (&map)[256]);
+
 struct FilterRow {
     unsigned index;        // FilterIndex, as stored in scripts
     const char* listName;  // shown in history and script list (UTF-8)
@@ -28,15 +30,15 @@ struct FilterRow {
     bool pointwise;        // in place: a level depends only on the old level (and the statistics)
     FilterRoutine reference;  // plain, as the definition reads; nullptr for RegionGrow
     FilterRoutine fast;       // tuned; gives the same bytes as reference
+    // For whole-picture rows: the level map from the picture's level counts,
+    // so the counts can be gathered and the map applied band by band.
+    LevelMapRoutine levelMap;
 };
 
 // Every row in index order, RegionGrow included.
 std::span<const FilterRow> FilterRows();
 const FilterRow& CatalogueRow(unsigned index);  // index < kFilterCount
 
-// Old name of the row, kept for the callers that only want names and routine.
-using FilterInfo = FilterRow;
-inline const FilterRow& CatalogueEntry(unsigned index) { return CatalogueRow(index); }
 
 struct TreeNode {
     const char* text;

@@ -16,7 +16,6 @@
 #include <memory>
 #include <mutex>
 
-#include "filters/filters.h"
 #include "runner/catalogue.h"
 #include "workspace/byte_lut.h"
 
@@ -118,8 +117,8 @@ void ForEachBand(const Bands& bands, Body body) {
                       tbb::simple_partitioner());
 }
 
-// KesAlg, Threshold and Kontrast++: the statistics in parts, then the level
-// map over the bands in place.
+// Rows with a level map (KesAlg, Threshold, Kontrast++): the level counts in
+// parts, then the map over the bands in place.
 bool RunLevelMapInBands(const FilterRow& row, Picture& picture) {
     const int w = picture.width(), h = picture.height();
     const Bands bands = Split(w, h, 0);
@@ -128,58 +127,29 @@ bool RunLevelMapInBands(const FilterRow& row, Picture& picture) {
         p = picture.row(y0);
         n = static_cast<std::size_t>(y1 - y0) * w;
     };
+    if (!row.levelMap) return false;
+    struct Counts {
+        std::uint32_t v[256] = {};
+    };
+    const Counts total = tbb::parallel_reduce(
+        tbb::blocked_range<int>(0, bands.count, 1), Counts{},
+        [&](const tbb::blocked_range<int>& r, Counts acc) {
+            for (int b = r.begin(); b < r.end(); ++b) {
+                const Byte* p;
+                std::size_t n;
+                span(b, p, n);
+                std::uint32_t part[256];
+                CountBytes(p, n, part);
+                for (int v = 0; v < 256; ++v) acc.v[v] += part[v];
+            }
+            return acc;
+        },
+        [](Counts a, const Counts& b) {
+            for (int v = 0; v < 256; ++v) a.v[v] += b.v[v];
+            return a;
+        });
     Byte map[256];
-    if (row.index == 8) {
-        struct Counts {
-            std::uint32_t v[256] = {};
-        };
-        const Counts total = tbb::parallel_reduce(
-            tbb::blocked_range<int>(0, bands.count, 1), Counts{},
-            [&](const tbb::blocked_range<int>& r, Counts acc) {
-                for (int b = r.begin(); b < r.end(); ++b) {
-                    const Byte* p;
-                    std::size_t n;
-                    span(b, p, n);
-                    std::uint32_t part[256];
-                    CountBytes(p, n, part);
-                    for (int v = 0; v < 256; ++v) acc.v[v] += part[v];
-                }
-                return acc;
-            },
-            [](Counts a, const Counts& b) {
-                for (int v = 0; v < 256; ++v) a.v[v] += b.v[v];
-                return a;
-            });
-        KesAlgLevels(total.v, map);
-    } else if (row.index == 21 || row.index == 27) {
-        struct Range {
-            int min = 255, max = 0;
-        };
-        const Range r = tbb::parallel_reduce(
-            tbb::blocked_range<int>(0, bands.count, 1), Range{},
-            [&](const tbb::blocked_range<int>& range, Range acc) {
-                for (int b = range.begin(); b < range.end(); ++b) {
-                    const Byte* p;
-                    std::size_t n;
-                    span(b, p, n);
-                    Byte lo = 255, hi = 0;
-                    for (std::size_t i = 0; i < n; ++i) {
-                        lo = std::min(lo, p[i]);
-                        hi = std::max(hi, p[i]);
-                    }
-                    acc.min = std::min<int>(acc.min, lo);
-                    acc.max = std::max<int>(acc.max, hi);
-                }
-                return acc;
-            },
-            [](Range a, const Range& b) { return Range{std::min(a.min, b.min), std::max(a.max, b.max)}; });
-        if (row.index == 21)
-            ThresholdLevels(r.min, r.max, map);
-        else
-            KontrastPPLevels(r.min, r.max, map);
-    } else {
-        return false;
-    }
+    row.levelMap(total.v, map);
     ForEachBand(bands, [&](int b) {
         const Byte* p;
         std::size_t n;

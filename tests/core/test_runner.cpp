@@ -71,7 +71,7 @@ TEST(Catalogue, TreeMatchesTable) {
         const TreeCategory& cat = tree[c];
         EXPECT_STREQ(cat.text, expected[c]);
         for (std::size_t n = 0; n < cat.nodes.size(); ++n, ++nodes) {
-            const FilterInfo& f = CatalogueEntry(static_cast<unsigned>(cat.nodes[n].tag));
+            const FilterRow& f = CatalogueRow(static_cast<unsigned>(cat.nodes[n].tag));
             EXPECT_STREQ(f.category, cat.text);
             EXPECT_STREQ(f.treeText, cat.nodes[n].text);
         }
