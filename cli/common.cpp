@@ -89,9 +89,4 @@ void WriteOutputs(const CLI::App& command, const std::vector<FileOutput>& output
         throw CommandError(command, CannotWriteText(outputs[failed].path, err));
 }
 
-std::string OneLineBreaks(std::string text) {
-    for (std::size_t p; (p = text.find("\r\n")) != std::string::npos;) text.replace(p, 2, "\n");
-    return text;
-}
-
 }  // namespace ravix::cli

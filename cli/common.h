@@ -63,7 +63,4 @@ int FlushAndCloseOut();
 // The same reason for the same failure in every command.
 std::string CannotWriteText(const std::string& path, int err);
 
-// The dialogs' CR LF line breaks as plain new lines.
-std::string OneLineBreaks(std::string text);
-
 }  // namespace ravix::cli

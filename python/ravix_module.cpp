@@ -47,12 +47,6 @@ struct SystemFileError {
     std::string path;
 };
 
-// The dialogs' line breaks read better as plain new lines.
-std::string OneLineBreaks(std::string text) {
-    for (std::size_t p; (p = text.find("\r\n")) != std::string::npos;) text.replace(p, 2, "\n");
-    return text;
-}
-
 std::string PathText(py::handle path) {
     return py::module_::import("os").attr("fsdecode")(path).cast<std::string>();
 }

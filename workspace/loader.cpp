@@ -154,6 +154,11 @@ LoadMessage MessageFor(LoadOutcome outcome) {
     return {MessageKind::None, nullptr};
 }
 
+std::string OneLineBreaks(std::string text) {
+    for (std::size_t p; (p = text.find("\r\n")) != std::string::npos;) text.replace(p, 2, "\n");
+    return text;
+}
+
 std::string UpperCaseText(std::string text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

@@ -38,6 +38,8 @@ struct LoadMessage {
 LoadMessage MessageFor(LoadOutcome outcome);
 
 std::string UpperCaseText(std::string text);
+// The dialogs' CR LF line breaks as plain new lines, for terminals and Python.
+std::string OneLineBreaks(std::string text);
 // Characters are counted as UTF-8 code points; only the backslash separates
 // folders, as in the paths the dialog shows.
 std::string ShortenPath(const std::string& path, std::size_t limit = 45);
