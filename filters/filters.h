@@ -37,15 +37,14 @@ void ThresholdReference(const Picture& in, Picture& out, FilterScratch& scratch)
 void KontrastPP(const Picture& in, Picture& out, FilterScratch& scratch);           // 27 "Kontrast++"
 void KontrastPPReference(const Picture& in, Picture& out, FilterScratch& scratch);
 void ThresWindow(const Picture& in, Picture& out, FilterScratch& scratch);          // 30
-// The level maps of KesAlg, Threshold and Kontrast++ from their statistics of
-// the whole picture (level counts, or the lowest and highest level), so the
-// statistics can be gathered in parts and the map applied in parts.
+// KesAlg's level map from the level counts of the whole picture, and the
+// passes of Threshold and Kontrast++ over a run of bytes given the lowest and
+// highest level of the whole picture (src may be dst): the statistics can be
+// gathered in parts and the pass run in parts.
 void KesAlgLevels(const std::uint32_t (&counts)[256], std::uint8_t (&map)[256]);
-void ThresholdLevels(int min, int max, std::uint8_t (&map)[256]);
+void ThresholdSpan(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, int min, int max);
+void KontrastPPSpan(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, int min, int max);
 void KontrastPPLevels(int min, int max, std::uint8_t (&map)[256]);
-// The same two from the level counts (their lowest and highest counted level).
-void ThresholdLevelsOfCounts(const std::uint32_t (&counts)[256], std::uint8_t (&map)[256]);
-void KontrastPPLevelsOfCounts(const std::uint32_t (&counts)[256], std::uint8_t (&map)[256]);
 void ThresWindowReference(const Picture& in, Picture& out, FilterScratch& scratch);
 
 // Gradient maps and reliefs (gradient_relief.cpp)

@@ -15,18 +15,22 @@ namespace {
 
 using Byte = std::uint8_t;
 
-// out[i] := level(in[i]) for every pixel; in place when the two are one picture.
+// dst[i] := level(src[i]) for i < n; src may be dst. The in-place loop is
+// its own, so both vectorise without a check for overlap.
 template <class Level>
-void EachLevel(const Picture& in, Picture& out, Level level) {
-    const std::size_t n = in.size();
-    if (in.data() == out.data()) {
-        Byte* p = out.data();
-        for (std::size_t i = 0; i < n; ++i) p[i] = static_cast<Byte>(level(p[i]));
+void EachLevel(const Byte* src, Byte* dst, std::size_t n, Level level) {
+    if (src == dst) {
+        for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<Byte>(level(dst[i]));
         return;
     }
-    const Byte* __restrict src = in.data();
-    Byte* __restrict dst = out.data();
-    for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<Byte>(level(src[i]));
+    const Byte* __restrict s = src;
+    Byte* __restrict d = dst;
+    for (std::size_t i = 0; i < n; ++i) d[i] = static_cast<Byte>(level(s[i]));
+}
+
+template <class Level>
+void EachLevel(const Picture& in, Picture& out, Level level) {
+    EachLevel(in.data(), out.data(), in.size(), level);
 }
 
 // Replaces every pixel's level v by map[v].
@@ -81,37 +85,15 @@ void KesAlg(const Picture& in, Picture& out, FilterScratch&) {
     ApplyLevelMap(in, out, order);
 }
 
-void ThresholdLevels(int min, int max, std::uint8_t (&map)[256]) {
-    const int t = ThresholdOf({min, max});
-    for (int v = 0; v < 256; ++v) map[v] = v > t ? 255 : 0;
-}
-
-namespace {
-
-// The lowest and highest level that occurs; a picture has at least one pixel.
-Range RangeOfCounts(const std::uint32_t (&counts)[256]) {
-    int lo = 0, hi = 255;
-    while (counts[lo] == 0) ++lo;
-    while (counts[hi] == 0) --hi;
-    return {lo, hi};
-}
-
-}  // namespace
-
-void ThresholdLevelsOfCounts(const std::uint32_t (&counts)[256], std::uint8_t (&map)[256]) {
-    const Range r = RangeOfCounts(counts);
-    ThresholdLevels(r.min, r.max, map);
-}
-
-void KontrastPPLevelsOfCounts(const std::uint32_t (&counts)[256], std::uint8_t (&map)[256]) {
-    const Range r = RangeOfCounts(counts);
-    KontrastPPLevels(r.min, r.max, map);
+void ThresholdSpan(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, int min, int max) {
+    // T above 255 is compared in full (no pixel exceeds it), never by its low byte.
+    const Byte limit = static_cast<Byte>(std::min(ThresholdOf({min, max}), 255));
+    EachLevel(src, dst, n, [limit](Byte v) { return v > limit ? 255 : 0; });
 }
 
 void Threshold(const Picture& in, Picture& out, FilterScratch&) {
-    // T above 255 is compared in full (no pixel exceeds it), never by its low byte.
-    const Byte limit = static_cast<Byte>(std::min(ThresholdOf(LevelRange(in)), 255));
-    EachLevel(in, out, [limit](Byte v) { return v > limit ? 255 : 0; });
+    const Range r = LevelRange(in);
+    ThresholdSpan(in.data(), out.data(), in.size(), r.min, r.max);
 }
 
 void KontrastPPLevels(int min, int max, std::uint8_t (&map)[256]) {
@@ -127,11 +109,15 @@ void KontrastPPLevels(int min, int max, std::uint8_t (&map)[256]) {
     }
 }
 
+void KontrastPPSpan(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, int min, int max) {
+    Byte map[256];
+    KontrastPPLevels(min, max, map);
+    MapBytes(src, dst, n, map);
+}
+
 void KontrastPP(const Picture& in, Picture& out, FilterScratch&) {
     const Range r = LevelRange(in);
-    Byte map[256];
-    KontrastPPLevels(r.min, r.max, map);
-    ApplyLevelMap(in, out, map);
+    KontrastPPSpan(in.data(), out.data(), in.size(), r.min, r.max);
 }
 
 void ThresWindow(const Picture& in, Picture& out, FilterScratch&) {

@@ -11,11 +11,22 @@
 #include <vector>
 
 #include "filters/filter_api.h"
+#include "workspace/cpu_target.h"
 #include "workspace/workspace.h"
 
 namespace ravix {
 
 using LevelMapRoutine = void (*)(const std::uint32_t (&counts)[256], std::uint8_t (&map)[256]);
+using RangeSpanRoutine = void (*)(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, int min, int max);
+
+// For whole-picture rows, so their statistics can be gathered and the pass
+// run band by band: the level map from the level counts, or the pass over a
+// run of bytes given only the lowest and highest level (a fraction of the
+// cost of the counts).
+struct LevelMap {
+    LevelMapRoutine fromCounts;
+    RangeSpanRoutine fromRange;
+};
 
 struct FilterRow {
     unsigned index;        // FilterIndex, as stored in scripts
@@ -30,9 +41,7 @@ struct FilterRow {
     bool pointwise;        // in place: a level depends only on the old level (and the statistics)
     FilterRoutine reference;  // plain, as the definition reads; nullptr for RegionGrow
     FilterRoutine fast;       // tuned; gives the same bytes as reference
-    // For whole-picture rows: the level map from the picture's level counts,
-    // so the counts can be gathered and the map applied band by band.
-    LevelMapRoutine levelMap;
+    LevelMap levelMap;     // whole-picture rows only
 };
 
 // Every row in index order, RegionGrow included.
@@ -53,7 +62,10 @@ struct TreeCategory {
 // category, in index order under its list name.
 const std::vector<TreeCategory>& FilterTree();
 
-// One pass of the row's fast routine over `picture`; `input` and `scratch`
+// The tuned routine of filter `index` in a build (nullptr for RegionGrow).
+FilterRoutine FastRoutineFor(unsigned index, CpuTarget target);
+
+// One pass of the row's fast routine (of the active target) over `picture`; `input` and `scratch`
 // are the caller's reusable buffers. RegionGrow runs nothing.
 void RunPass(const FilterRow& row, Picture& picture, Picture& input, FilterScratch& scratch);
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "runner/catalogue.h"
 #include "workspace/byte_lut.h"
@@ -117,27 +118,44 @@ void ForEachBand(const Bands& bands, Body body) {
                       tbb::simple_partitioner());
 }
 
-// Rows with a level map (KesAlg, Threshold, Kontrast++): the level counts in
-// parts, then the map over the bands in place.
+// Whole-picture rows (KesAlg, Threshold, Kontrast++): the statistics in
+// parts (the level counts, or only the lowest and highest level), then the
+// pass over the bands in place.
 bool RunLevelMapInBands(const FilterRow& row, Picture& picture) {
     const int w = picture.width(), h = picture.height();
     const Bands bands = Split(w, h, 0);
-    auto span = [&](int b, const Byte*& p, std::size_t& n) {
+    auto span = [&](int b) {
         const int y0 = bands.Start(b), y1 = std::min(h, y0 + bands.rows);
-        p = picture.row(y0);
-        n = static_cast<std::size_t>(y1 - y0) * w;
+        return std::pair{picture.row(y0), static_cast<std::size_t>(y1 - y0) * w};
     };
-    if (!row.levelMap) return false;
+    const tbb::blocked_range<int> all(0, bands.count, 1);
+    if (row.levelMap.fromRange) {
+        const ByteRange range = tbb::parallel_reduce(
+            all, ByteRange{255, 0},
+            [&](const tbb::blocked_range<int>& r, ByteRange acc) {
+                for (int b = r.begin(); b < r.end(); ++b) {
+                    const auto [p, n] = span(b);
+                    const ByteRange part = RangeOfBytes(p, n);
+                    acc = {std::min(acc.lo, part.lo), std::max(acc.hi, part.hi)};
+                }
+                return acc;
+            },
+            [](ByteRange a, ByteRange b) { return ByteRange{std::min(a.lo, b.lo), std::max(a.hi, b.hi)}; });
+        ForEachBand(bands, [&](int b) {
+            const auto [p, n] = span(b);
+            row.levelMap.fromRange(p, p, n, range.lo, range.hi);
+        });
+        return true;
+    }
+    if (!row.levelMap.fromCounts) return false;
     struct Counts {
         std::uint32_t v[256] = {};
     };
     const Counts total = tbb::parallel_reduce(
-        tbb::blocked_range<int>(0, bands.count, 1), Counts{},
+        all, Counts{},
         [&](const tbb::blocked_range<int>& r, Counts acc) {
             for (int b = r.begin(); b < r.end(); ++b) {
-                const Byte* p;
-                std::size_t n;
-                span(b, p, n);
+                const auto [p, n] = span(b);
                 std::uint32_t part[256];
                 CountBytes(p, n, part);
                 for (int v = 0; v < 256; ++v) acc.v[v] += part[v];
@@ -149,13 +167,10 @@ bool RunLevelMapInBands(const FilterRow& row, Picture& picture) {
             return a;
         });
     Byte map[256];
-    row.levelMap(total.v, map);
+    row.levelMap.fromCounts(total.v, map);
     ForEachBand(bands, [&](int b) {
-        const Byte* p;
-        std::size_t n;
-        span(b, p, n);
-        Byte* q = picture.data() + (p - picture.data());
-        MapBytes(q, q, n, map);
+        const auto [p, n] = span(b);
+        MapBytes(p, p, n, map);
     });
     return true;
 }
@@ -179,12 +194,16 @@ bool RunPassInBands(const FilterRow& row, FilterRoutine fast, Picture& picture, 
     if (static_cast<long long>(picture.size()) < gMinPixels.load(std::memory_order_relaxed) || ThreadCount() < 2)
         return false;
     if (row.wholePicture) return RunLevelMapInBands(row, picture);
+    // Lighten and Darken run at memory speed on one thread; bands would only
+    // add their copies (at 4096 x 4096, Lighten: 0.32 ms on one thread,
+    // 0.35 to 0.60 ms in bands on two).
+    if (row.pointwise) return false;
 
     const int w = picture.width(), h = picture.height();
     // Rows a band needs beyond its own: what the pass reads, and enough that
     // the band's rows lie inside the area the pass writes in its own copy.
-    const int above = row.pointwise ? 0 : std::max(row.reachAbove, row.written.top);
-    const int below = row.pointwise ? 0 : std::max(row.reachBelow, row.written.bottom);
+    const int above = std::max(row.reachAbove, row.written.top);
+    const int below = std::max(row.reachBelow, row.written.bottom);
     const Bands bands = Split(w, h, above + below);
     if (bands.count < 2) return false;
     // Every copy has the same height, at least the smallest picture's: a band
@@ -192,31 +211,21 @@ bool RunPassInBands(const FilterRow& row, FilterRoutine fast, Picture& picture, 
     // context), and the working pictures are never made again.
     const int copyRows = std::min(h, std::max(bands.rows + above + below, kMinSide));
 
-    const Picture* source = &picture;
-    if (!row.pointwise) {
-        // The bands write the picture while their neighbours still read it.
-        Ensure(input, w, h);
-        ForEachBand(bands, [&](int b) {
-            const int y0 = bands.Start(b), y1 = std::min(h, y0 + bands.rows);
-            std::memcpy(input.row(y0), picture.row(y0), static_cast<std::size_t>(y1 - y0) * w);
-        });
-        source = &input;
-    }
+    // The bands write the picture while their neighbours still read it.
+    Ensure(input, w, h);
+    ForEachBand(bands, [&](int b) {
+        const int y0 = bands.Start(b), y1 = std::min(h, y0 + bands.rows);
+        std::memcpy(input.row(y0), picture.row(y0), static_cast<std::size_t>(y1 - y0) * w);
+    });
     ForEachBand(bands, [&](int b) {
         const int y0 = bands.Start(b), y1 = std::min(h, y0 + bands.rows);
         const int top = std::clamp(y0 - above, 0, h - copyRows);
         BandBuffers& buffers = Buffers().local();
         Ensure(buffers.in, w, copyRows);
-        CopyRows(*source, top, buffers.in);
-        Picture* result = &buffers.in;
-        if (row.pointwise) {
-            fast(buffers.in, buffers.in, buffers.scratch);
-        } else {
-            buffers.out.CopyFrom(buffers.in);
-            fast(buffers.in, buffers.out, buffers.scratch);
-            result = &buffers.out;
-        }
-        std::memcpy(picture.row(y0), result->row(y0 - top), static_cast<std::size_t>(y1 - y0) * w);
+        CopyRows(input, top, buffers.in);
+        buffers.out.CopyFrom(buffers.in);
+        fast(buffers.in, buffers.out, buffers.scratch);
+        std::memcpy(picture.row(y0), buffers.out.row(y0 - top), static_cast<std::size_t>(y1 - y0) * w);
     });
     return true;
 }

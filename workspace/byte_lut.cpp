@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__AVX512VBMI__) && defined(__AVX512BW__)
+#include "workspace/cpu_target.h"
+
+// The shuffles are compiled for AVX-512 VBMI whatever the build's own
+// instruction set, and chosen at run time when the CPU has them.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define RAVIX_LUT_SHUFFLE 1
+#define RAVIX_VBMI [[gnu::target("avx512f,avx512bw,avx512vbmi")]]
 #endif
 
 namespace ravix {
@@ -14,8 +19,7 @@ void MapBytesPortable(const std::uint8_t* src, std::uint8_t* dst, std::size_t n,
     for (std::size_t i = 0; i < n; ++i) dst[i] = table[src[i]];
 }
 
-void MapBytesToWordsPortable(const std::uint8_t* src, std::uint16_t* dst, std::size_t n,
-                             const std::uint16_t* table) {
+void MapBytesToWordsPortable(const std::uint8_t* src, std::uint16_t* dst, std::size_t n, const std::uint16_t* table) {
     for (std::size_t i = 0; i < n; ++i) dst[i] = table[src[i]];
 }
 
@@ -46,6 +50,15 @@ void CountBytes(const std::uint8_t* src, std::size_t n, std::uint32_t (&counts)[
     }
 }
 
+ByteRange RangeOfBytes(const std::uint8_t* src, std::size_t n) {
+    std::uint8_t lo = 255, hi = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        lo = std::min(lo, src[i]);
+        hi = std::max(hi, src[i]);
+    }
+    return {lo, hi};
+}
+
 #ifdef RAVIX_LUT_SHUFFLE
 namespace {
 
@@ -55,30 +68,30 @@ struct ByteTable {
     __m512i q0, q1, q2, q3;
 };
 
-inline ByteTable LoadByteTable(const std::uint8_t* t) {
+RAVIX_VBMI inline ByteTable LoadByteTable(const std::uint8_t* t) {
     return {_mm512_loadu_si512(t), _mm512_loadu_si512(t + 64), _mm512_loadu_si512(t + 128),
             _mm512_loadu_si512(t + 192)};
 }
 
-inline __m512i Lookup(const ByteTable& t, __m512i idx) {
+RAVIX_VBMI inline __m512i Lookup(const ByteTable& t, __m512i idx) {
     const __m512i low = _mm512_permutex2var_epi8(t.q0, idx, t.q1);
     const __m512i high = _mm512_permutex2var_epi8(t.q2, idx, t.q3);
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(idx), low, high);
 }
 
-inline __mmask64 TailMask(std::size_t count) { return count >= 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1; }
+RAVIX_VBMI inline __mmask64 TailMask(std::size_t count) {
+    return count >= 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1;
+}
 
 // Index vector whose byte j is f(j).
 template <class F>
-inline __m512i Indices(F f) {
+RAVIX_VBMI inline __m512i Indices(F f) {
     alignas(64) std::uint8_t b[64];
     for (int j = 0; j < 64; ++j) b[j] = static_cast<std::uint8_t>(f(j));
     return _mm512_load_si512(b);
 }
 
-}  // namespace
-
-void MapBytes(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, const std::uint8_t* table) {
+RAVIX_VBMI void MapBytesShuffled(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, const std::uint8_t* table) {
     const ByteTable t = LoadByteTable(table);
     for (std::size_t i = 0; i < n; i += 64) {
         const __mmask64 m = TailMask(n - i);
@@ -86,7 +99,8 @@ void MapBytes(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, const s
     }
 }
 
-void MapBytesToWords(const std::uint8_t* src, std::uint16_t* dst, std::size_t n, const std::uint16_t* table) {
+RAVIX_VBMI void MapBytesToWordsShuffled(const std::uint8_t* src, std::uint16_t* dst, std::size_t n,
+                                        const std::uint16_t* table) {
     // Split the 16-bit entries into a table of low bytes and one of high bytes.
     const __m512i evens = Indices([](int j) { return 2 * j; });
     const __m512i odds = Indices([](int j) { return 2 * j + 1; });
@@ -120,20 +134,40 @@ void MapBytesToWords(const std::uint8_t* src, std::uint16_t* dst, std::size_t n,
     }
 }
 
-bool ByteLutShuffles() { return true; }
+bool CpuHasByteShuffles() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vbmi");
+    }();
+    return has;
+}
 
+}  // namespace
+
+#endif
+
+bool ByteLutShuffles() {
+#ifdef RAVIX_LUT_SHUFFLE
+    const CpuTarget target = ActiveCpuTarget();
+    return (target == CpuTarget::Avx512 || target == CpuTarget::Native) && CpuHasByteShuffles();
 #else
+    return false;
+#endif
+}
 
 void MapBytes(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, const std::uint8_t* table) {
+#ifdef RAVIX_LUT_SHUFFLE
+    if (ByteLutShuffles()) return MapBytesShuffled(src, dst, n, table);
+#endif
     MapBytesPortable(src, dst, n, table);
 }
 
 void MapBytesToWords(const std::uint8_t* src, std::uint16_t* dst, std::size_t n, const std::uint16_t* table) {
+#ifdef RAVIX_LUT_SHUFFLE
+    if (ByteLutShuffles()) return MapBytesToWordsShuffled(src, dst, n, table);
+#endif
     MapBytesToWordsPortable(src, dst, n, table);
 }
-
-bool ByteLutShuffles() { return false; }
-
-#endif
 
 }  // namespace ravix

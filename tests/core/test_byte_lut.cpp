@@ -1,4 +1,5 @@
-// The byte-shuffle lookups against the portable loops and the plain
+// The lookups of every instruction-set target this machine runs (the byte
+// shuffles where the CPU has them) against the portable loops and the plain
 // definition dst[i] = table[src[i]], for every level, random tables, every
 // tail length and in place; the level counts against a plain count.
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "workspace/byte_lut.h"
+#include "workspace/cpu_target.h"
 
 namespace ravix {
 namespace {
@@ -30,35 +32,60 @@ LutCase MakeCase(unsigned seed, std::size_t n) {
     return c;
 }
 
+// Runs `body` once with each target active, then makes the widest active again.
+template <class Body>
+void OnEveryTarget(Body body) {
+    for (CpuTarget target : AvailableCpuTargets()) {
+        SCOPED_TRACE(CpuTargetName(target));
+        ASSERT_TRUE(SetCpuTarget(target));
+        body();
+    }
+    SetCpuTarget(AvailableCpuTargets().back());
+}
+
+TEST(ByteLut, ShufflesWhereTheCpuAndTargetAllow) {
+    __builtin_cpu_init();
+    const bool vbmi =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+    OnEveryTarget([&] {
+        const CpuTarget t = ActiveCpuTarget();
+        EXPECT_EQ(ByteLutShuffles(), vbmi && (t == CpuTarget::Avx512 || t == CpuTarget::Native));
+    });
+}
+
 // 64000 is the picture; the others end in every kind of partial block.
 const std::size_t kLengths[] = {0, 1, 31, 32, 33, 63, 64, 65, 127, 256, 300, 319, 64000};
 
 TEST(ByteLut, BytesMatchPortableAndDefinition) {
-    for (std::size_t n : kLengths) {
-        const LutCase c = MakeCase(static_cast<unsigned>(n) + 1, n);
-        std::vector<std::uint8_t> fast(n + 1, 0xA5), portable(n + 1, 0xA5);
-        MapBytes(c.src.data(), fast.data(), n, c.bytes);
-        MapBytesPortable(c.src.data(), portable.data(), n, c.bytes);
-        for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(fast[i], c.bytes[c.src[i]]) << "n " << n << " i " << i;
-        EXPECT_EQ(fast, portable) << "n " << n;
-        EXPECT_EQ(fast[n], 0xA5) << "wrote past the end, n " << n;
+    OnEveryTarget([] {
+        for (std::size_t n : kLengths) {
+            const LutCase c = MakeCase(static_cast<unsigned>(n) + 1, n);
+            std::vector<std::uint8_t> fast(n + 1, 0xA5), portable(n + 1, 0xA5);
+            MapBytes(c.src.data(), fast.data(), n, c.bytes);
+            MapBytesPortable(c.src.data(), portable.data(), n, c.bytes);
+            for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(fast[i], c.bytes[c.src[i]]) << "n " << n << " i " << i;
+            EXPECT_EQ(fast, portable) << "n " << n;
+            EXPECT_EQ(fast[n], 0xA5) << "wrote past the end, n " << n;
 
-        std::vector<std::uint8_t> inPlace = c.src;
-        MapBytes(inPlace.data(), inPlace.data(), n, c.bytes);
-        EXPECT_TRUE(std::equal(inPlace.begin(), inPlace.end(), fast.begin())) << "in place, n " << n;
-    }
+            std::vector<std::uint8_t> inPlace = c.src;
+            MapBytes(inPlace.data(), inPlace.data(), n, c.bytes);
+            EXPECT_TRUE(std::equal(inPlace.begin(), inPlace.end(), fast.begin())) << "in place, n " << n;
+        }
+    });
 }
 
 TEST(ByteLut, WordsMatchPortableAndDefinition) {
-    for (std::size_t n : kLengths) {
-        const LutCase c = MakeCase(static_cast<unsigned>(n) + 7, n);
-        std::vector<std::uint16_t> fast(n + 1, 0xBEEF), portable(n + 1, 0xBEEF);
-        MapBytesToWords(c.src.data(), fast.data(), n, c.words);
-        MapBytesToWordsPortable(c.src.data(), portable.data(), n, c.words);
-        for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(fast[i], c.words[c.src[i]]) << "n " << n << " i " << i;
-        EXPECT_EQ(fast, portable) << "n " << n;
-        EXPECT_EQ(fast[n], 0xBEEF) << "wrote past the end, n " << n;
-    }
+    OnEveryTarget([] {
+        for (std::size_t n : kLengths) {
+            const LutCase c = MakeCase(static_cast<unsigned>(n) + 7, n);
+            std::vector<std::uint16_t> fast(n + 1, 0xBEEF), portable(n + 1, 0xBEEF);
+            MapBytesToWords(c.src.data(), fast.data(), n, c.words);
+            MapBytesToWordsPortable(c.src.data(), portable.data(), n, c.words);
+            for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(fast[i], c.words[c.src[i]]) << "n " << n << " i " << i;
+            EXPECT_EQ(fast, portable) << "n " << n;
+            EXPECT_EQ(fast[n], 0xBEEF) << "wrote past the end, n " << n;
+        }
+    });
 }
 
 TEST(ByteLut, CountsEveryLevel) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include "runner/catalogue.h"
 #include "test_util.h"
+#include "workspace/cpu_target.h"
 #include "workspace/io_error.h"
 
 namespace ravix {
@@ -194,6 +196,25 @@ TEST(Histogram, EdgeCases) {
     std::vector<Rgb555> first(ws->GraphFrame, ws->GraphFrame + kGraphWidth * kGraphHeight);
     ComputeHistogram(*ws);
     EXPECT_TRUE(std::equal(first.begin(), first.end(), ws->GraphFrame));
+}
+
+// Every target's bars against the baseline's, on counts of every size
+// from 0 to the whole picture.
+TEST(Histogram, SameFrameOnEveryTarget) {
+    auto ws = MakeWorkspace();
+    for (int i = 0; i < kPixels; ++i) ws->CurrentPicture[i] = static_cast<std::uint8_t>((1LL * i * i / 7 + i / 3) % 253);
+    ASSERT_TRUE(SetCpuTarget(CpuTarget::Baseline) || SetCpuTarget(CpuTarget::Native));
+    ComputeHistogram(*ws);
+    const std::vector<Rgb555> expected(ws->GraphFrame, ws->GraphFrame + kGraphWidth * kGraphHeight);
+    for (int level = 0; level < kGraphWidth; ++level) ASSERT_NE(BarHeight(*ws, level), -100) << level;
+    for (CpuTarget target : AvailableCpuTargets()) {
+        SCOPED_TRACE(CpuTargetName(target));
+        ASSERT_TRUE(SetCpuTarget(target));
+        std::fill(ws->GraphFrame, ws->GraphFrame + kGraphWidth * kGraphHeight, Rgb555{0x1234});
+        ComputeHistogram(*ws);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), ws->GraphFrame));
+    }
+    SetCpuTarget(AvailableCpuTargets().back());
 }
 
 TEST(Workspace, StartUpState) {

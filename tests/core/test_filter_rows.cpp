@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runner/catalogue.h"
-#include "runner/cpu_target.h"
+#include "workspace/cpu_target.h"
 #include "runner/parallel.h"
 
 namespace ravix {

@@ -1,13 +1,13 @@
-// Which build of the filter routines runs: the portable one, or one compiled
-// for AVX2 (x86-64-v3) or AVX-512 (x86-64-v4) when the CPU has it. Every
-// build gives the same bytes; only the speed differs.
+// Which instruction set the vectorised code runs with: the portable build,
+// or the copies compiled for AVX2 (x86-64-v3) or AVX-512 (x86-64-v4) when
+// the CPU has them. The filters' copies (runner/catalogue.cpp) and the wider
+// loops of the byte tables and the histogram follow it. Every target gives
+// the same bytes; only the speed differs.
 #pragma once
 
 #include <optional>
 #include <string_view>
 #include <vector>
-
-#include "filters/filter_api.h"
 
 namespace ravix {
 
@@ -26,8 +26,5 @@ std::vector<CpuTarget> AvailableCpuTargets();
 CpuTarget ActiveCpuTarget();
 // False, and nothing changes, when the target is not available.
 bool SetCpuTarget(CpuTarget target);
-
-// The tuned routine of filter `index` in a build (nullptr for RegionGrow).
-FilterRoutine FastRoutineFor(unsigned index, CpuTarget target);
 
 }  // namespace ravix

@@ -1,11 +1,10 @@
-#include "runner/cpu_target.h"
+#include "workspace/cpu_target.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "filters/fast_table.h"
 
 namespace ravix {
 namespace {
@@ -93,18 +92,6 @@ bool SetCpuTarget(CpuTarget target) {
     if (!Built(target) || !Runs(target)) return false;
     Active().store(target, std::memory_order_relaxed);
     return true;
-}
-
-FilterRoutine FastRoutineFor(unsigned index, CpuTarget target) {
-    std::span<const FilterRoutine> table;
-    switch (target) {
-#ifdef RAVIX_CPU_TARGETS
-        case CpuTarget::Avx2: table = avx2::FastRoutines(); break;
-        case CpuTarget::Avx512: table = avx512::FastRoutines(); break;
-#endif
-        default: table = base::FastRoutines(); break;
-    }
-    return index < table.size() ? table[index] : nullptr;
 }
 
 }  // namespace ravix
