@@ -6,6 +6,9 @@
 // memory-bound pass itself, so the passes run on the picture as the previous
 // ones left it and it is restored, untimed, every kRestoreEvery passes.
 // Items per second are pixels, so the two sizes compare per pixel.
+// "Memcpy/picture" copies the picture once, the yardstick of the simplest
+// passes.
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -19,17 +22,9 @@ using namespace ravix;
 
 constexpr int kRestoreEvery = 8;
 
-Picture TiledSample(int width, int height) {
-    const Picture& sample = bench::SampleWorkspace().LoadedPicture;
-    Picture p(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) p.at(x, y) = sample[(y % kHeight) * kWidth + x % kWidth];
-    return p;
-}
-
 void OnePass(benchmark::State& state, const FilterRow* row, int width, int height, int threads) {
     SetThreadCount(threads);
-    const Picture sample = TiledSample(width, height);
+    const Picture sample = bench::TiledSample(width, height);
     const bool small = width == kWidth && height == kHeight;
     Picture picture = sample, input;
     FilterScratch scratch;
@@ -51,7 +46,20 @@ void OnePass(benchmark::State& state, const FilterRow* row, int width, int heigh
     SetThreadCount(0);
 }
 
+void CopyPicture(benchmark::State& state, int width, int height) {
+    const Picture sample = bench::TiledSample(width, height);
+    Picture copy(width, height);
+    for (auto _ : state) {
+        std::memcpy(copy.data(), sample.data(), sample.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(sample.size()));
+}
+
 const bool kRegistered = [] {
+    benchmark::RegisterBenchmark("Memcpy/picture", CopyPicture, kWidth, kHeight);
+    benchmark::RegisterBenchmark("Memcpy/picture@4096", CopyPicture, 4096, 4096)->Unit(benchmark::kMillisecond);
     const int all = static_cast<int>(std::thread::hardware_concurrency());
     for (const FilterRow& row : FilterRows()) {
         if (!row.fast) continue;  // RegionGrow runs nothing

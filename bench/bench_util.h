@@ -28,6 +28,15 @@ inline Workspace& SampleWorkspace() {
     return *ws;
 }
 
+// The sample repeated over a picture of any size.
+inline Picture TiledSample(int width, int height) {
+    const Picture& sample = SampleWorkspace().LoadedPicture;
+    Picture p(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) p.at(x, y) = sample[(y % kHeight) * kWidth + x % kWidth];
+    return p;
+}
+
 // Restores the sample picture, so repeated passes work on real data.
 inline void Restore(Workspace& ws) { ws.CurrentPicture = ws.LoadedPicture; }
 

@@ -5,7 +5,8 @@
 # Installs libopencv-dev and python3-matplotlib when missing (for this
 # comparison only), builds both in Release, runs the paired benchmarks with
 # interleaved repetitions and prints the table of medians (ours, OpenCV,
-# ratio); the chart of the ratios goes to bench/out/ratios.png.
+# ratio), the simplest passes against a memcpy of the picture, and two
+# threads against one; the chart of the ratios goes to bench/out/ratios.png.
 #   bench/compare.sh [repetitions] [benchmark flags...]   (5 repetitions)
 # Run it on a quiet machine: the medians only hide occasional noise.
 set -euo pipefail
@@ -17,7 +18,7 @@ reps="${1:-5}"
 shift || true
 out=bench/out
 mkdir -p "$out"
-pairs='(Blur|SobelMagnitude|Prewitt|Erosion|Dilation|Gaußfilter|Marr-Hildreth|Hurst Operator|LUT render|Histogram)'
+pairs='(Blur|Lighten|Darken|SobelMagnitude|Prewitt|Erosion|Dilation|Gaußfilter|Marr-Hildreth|Hurst Operator|LUT render|Histogram)'
 for build in portable native; do
   dir=build-bench-$build
   native=OFF
@@ -28,9 +29,14 @@ for build in portable native; do
 done
 echo "load: $(uptime)"
 for build in portable native; do
-  "build-bench-$build/bench/ravix_bench" --benchmark_filter="^(Ravix|OpenCV)/$pairs( |$|@)" \
+  "build-bench-$build/bench/ravix_bench" --benchmark_filter="^((Ravix|OpenCV)/$pairs( |$|@)|Memcpy/)" \
     --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_out_format=json \
     --benchmark_out="$out/$build.json" "$@" >/dev/null
+  # Every pass at 4096 x 4096, one thread and all, for the speedups.
+  "build-bench-$build/bench/ravix_bench" --benchmark_filter='^Ravix/.*@4096 t' \
+    --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true --benchmark_out_format=json \
+    --benchmark_out="$out/$build-threads.json" "$@" >/dev/null
 done
-/usr/bin/python3 bench/compare_chart.py "$out/portable.json" "$out/native.json" "$out/ratios.png"
+/usr/bin/python3 bench/compare_chart.py "$out"

@@ -25,9 +25,13 @@ namespace {
 
 using Byte = std::uint8_t;
 
-// Below this many pixels a pass stays on one thread: handing out bands costs
-// more than it saves (measured with bench/, see compare.sh).
-constexpr long long kMinBandedPixels = 1LL << 18;
+// Below this many pixels a pass stays on one thread: for the cheapest banded
+// pass, Blur, the bands' copies and hand-outs cost more than a second thread
+// saves (bench/bench_banding.cpp, two threads against one: 2^18 pixels
+// 17.7 us against 13.7, 2^19 37.0 against 31.8, 2^20 64.3 against 68.7).
+// Costlier passes would gain from 2^14 pixels on, but there a pass takes
+// a millisecond or two either way.
+constexpr long long kMinBandedPixels = 1LL << 20;
 
 // A band and its two working copies should stay in the core's second-level
 // cache, so a pass reads and writes main memory once.
@@ -92,7 +96,15 @@ struct Bands {
 Bands Split(int width, int height, int halo) {
     int rows = gBandRows.load(std::memory_order_relaxed);
     if (rows <= 0) {
-        rows = static_cast<int>(kBandBytes / width) - halo;
+        const int most = static_cast<int>(kBandBytes / width) - halo;
+        // Equal bands, as many as a multiple of the threads: every copy is
+        // as high as the highest band, so a short last band would cost a
+        // whole one (at 512 x 512, Hurst ran 3 bands of 256 rows for 512
+        // rows on two threads: no faster than one thread).
+        const int threads = std::max(ThreadCount(), 1);
+        int count = (height + std::max(most, 1) - 1) / std::max(most, 1);
+        count = (count + threads - 1) / threads * threads;
+        rows = (height + count - 1) / count;
         // The reach is computed twice at every seam: keep it a small share.
         rows = std::max({rows, 4 * halo, kMinSide});
     }

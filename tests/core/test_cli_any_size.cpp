@@ -68,8 +68,8 @@ TEST_F(CliAnySize, RunKeepsTheSizeAndGivesTheCatalogueBytes) {
 }
 
 TEST_F(CliAnySize, ThreadCountNeverChangesTheBytes) {
-    // Large enough to run in bands.
-    Picture expected(700, 400);
+    // Large enough to run in bands (2^20 pixels).
+    Picture expected(1100, 960);
     for (int y = 0; y < expected.height(); ++y)
         for (int x = 0; x < expected.width(); ++x) expected.at(x, y) = static_cast<std::uint8_t>((x * x + 3 * y) & 255);
     Save("big.pgm", EncodePicture(expected, PictureKind::Pgm));
