@@ -65,8 +65,10 @@ const std::vector<TreeCategory>& FilterTree();
 // The tuned routine of filter `index` in a build (nullptr for RegionGrow).
 FilterRoutine FastRoutineFor(unsigned index, CpuTarget target);
 
-// One pass of the row's fast routine (of the active target) over `picture`; `input` and `scratch`
-// are the caller's reusable buffers. RegionGrow runs nothing.
+// One pass of the row's fast routine, of the active target, over `picture`;
+// `input` and `scratch` are the caller's reusable buffers (a pass in bands
+// exchanges the memory of `picture` and `input`: hold no pointer into
+// either across a pass). RegionGrow runs nothing.
 void RunPass(const FilterRow& row, Picture& picture, Picture& input, FilterScratch& scratch);
 
 // Runs one pass of the filter; 37 and anything above 38 run nothing.

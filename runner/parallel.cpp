@@ -223,22 +223,22 @@ bool RunPassInBands(const FilterRow& row, FilterRoutine fast, Picture& picture, 
     // context), and the working pictures are never made again.
     const int copyRows = std::min(h, std::max(bands.rows + above + below, kMinSide));
 
-    // The bands write the picture while their neighbours still read it.
+    // The bands read the picture and write `input`, which then takes the
+    // picture's place: the picture is read and written once, where copying
+    // it first for the bands to read (they write rows their neighbours still
+    // read) cost two more passes over memory.
     Ensure(input, w, h);
-    ForEachBand(bands, [&](int b) {
-        const int y0 = bands.Start(b), y1 = std::min(h, y0 + bands.rows);
-        std::memcpy(input.row(y0), picture.row(y0), static_cast<std::size_t>(y1 - y0) * w);
-    });
     ForEachBand(bands, [&](int b) {
         const int y0 = bands.Start(b), y1 = std::min(h, y0 + bands.rows);
         const int top = std::clamp(y0 - above, 0, h - copyRows);
         BandBuffers& buffers = Buffers().local();
         Ensure(buffers.in, w, copyRows);
-        CopyRows(input, top, buffers.in);
+        CopyRows(picture, top, buffers.in);
         buffers.out.CopyFrom(buffers.in);
         fast(buffers.in, buffers.out, buffers.scratch);
-        std::memcpy(picture.row(y0), buffers.out.row(y0 - top), static_cast<std::size_t>(y1 - y0) * w);
+        std::memcpy(input.row(y0), buffers.out.row(y0 - top), static_cast<std::size_t>(y1 - y0) * w);
     });
+    std::swap(picture, input);
     return true;
 }
 

@@ -29,7 +29,8 @@ void SetBanding(Banding banding);
 
 // One pass of `fast` (the row's tuned routine) over `picture` in bands of
 // rows on the threads, when the picture is large enough and more than one
-// thread may run; false (and nothing done) otherwise.
+// thread may run; false (and nothing done) otherwise. The result may be
+// left in `input`'s memory, the two pictures exchanged.
 bool RunPassInBands(const FilterRow& row, FilterRoutine fast, Picture& picture, Picture& input);
 
 }  // namespace ravix

@@ -41,17 +41,27 @@ cmp samples/GRAY2.PAL "$data/GRAY2.PAL" || fail "packaged palette differs"
 
 # A filter run of the packaged program on a packaged sample gives the build
 # tree's result on the project's sample.
-"$dir/cli/ravix-cli" run samples/PORTRAIT.VGA -o "$work/reference.raw" --filter Blur
-"$bin/ravix-cli" run "$data/samples/PORTRAIT.VGA" -o "$work/packaged.raw" --filter Blur
+# KesAlg and render also take the byte-table and histogram paths that are
+# chosen by the CPU.
+passes=(--filter Blur --filter KesAlg)
+render=(--palette samples/GRAY2.PAL --display "$work/display.raw" --graph "$work/graph.raw")
+"$dir/cli/ravix-cli" run samples/PORTRAIT.VGA -o "$work/reference.raw" "${passes[@]}"
+"$dir/cli/ravix-cli" render samples/PORTRAIT.VGA "${render[@]}"
+cat "$work/display.raw" "$work/graph.raw" >"$work/reference-render.raw"
+"$bin/ravix-cli" run "$data/samples/PORTRAIT.VGA" -o "$work/packaged.raw" "${passes[@]}"
 cmp "$work/reference.raw" "$work/packaged.raw" || fail "packaged ravix-cli computes differently"
 
 help=$(QT_QPA_PLATFORM=offscreen "$bin/ravix" --help 2>/dev/null) || fail "ravix --help failed"
 grep -q -- "--version" <<<"$help" || fail "ravix --help lists no --version: $help"
 
 # The portable build must not need more than the baseline CPU.
-qemu-x86_64 -cpu qemu64 "$bin/ravix-cli" run "$data/samples/PORTRAIT.VGA" -o "$work/qemu.raw" --filter Blur \
+qemu-x86_64 -cpu qemu64 "$bin/ravix-cli" run "$data/samples/PORTRAIT.VGA" -o "$work/qemu.raw" "${passes[@]}" \
   || fail "packaged ravix-cli fails on a baseline x86-64 CPU"
 cmp "$work/reference.raw" "$work/qemu.raw" || fail "packaged ravix-cli computes differently on a baseline CPU"
+qemu-x86_64 -cpu qemu64 "$bin/ravix-cli" render "$data/samples/PORTRAIT.VGA" "${render[@]}" \
+  || fail "packaged ravix-cli render fails on a baseline x86-64 CPU"
+cat "$work/display.raw" "$work/graph.raw" | cmp "$work/reference-render.raw" - \
+  || fail "packaged ravix-cli renders differently on a baseline CPU"
 
 # Both programs answer --version, and ravix-cli --help feeds its man page.
 expected=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
