@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "filters/filters.h"
+#include "filters/hurst_logs.h"
 
 namespace ravix::inline RAVIX_TARGET_NS {
 namespace {
@@ -27,22 +28,6 @@ constexpr int kClass[7][7] = {
     {8, 5, 3, 2, 3, 5, 8}, {0, 6, 5, 4, 5, 6, 0}, {0, 0, 8, 7, 8, 0, 0},
 };
 constexpr int kWeight[9] = {0, 0, 0, 16, 32, 37, 48, 51, 53};  // by class 1..8; they add up to 237
-
-// Every class range r lies in 1..256; v[r - 1] = std::log10(r), the very
-// value the library call would give.
-struct Log10Table {
-    double v[256];
-    Log10Table() {
-        for (int r = 1; r <= 256; ++r) v[r - 1] = std::log10(static_cast<double>(r));
-    }
-};
-// Built on first use, not at start-up: this file is also compiled for
-// AVX2 and AVX-512, and a start-up initialiser would run those instructions
-// on every processor, also on one that lacks them.
-const Log10Table& Log10s() {
-    static const Log10Table table;
-    return table;
-}
 
 struct Offset {
     int dx, dy;
@@ -77,8 +62,8 @@ void RingLog(const WindowRows& rows, double* __restrict logRange, std::index_seq
         const std::uint8_t lo = std::min({cells[C][k]...});
         spread[k] = static_cast<std::uint8_t>(hi - lo);
     }
-    const double* log10s = Log10s().v;
-    for (int k = 0; k < kRun; ++k) logRange[k] = log10s[spread[k]];
+    // Every class range r lies in 1..256: the library's log10(r) from the table.
+    for (int k = 0; k < kRun; ++k) logRange[k] = kLog10OfRange[spread[k]];
 }
 
 template <const auto& Ring>
