@@ -44,7 +44,6 @@ void ThresWindow(const Picture& in, Picture& out, FilterScratch& scratch);      
 void KesAlgLevels(const std::uint32_t (&counts)[256], std::uint8_t (&map)[256]);
 void ThresholdSpan(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, int min, int max);
 void KontrastPPSpan(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, int min, int max);
-void KontrastPPLevels(int min, int max, std::uint8_t (&map)[256]);
 void ThresWindowReference(const Picture& in, Picture& out, FilterScratch& scratch);
 
 // Gradient maps and reliefs (gradient_relief.cpp)

@@ -33,11 +33,6 @@ void EachLevel(const Picture& in, Picture& out, Level level) {
     EachLevel(in.data(), out.data(), in.size(), level);
 }
 
-// Replaces every pixel's level v by map[v].
-void ApplyLevelMap(const Picture& in, Picture& out, const Byte (&map)[256]) {
-    MapBytes(in.data(), out.data(), in.size(), map);
-}
-
 struct Range {
     int min, max;
 };
@@ -82,7 +77,7 @@ void KesAlg(const Picture& in, Picture& out, FilterScratch&) {
     Byte order[256];
     KesAlgLevels(count, order);
     // A level v is taken as a position in the frequency order, not mapped to its rank.
-    ApplyLevelMap(in, out, order);
+    MapBytes(in.data(), out.data(), in.size(), order);
 }
 
 void ThresholdSpan(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, int min, int max) {
@@ -96,6 +91,8 @@ void Threshold(const Picture& in, Picture& out, FilterScratch&) {
     ThresholdSpan(in.data(), out.data(), in.size(), r.min, r.max);
 }
 
+namespace {
+
 void KontrastPPLevels(int min, int max, std::uint8_t (&map)[256]) {
     const int range = max - min;
     std::fill(map, map + 256, Byte{0});  // range 0: every pixel becomes 0
@@ -108,6 +105,8 @@ void KontrastPPLevels(int min, int max, std::uint8_t (&map)[256]) {
         }
     }
 }
+
+}  // namespace
 
 void KontrastPPSpan(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, int min, int max) {
     Byte map[256];

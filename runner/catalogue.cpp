@@ -108,6 +108,9 @@ const std::vector<TreeCategory>& FilterTree() {
     return tree;
 }
 
+namespace {
+
+// The tuned routine of filter `index` in a build (nullptr for RegionGrow).
 FilterRoutine FastRoutineFor(unsigned index, CpuTarget target) {
     std::span<const FilterRoutine> table;
     switch (target) {
@@ -119,6 +122,8 @@ FilterRoutine FastRoutineFor(unsigned index, CpuTarget target) {
     }
     return index < table.size() ? table[index] : nullptr;
 }
+
+}  // namespace
 
 void RunPass(const FilterRow& row, Picture& picture, Picture& input, FilterScratch& scratch) {
     const FilterRoutine fast = FastRoutineFor(row.index, ActiveCpuTarget());

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "filters/filter_api.h"
-#include "workspace/cpu_target.h"
 #include "workspace/workspace.h"
 
 namespace ravix {
@@ -61,9 +60,6 @@ struct TreeCategory {
 // last, "More filters", holds every row that runs something but has no
 // category, in index order under its list name.
 const std::vector<TreeCategory>& FilterTree();
-
-// The tuned routine of filter `index` in a build (nullptr for RegionGrow).
-FilterRoutine FastRoutineFor(unsigned index, CpuTarget target);
 
 // One pass of the row's fast routine, of the active target, over `picture`;
 // `input` and `scratch` are the caller's reusable buffers (a pass in bands

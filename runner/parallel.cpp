@@ -96,13 +96,13 @@ struct Bands {
 Bands Split(int width, int height, int halo) {
     int rows = gBandRows.load(std::memory_order_relaxed);
     if (rows <= 0) {
-        const int most = static_cast<int>(kBandBytes / width) - halo;
+        const int most = std::max(static_cast<int>(kBandBytes / width) - halo, 1);
         // Equal bands, as many as a multiple of the threads: every copy is
         // as high as the highest band, so a short last band would cost a
         // whole one (at 512 x 512, Hurst ran 3 bands of 256 rows for 512
         // rows on two threads: no faster than one thread).
         const int threads = std::max(ThreadCount(), 1);
-        int count = (height + std::max(most, 1) - 1) / std::max(most, 1);
+        int count = (height + most - 1) / most;
         count = (count + threads - 1) / threads * threads;
         rows = (height + count - 1) / count;
         // The reach is computed twice at every seam: keep it a small share.
