@@ -225,6 +225,11 @@ std::vector<std::uint16_t> ScriptSteps(py::handle script) {
     return steps;
 }
 
+// The thread that runs Python's signal handlers, noted at import (the
+// importing thread need not be it). A child forked from another thread
+// handles signals there instead and so merely loses the check below.
+unsigned long mainThreadIdent = 0;
+
 // Ctrl+C between passes: a long run takes the GIL back now and then to let
 // Python's signal handlers run, and stops with what they raise (normally
 // KeyboardInterrupt). Only the main thread ever runs those handlers, so
@@ -232,10 +237,7 @@ std::vector<std::uint16_t> ScriptSteps(py::handle script) {
 // 50 ms, so that runs of many short passes do not queue for the GIL.
 class InterruptCheck {
 public:
-    // Made while the GIL is held.
-    InterruptCheck()
-        : mainThread_(PyThread_get_thread_ident() ==
-                      py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>()) {}
+    InterruptCheck() : mainThread_(PyThread_get_thread_ident() == mainThreadIdent) {}
 
     // Called without the GIL; throws error_already_set when a handler raised.
     void operator()() {
@@ -378,6 +380,7 @@ PYBIND11_MODULE(ravix, m) {
     // cannot deadlock (one holding the GIL while waiting for the lookup, the
     // other doing the lookup and waiting for the GIL).
     py::detail::npy_api::get();
+    mainThreadIdent = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
 
     py::register_exception_translator([](std::exception_ptr p) {
         try {
