@@ -175,9 +175,11 @@ QString TMainForm::AskSaveFile(FolderKind kind, const QString& filter, const QSt
 
 bool TMainForm::AskFilesToWrite(const QString& filter, const FilesWritten& filesFor, QStringList* files,
                                 QString* chosenPattern) {
+    // After No the dialog comes back with the name refused, as Qt's own does.
+    QString refused;
     for (;;) {
         seams_->StartIn(settings_->saveFolder());
-        const QString typed = seams_->SaveFiles(this, filter, filesFor, chosenPattern);
+        const QString typed = seams_->SaveFiles(this, filter, filesFor, chosenPattern, refused);
         if (typed.isEmpty()) return false;
         settings_->setSaveFolder(QFileInfo(typed).absolutePath());
         *files = filesFor(typed, *chosenPattern);
@@ -185,6 +187,7 @@ bool TMainForm::AskFilesToWrite(const QString& filter, const FilesWritten& files
         for (const QString& f : *files)
             if (QFileInfo::exists(f)) existing << f;
         if (existing.isEmpty() || seams_->AskReplace(this, ReplaceQuestion(existing))) return true;
+        refused = typed;
     }
 }
 

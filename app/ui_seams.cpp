@@ -46,7 +46,8 @@ void ShowFilesWritten(QFileDialog& dialog, const FilesWritten& filesFor) {
 
 QString RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filter,
                       const QString& defaultSuffix, const QString& folder = QString(),
-                      QString* chosenPattern = nullptr, const FilesWritten* filesFor = nullptr) {
+                      QString* chosenPattern = nullptr, const FilesWritten* filesFor = nullptr,
+                      const QString& startName = QString()) {
     QFileDialog dialog(parent);
     if (!folder.isEmpty()) dialog.setDirectory(folder);
     dialog.setAcceptMode(mode);
@@ -60,6 +61,7 @@ QString RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QStri
         dialog.setOption(QFileDialog::DontUseNativeDialog, true);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
         ShowFilesWritten(dialog, *filesFor);
+        if (!startName.isEmpty()) dialog.selectFile(startName);
     } else {
         // Replacing an existing script is confirmed by the dialog (Qt's default).
         dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
@@ -113,8 +115,9 @@ QString QtUiSeams::SaveFileAs(QWidget* parent, const QString& filter, QString* c
 }
 
 QString QtUiSeams::SaveFiles(QWidget* parent, const QString& filter, const FilesWritten& filesFor,
-                             QString* chosenPattern) {
-    return RunFileDialog(parent, QFileDialog::AcceptSave, filter, QString(), startFolder_, chosenPattern, &filesFor);
+                             QString* chosenPattern, const QString& startName) {
+    return RunFileDialog(parent, QFileDialog::AcceptSave, filter, QString(), startFolder_, chosenPattern, &filesFor,
+                         startName);
 }
 
 bool QtUiSeams::AskReplace(QWidget* parent, const QString& text) {

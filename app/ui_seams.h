@@ -35,9 +35,11 @@ public:
     // A name for a save that may write other files than the one typed: the
     // dialog shows filesFor's files while the user types. It asks nothing
     // about replacing; the caller asks once for all files (AskReplace).
+    // startName, when given, is in the name field at the start.
     virtual QString SaveFiles(QWidget* parent, const QString& filter, const FilesWritten& filesFor,
-                              QString* chosenPattern) {
+                              QString* chosenPattern, const QString& startName = QString()) {
         (void)filesFor;
+        (void)startName;
         return SaveFileAs(parent, filter, chosenPattern);
     }
     // Yes / No; true to replace.
@@ -60,7 +62,7 @@ public:
     void StartIn(const QString& folder) override { startFolder_ = folder; }
     QString SaveFileAs(QWidget* parent, const QString& filter, QString* chosenPattern) override;
     QString SaveFiles(QWidget* parent, const QString& filter, const FilesWritten& filesFor,
-                      QString* chosenPattern) override;
+                      QString* chosenPattern, const QString& startName = QString()) override;
     bool AskReplace(QWidget* parent, const QString& text) override;
     SaveChangesAnswer AskSaveChanges(QWidget* parent, const QString& text) override;
     void Message(QWidget* parent, MessageType type, const QString& text) override;

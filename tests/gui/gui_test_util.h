@@ -47,9 +47,11 @@ struct FakeSeams : ravix::gui::UiSeams {
         return SaveFile(parent, filter, QString());
     }
     QStringList saveFilters;  // the filters the save dialogs were given
+    QStringList startNames;   // the names the save dialogs started with
     QString SaveFiles(QWidget* parent, const QString& filter, const ravix::gui::FilesWritten& filesFor,
-                      QString* pattern) override {
+                      QString* pattern, const QString& startName) override {
         saveFilters << filter;
+        startNames << startName;
         const QString typed = SaveFileAs(parent, filter, pattern);
         if (!typed.isEmpty()) filesShown << ravix::gui::FilesWrittenText(filesFor(typed, chosenPattern));
         return typed;

@@ -408,6 +408,10 @@ private slots:
             QCOMPARE(wb.seams.saveFilters.value(0), QStringLiteral("CSV table and PNG graph|*.csv;*.png"));
             QCOMPARE(wb.seams.filesShown, shown);
             QCOMPARE(wb.seams.questions, questions);
+            // After each No the dialog comes back with the name refused.
+            QStringList starts{QString()};
+            for (qsizetype i = 0; i < answers.count(false); ++i) starts << dir.filePath(typed[i]);
+            QCOMPARE(wb.seams.startNames, starts);
             QVERIFY(wb.seams.errorBoxes.isEmpty());
             QStringList expected = existing;
             if (!written.isEmpty()) expected << written + QStringLiteral(".csv") << written + QStringLiteral(".png");
