@@ -293,7 +293,8 @@ private:
     // Asks "save changes?" when there are any; true when the command that
     // would lose them may go on (saved or discarded).
     bool MayDiscardPicture();
-    // After a load or a reset to the loaded picture: nothing is unsaved.
+    // After a load, or a failed one that showed the loaded picture again:
+    // nothing is unsaved, and nothing saved yet.
     void PictureLoadedFrom(const QString& path);
 
     ravix::Workspace& ws_;
