@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <gif_lib.h>
+// jpeglib.h needs FILE declared first.
+#include <cstdio>
+#include <jpeglib.h>
 #include <libexif/exif-data.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -179,7 +182,7 @@ long long DecodeCeiling(long long width, long long height) { return 8 * width * 
 void CheckDecodeMemory(const std::string& what, long long need, long long width, long long height) {
     const long long ceiling = DecodeCeiling(width, height);
     if (need <= ceiling) return;
-    Refuse(what + " of this size would need about " + std::to_string((need + kMiB / 2) / kMiB) +
+    Refuse(what + " would need about " + std::to_string((need + kMiB / 2) / kMiB) +
            " MB to decode; at most " + std::to_string(ceiling / kMiB) + " MB are allowed for a picture of " +
            std::to_string(width) + " x " + std::to_string(height));
 }
@@ -205,7 +208,8 @@ constexpr std::uint64_t InkToLight(std::uint64_t ink, std::uint64_t black, std::
 // the first band of one or two, the luma of the first three of more, or of
 // the RGB that CMYK inks leave; alpha and further bands are ignored.
 template <class T>
-void GreyRow(const std::uint8_t* in, int width, int bands, std::uint64_t max, bool cmyk, std::uint8_t* out) {
+void GreyRow(const std::uint8_t* in, int width, int bands, std::uint64_t max, bool cmyk, bool inverted,
+             std::uint8_t* out) {
     const T* s = reinterpret_cast<const T*>(in);
     auto level = [max](std::uint64_t v) -> unsigned {
         if constexpr (sizeof(T) == 1) return static_cast<unsigned>(v);
@@ -214,8 +218,9 @@ void GreyRow(const std::uint8_t* in, int width, int bands, std::uint64_t max, bo
     if (cmyk) {
         for (int x = 0; x < width; ++x) {
             const T* p = s + static_cast<std::size_t>(x) * bands;
-            out[x] = Luma(level(InkToLight(p[0], p[3], max)), level(InkToLight(p[1], p[3], max)),
-                          level(InkToLight(p[2], p[3], max)));
+            auto ink = [&](int i) -> std::uint64_t { return inverted ? max - p[i] : p[i]; };
+            out[x] = Luma(level(InkToLight(ink(0), ink(3), max)), level(InkToLight(ink(1), ink(3), max)),
+                          level(InkToLight(ink(2), ink(3), max)));
         }
     } else if (bands < 3) {
         for (int x = 0; x < width; ++x) out[x] = static_cast<std::uint8_t>(level(s[static_cast<std::size_t>(x) * bands]));
@@ -343,8 +348,9 @@ Picture DecodeGif(Input& in) {
 
 // EXIF orientation (1..8) of a TIFF-structured EXIF block, 1 when it has none.
 int ExifOrientation(const std::uint8_t* exif, std::size_t size) {
-    // libexif looks for the block's "Exif" header.
-    std::vector<std::uint8_t> block = {'E', 'x', 'i', 'f', 0, 0};
+    // libexif looks for the block's "Exif" header, which PNG leaves out.
+    std::vector<std::uint8_t> block;
+    if (size < 6 || std::memcmp(exif, "Exif\0\0", 6) != 0) block = {'E', 'x', 'i', 'f', 0, 0};
     block.insert(block.end(), exif, exif + size);
     ExifData* data = exif_data_new_from_data(block.data(), static_cast<unsigned>(block.size()));
     if (!data) return 1;
@@ -615,17 +621,18 @@ void CheckTiffHeader(Input& in) {
                "-bit floating-point numbers, which have no fixed grey scale; only integer samples are read");
     if (format == SAMPLEFORMAT_COMPLEXINT || format == SAMPLEFORMAT_COMPLEXIEEEFP)
         Refuse("its samples are complex numbers, which have no fixed grey scale; only integer samples are read");
-    int most = 5;
-    switch (photometric) {
-        case PHOTOMETRIC_MINISBLACK:
-        case PHOTOMETRIC_MINISWHITE:
-        case PHOTOMETRIC_PALETTE: most = 2; break;
-        case PHOTOMETRIC_SEPARATED: most = 5; break;
-        default: most = 4; break;
+    // What the grey rule reads: grey, RGB or CMYK, each with alpha or not.
+    int most = 4;
+    const char* rule = "an RGB picture has at most 4 (RGB and alpha)";
+    if (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE ||
+        photometric == PHOTOMETRIC_PALETTE) {
+        most = 2;
+        rule = "a grey picture has at most 2 (grey and alpha)";
+    } else if (photometric == PHOTOMETRIC_SEPARATED) {
+        most = 5;
+        rule = "a CMYK picture has at most 5 (CMYK and alpha)";
     }
-    if (spp < 1 || spp > most)
-        Refuse("its pixels have " + std::to_string(spp) + " samples each; only grey (1 or 2 with alpha), RGB (3 or 4) " +
-               "and CMYK (4 or 5) pictures are read, and this one allows " + std::to_string(most));
+    if (spp < 1 || spp > most) Refuse("its pixels have " + std::to_string(spp) + " samples each; " + rule);
     // The decoder holds about two strips or rows of tiles at a time,
     // samples widened to at least a byte, beside the largest compressed one.
     const long long pixelBytes = static_cast<long long>(spp) * std::max(1, bps / 8);
@@ -642,7 +649,7 @@ void CheckTiffHeader(Input& in) {
         unit = static_cast<long long>(width) * std::clamp<long long>(rows, 1, height) * pixelBytes;
     }
     const long long need = static_cast<long long>(width) * height + 2 * unit + 4 * kMiB;
-    CheckDecodeMemory(std::string("a TIFF whose ") + (TIFFIsTiled(tiff.get()) ? "tiles" : "strips") + " are this large",
+    CheckDecodeMemory(std::string("a TIFF with ") + (TIFFIsTiled(tiff.get()) ? "tiles" : "strips") + " this large",
                       need, width, height);
 }
 
@@ -775,13 +782,11 @@ std::vector<std::uint8_t> WebpPictureChunks(Input& in) {
             lossless = std::memcmp(p + 16, "VP8L", 4) == 0;
         } else if (type == "VP8L" && body >= 5) {
             lossless = true;
-            if (width == 0) {
-                width = (le(p + 1, 4) & 0x3FFF) + 1;
-                height = ((le(p + 1, 4) >> 14) & 0x3FFF) + 1;
-            }
-        } else if (type == "VP8 " && body >= 10 && width == 0) {
-            width = le(p + 6, 2) & 0x3FFF;
-            height = le(p + 8, 2) & 0x3FFF;
+            frameWidth = (le(p + 1, 4) & 0x3FFF) + 1;
+            frameHeight = ((le(p + 1, 4) >> 14) & 0x3FFF) + 1;
+        } else if (type == "VP8 " && body >= 10) {
+            frameWidth = le(p + 6, 2) & 0x3FFF;
+            frameHeight = le(p + 8, 2) & 0x3FFF;
         } else if (type == "ALPH") {
             alpha = true;
         }
@@ -789,14 +794,15 @@ std::vector<std::uint8_t> WebpPictureChunks(Input& in) {
     }
     const long long riff = static_cast<long long>(out.size()) - 8;
     for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
+    if (width == 0) width = frameWidth, height = frameHeight;  // a still picture without a VP8X header
     if (width > 0 && height > 0 && !PictureSizeProblem(width, height)) {
         // The library decodes a frame whole: RGB(A) samples, and for a
         // lossless one the decoder's own 4 bytes per pixel besides; an
         // animation's first frame goes onto an RGBA screen.
-        const long long frame = animated ? frameWidth * frameHeight : width * height;
+        const long long frame = std::max(frameWidth * frameHeight, animated ? 0 : width * height);
         long long need = width * height + static_cast<long long>(out.size()) + (lossless ? 8 : alpha ? 5 : 3) * frame;
         if (animated) need += 4 * width * height;
-        CheckDecodeMemory(std::string("a ") + (lossless ? "lossless " : "") + (animated ? "animated " : "") + "WebP",
+        CheckDecodeMemory(std::string("a ") + (lossless ? "lossless " : "") + (animated ? "animated " : "") + "WebP of this size",
                           need, width, height);
     }
     return out;
@@ -854,20 +860,106 @@ bool NeedsSrgb(VipsInterpretation i) {
     }
 }
 
-// A progressive JPEG is decoded whole before its first row: two bytes for
-// every coefficient of every component, chroma as subsampled.
-void CheckJpegMemory(VipsImage* image, int width, int height) {
-    int progressive = 0;
-    if (!vips_image_get_typeof(image, "interlaced") || vips_image_get_int(image, "interlaced", &progressive) != 0 ||
-        !progressive)
-        return;
-    const char* subsample = nullptr;
-    const bool full = vips_image_get_typeof(image, "jpeg-chroma-subsample") &&
-                      vips_image_get_string(image, "jpeg-chroma-subsample", &subsample) == 0 && subsample &&
-                      std::strcmp(subsample, "4:4:4") == 0;
-    const long long bands = vips_image_get_bands(image), pixels = static_cast<long long>(width) * height;
-    const long long samples = full || bands >= 4 ? bands * pixels : pixels + (bands - 1) * pixels / 4;
-    CheckDecodeMemory("a progressive JPEG", pixels + 2 * samples + 4 * kMiB, width, height);
+// --- JPEG header (libjpeg) ---------------------------------------------------------
+
+struct JpegSource {
+    jpeg_source_mgr manager{};
+    Input* in = nullptr;
+    std::uint8_t buffer[4096];
+};
+
+// A file that ends early gets an end marker, as libjpeg's own sources do.
+boolean JpegFill(j_decompress_ptr info) {
+    auto* source = reinterpret_cast<JpegSource*>(info->src);
+    std::size_t n = source->in->Read(source->buffer, sizeof source->buffer);
+    if (n == 0) {
+        source->buffer[0] = 0xFF;
+        source->buffer[1] = JPEG_EOI;
+        n = 2;
+    }
+    source->manager.next_input_byte = source->buffer;
+    source->manager.bytes_in_buffer = n;
+    return TRUE;
+}
+
+void JpegSkip(j_decompress_ptr info, long n) {
+    auto* source = reinterpret_cast<JpegSource*>(info->src);
+    while (n > static_cast<long>(source->manager.bytes_in_buffer)) {
+        n -= static_cast<long>(source->manager.bytes_in_buffer);
+        JpegFill(info);
+    }
+    source->manager.next_input_byte += n;
+    source->manager.bytes_in_buffer -= static_cast<std::size_t>(n);
+}
+
+void JpegNothing(j_decompress_ptr) {}
+
+struct JpegState {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    std::jmp_buf jump;
+    JpegSource source;
+};
+
+void JpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegState*>(info->client_data)->jump, 1); }
+void JpegQuiet(j_common_ptr, int) {}
+
+struct JpegFacts {
+    bool adobe = false;        // samples stored inverted, as Adobe writes CMYK
+    long long coefficientBytes = 0;  // held whole when progressive
+};
+
+// libjpeg's long jump lands here, in a frame that holds no object with a
+// destructor of its own.
+bool JpegReadHeader(JpegState& s, JpegFacts& facts) {
+    if (setjmp(s.jump)) return false;
+    jpeg_read_header(&s.info, TRUE);
+    facts.adobe = s.info.saw_Adobe_marker;
+    if (s.info.progressive_mode) {
+        for (int c = 0; c < s.info.num_components; ++c) {
+            const jpeg_component_info& comp = s.info.comp_info[c];
+            const long long blocksWide =
+                (static_cast<long long>(s.info.image_width) * comp.h_samp_factor + 8 * s.info.max_h_samp_factor - 1) /
+                (8 * s.info.max_h_samp_factor);
+            const long long blocksHigh =
+                (static_cast<long long>(s.info.image_height) * comp.v_samp_factor + 8 * s.info.max_v_samp_factor - 1) /
+                (8 * s.info.max_v_samp_factor);
+            facts.coefficientBytes += blocksWide * blocksHigh * 64 * 2;
+        }
+    }
+    return true;
+}
+
+// What libvips does not tell: whether CMYK samples are stored inverted, and
+// the memory of a progressive file, whose coefficients are all held before
+// the first row comes out.
+JpegFacts CheckJpegHeader(Input& in) {
+    auto s = std::make_unique<JpegState>();
+    s->info.err = jpeg_std_error(&s->errors);
+    s->errors.error_exit = JpegFail;
+    s->errors.emit_message = JpegQuiet;
+    s->info.client_data = s.get();
+    JpegFacts facts;
+    if (setjmp(s->jump)) {
+        jpeg_destroy_decompress(&s->info);
+        RefuseOrIoError(in, "the JPEG data is damaged or of a kind not supported");
+    }
+    jpeg_create_decompress(&s->info);
+    s->source.in = &in;
+    s->source.manager.init_source = JpegNothing;
+    s->source.manager.fill_input_buffer = JpegFill;
+    s->source.manager.skip_input_data = JpegSkip;
+    s->source.manager.resync_to_restart = jpeg_resync_to_restart;
+    s->source.manager.term_source = JpegNothing;
+    s->info.src = &s->source.manager;
+    const bool ok = JpegReadHeader(*s, facts);
+    const long long width = s->info.image_width, height = s->info.image_height;
+    jpeg_destroy_decompress(&s->info);
+    if (!ok) RefuseOrIoError(in, "the JPEG data is damaged or of a kind not supported");
+    if (auto problem = PictureSizeProblem(width, height)) Refuse(*problem);
+    CheckDecodeMemory("a progressive JPEG of this size", 2 * width * height + facts.coefficientBytes + 4 * kMiB, width,
+                      height);
+    return facts;
 }
 
 Picture DecodeWithVips(Input& in, PictureKind kind) {
@@ -875,6 +967,11 @@ Picture DecodeWithVips(Input& in, PictureKind kind) {
     EnsureVips();
     std::vector<std::uint8_t> webp;
     std::unique_ptr<Input> webpInput;
+    JpegFacts jpeg;
+    if (kind == PictureKind::Jpeg) {
+        jpeg = CheckJpegHeader(in);
+        if (!in.Seek(0)) RefuseOrIoError(in, "the JPEG data is damaged or cut short");
+    }
     if (kind == PictureKind::Tiff) {
         CheckTiffHeader(in);
         if (!in.Seek(0)) RefuseOrIoError(in, "the TIFF data is damaged or cut short");
@@ -893,7 +990,6 @@ Picture DecodeWithVips(Input& in, PictureKind kind) {
 
     const int width = vips_image_get_width(image.get()), height = vips_image_get_height(image.get());
     if (auto problem = PictureSizeProblem(width, height)) RefuseVips(*problem);
-    if (kind == PictureKind::Jpeg) CheckJpegMemory(image.get(), width, height);
     int orientation = 1;
     if (vips_image_get_typeof(image.get(), VIPS_META_ORIENTATION) &&
         vips_image_get_int(image.get(), VIPS_META_ORIENTATION, &orientation) != 0)
@@ -905,6 +1001,9 @@ Picture DecodeWithVips(Input& in, PictureKind kind) {
                    " numbers, which have no fixed grey scale; only integer samples are read");
     const bool cmyk =
         vips_image_get_interpretation(image.get()) == VIPS_INTERPRETATION_CMYK && vips_image_get_bands(image.get()) >= 4;
+    // libvips inverts every CMYK JPEG, as if all were Adobe's; one without
+    // the Adobe marker holds its inks plainly and is inverted back.
+    const bool inverted = cmyk && kind == PictureKind::Jpeg && !jpeg.adobe;
     if (!cmyk && NeedsSrgb(vips_image_get_interpretation(image.get()))) {
         VipsImage* srgb = nullptr;
         if (vips_colourspace(image.get(), &srgb, VIPS_INTERPRETATION_sRGB, nullptr) != 0)
@@ -939,9 +1038,9 @@ Picture DecodeWithVips(Input& in, PictureKind kind) {
             const auto* row = reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(region.get(), 0, y));
             std::uint8_t* out = picture.row(y);
             switch (format) {
-                case VIPS_FORMAT_UCHAR: GreyRow<std::uint8_t>(row, width, bands, max, cmyk, out); break;
-                case VIPS_FORMAT_USHORT: GreyRow<std::uint16_t>(row, width, bands, max, cmyk, out); break;
-                default: GreyRow<std::uint32_t>(row, width, bands, max, cmyk, out); break;
+                case VIPS_FORMAT_UCHAR: GreyRow<std::uint8_t>(row, width, bands, max, cmyk, inverted, out); break;
+                case VIPS_FORMAT_USHORT: GreyRow<std::uint16_t>(row, width, bands, max, cmyk, inverted, out); break;
+                default: GreyRow<std::uint32_t>(row, width, bands, max, cmyk, inverted, out); break;
             }
         }
     }
