@@ -100,6 +100,7 @@ public:
             if (begin_ == end_) {
                 // Large reads skip the buffer.
                 if (n - got >= kBufferSize) {
+                    begin_ = end_ = 0;  // the buffer now starts at the new position, empty
                     const std::size_t direct = Fill(p + got, n - got);
                     if (direct == 0) break;
                     got += direct;
