@@ -739,17 +739,19 @@ VipsRef<VipsSource> SourceFor(Input& in) {
 // in the file, except a small EXIF one for the orientation. The memory its
 // decoding needs is worked out from the chunks' headers.
 std::vector<std::uint8_t> WebpPictureChunks(Input& in) {
-    std::uint8_t head[12];
-    if (in.Read(head, 12) != 12) RefuseOrIoError(in, "the WebP data is damaged or cut short");
-    std::vector<std::uint8_t> out(head, head + 12);
-    long long width = 0, height = 0, frameWidth = 0, frameHeight = 0;
-    bool animated = false, lossless = false, alpha = false;
     auto le = [](const std::uint8_t* p, int n) {
         long long v = 0;
         for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
         return v;
     };
-    for (;;) {
+    std::uint8_t head[12];
+    if (in.Read(head, 12) != 12) RefuseOrIoError(in, "the WebP data is damaged or cut short");
+    std::vector<std::uint8_t> out(head, head + 12);
+    long long width = 0, height = 0, frameWidth = 0, frameHeight = 0;
+    bool animated = false, lossless = false, alpha = false;
+    // Bytes after the RIFF stream are no part of the picture.
+    const long long riffEnd = 8 + le(head + 4, 4);
+    while (in.position() + 8 <= riffEnd) {
         std::uint8_t chunk[8];
         const std::size_t got = in.Read(chunk, 8);
         if (got < 8) {

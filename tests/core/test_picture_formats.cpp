@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/temp_dir.h"
@@ -816,10 +817,20 @@ TEST_F(PictureFormats, MetadataIsSkippedAndOrientationKept) {
     text.insert(text.end(), png.begin() + 33, png.end());
     Bytes tail = png;
     tail.resize(tail.size() + (1 << 20), 0);
-    for (const auto& [name, bytes] : {std::pair{"text.png", text}, std::pair{"tail.png", tail}}) {
+    // A WebP with a large XMP chunk after its picture, and bytes after its end.
+    Bytes xmpWebp = EncodePicture(p, PictureKind::WebP);
+    const std::uint32_t xmpLength = 3 << 20;
+    xmpWebp.insert(xmpWebp.end(), {'X', 'M', 'P', ' '});
+    for (int i = 0; i < 4; ++i) xmpWebp.push_back(static_cast<std::uint8_t>(xmpLength >> (8 * i)));
+    xmpWebp.resize(xmpWebp.size() + xmpLength, '<');
+    const std::size_t riff = xmpWebp.size() - 8;
+    for (int i = 0; i < 4; ++i) xmpWebp[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
+    xmpWebp.resize(xmpWebp.size() + (1 << 20), 0);
+    for (const auto& [name, bytes, kind] : {std::tuple{"text.png", text, PictureKind::Png}, std::tuple{"tail.png", tail, PictureKind::Png},
+                                            std::tuple{"xmp.webp", xmpWebp, PictureKind::WebP}}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(ReadLibraryPicture(dir.Write(name, bytes)) == p);
-        EXPECT_TRUE(DecodeLibraryPicture(bytes.data(), bytes.size(), PictureKind::Png) == p);
+        EXPECT_TRUE(DecodeLibraryPicture(bytes.data(), bytes.size(), kind) == p);
     }
     // Orientation 6 (a quarter turn clockwise) in PNG, TIFF and WebP. libvips
     // writes no eXIf chunk into a PNG: the EXIF block of its WebP is put
