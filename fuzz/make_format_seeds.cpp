@@ -142,6 +142,8 @@ int main(int argc, char** argv) {
         }
     }
     const std::vector<double> doubles(16 * 16, 0.25);
+    std::vector<std::uint16_t> wide4(16 * 16 * 4);
+    for (std::size_t i = 0; i < wide4.size(); ++i) wide4[i] = static_cast<std::uint16_t>(i * 131);
     const std::vector<std::uint8_t> greyPng = EncodePicture(grey, PictureKind::Png);
     std::vector<std::uint8_t> text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
     text.resize(text.size() + 16384, 'a');
@@ -152,7 +154,7 @@ int main(int argc, char** argv) {
     tailPgm.resize(tailPgm.size() + 8192, 0);
     // The header of an interlaced 16-bit RGBA PNG of 16384 x 16384, with
     // the start of its data.
-    std::vector<std::uint8_t> interlacedLimit = VipsFile(wide.data(), 16, 16, 4, VIPS_FORMAT_USHORT, VIPS_INTERPRETATION_RGB16, ".png[interlace]");
+    std::vector<std::uint8_t> interlacedLimit = VipsFile(wide4.data(), 16, 16, 4, VIPS_FORMAT_USHORT, VIPS_INTERPRETATION_RGB16, ".png[interlace]");
     if (interlacedLimit.size() > 33) {
         for (int i = 0; i < 2; ++i) {
             interlacedLimit[16 + 4 * i] = 0, interlacedLimit[17 + 4 * i] = 0, interlacedLimit[18 + 4 * i] = 0x40, interlacedLimit[19 + 4 * i] = 0;
@@ -190,7 +192,7 @@ int main(int argc, char** argv) {
         {"exif.png", WithPngChunk(greyPng, "eXIf", exif)},
         {"tail.png", tailPng},
         {"tail.pgm", tailPgm},
-        {"interlaced16.png", VipsFile(wide.data(), 8, 8, 4, VIPS_FORMAT_USHORT, VIPS_INTERPRETATION_RGB16, ".png[interlace]")},
+        {"interlaced16.png", VipsFile(wide4.data(), 16, 16, 4, VIPS_FORMAT_USHORT, VIPS_INTERPRETATION_RGB16, ".png[interlace]")},
         {"interlaced_limit.png", interlacedLimit},
         {"lossless_limit.webp", WebpOfSide(VipsFile(rgba.data(), 16, 16, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, ".webp[lossless]"), 16383)},
         {"progressive.jpg", VipsFile(rgba.data(), 16, 16, 4, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_CMYK, ".jpg[interlace]")},
