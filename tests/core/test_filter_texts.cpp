@@ -2,7 +2,10 @@
 // description, and how ravix-cli shows them (list --long, describe).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -69,6 +72,20 @@ TEST(FilterTexts, EveryCategoryHasASummary) {
     for (const TreeCategory& c : FilterTree()) {
         ExpectOneLine(c.summary, c.text);
         EXPECT_LE(Characters(c.summary), 100u) << c.text;
+    }
+}
+
+// The README's overview: one line per category, linking to its part of the gallery.
+TEST(FilterTexts, ReadmeTableNamesEveryCategory) {
+    std::ifstream in(RAVIX_README_PATH);
+    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(readme.empty());
+    for (const TreeCategory& c : FilterTree()) {
+        std::string anchor;
+        for (const char* p = c.text; *p; ++p)
+            anchor += *p == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+        const std::string row = std::string("| [") + c.text + "](docs/filters.md#" + anchor + ") | " + c.summary + " |\n";
+        EXPECT_NE(readme.find(row), std::string::npos) << row;
     }
 }
 
