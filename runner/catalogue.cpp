@@ -270,7 +270,7 @@ const std::array<FilterRow, kFilterCount> kRows = {{
      "that range linearly onto black to white, each level rounded to the nearest (halves to even). Every pixel "
      "is changed, edges included. A picture that already spans 0..255 stays as it is, so a second pass changes "
      "nothing; a picture of one single level becomes entirely black. Used to make a dull or dim picture use "
-     "the whole grey scale, and to make the faint results of other filters visible."},
+     "the whole grey scale."},
     {28, "Erosion", kOther, "Erosion", 3, 1, 1, kInner, false, false, ErosionReference, Erosion, {},
      "Grey-level erosion: the darkest of the pixel and its four direct neighbours",
      "the pixel and its 4 direct neighbours; the 1-pixel frame stays",
@@ -296,14 +296,14 @@ const std::array<FilterRow, kFilterCount> kRows = {{
      "needs nothing from the rest of the picture, so the overall brightness does not matter. The outermost row "
      "and column keep their levels. Used to find fine detail and edges in unevenly lit pictures."},
     {31, "SobelAngle", nullptr, nullptr, 0, 1, 1, kInner, false, false, SobelAngleReference, SobelAngle, {},
-     "Direction of the Sobel gradient as 0, 1 or 2: near black until stretched",
+     "Direction of the Sobel gradient as 0, 1 or 2: looks black",
      "the 3 × 3 window; the 1-pixel frame stays",
      "Computes both Sobel responses of the 3 × 3 window (upper minus lower row, left minus right column), "
      "divides the first by the second and stores the arc tangent in radians, rounded. The result is only ever "
      "0, 1 or 2: 0 where either response is 0 or the ratio is below about 0.55 (all ratios of opposite sign "
-     "included), 1 up to about 14, and 2 above. The picture therefore looks black; run Kontrast++ after it to "
-     "see the three classes. The outermost row and column keep their levels. Used to sort edges coarsely by "
-     "direction."},
+     "included), 1 up to about 14, and 2 above. The picture therefore looks black, apart from the outermost "
+     "row and column, which keep their levels (and so also keep Kontrast++ from stretching the three classes "
+     "apart). Used as a coarse direction class of each edge for further processing, not for viewing."},
     {32, "SemiKante", nullptr, nullptr, 0, 1, 1, kInner, false, false, SemiKanteReference, SemiKante, {},
      "Paints strong Sobel edges white on top of the picture",
      "the 3 × 3 window; the 1-pixel frame stays",

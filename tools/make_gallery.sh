@@ -12,8 +12,6 @@ cli=$1 make_scene=$2 samples=$3 out=$4
 
 # Filters whose single pass is hard to see are shown after ten passes too.
 ten_times=" 0 5 6 23 28 29 34 35 "
-# SobelAngle's levels 0, 1 and 2 look black: it is also shown stretched.
-stretched=" 31 "
 sample=SHAPES.VGA
 # Same words on every machine: the order of sort and the case of letters.
 LC_ALL=C
@@ -44,15 +42,12 @@ filter_section() {
         return  # RegionGrow runs nothing: no pictures
     fi
     stem=$(printf '%02d' "$index")
-    many= stretch=
+    many=
     case "$ten_times" in *" $index "*) many=yes ;; esac
-    case "$stretched" in *" $index "*) stretch=yes ;; esac
     printf '| input | once |'
     [ -z "$many" ] || printf ' ten times |'
-    [ -z "$stretch" ] || printf ' once, then Kontrast++ |'
     printf '\n|:---:|:---:|'
     [ -z "$many" ] || printf ':---:|'
-    [ -z "$stretch" ] || printf ':---:|'
     printf '\n'
     for picture in scene sample; do
         "$cli" run "$work/$picture.raw" -o "$out/gallery/$stem-$picture.png" --filter "$index"
@@ -60,11 +55,6 @@ filter_section() {
         if [ -n "$many" ]; then
             "$cli" run "$work/$picture.raw" -o "$out/gallery/$stem-$picture-10.png" --filter "$index" --times 10
             printf ' ![ten times](gallery/%s-%s-10.png) |' "$stem" "$picture"
-        fi
-        if [ -n "$stretch" ]; then
-            "$cli" run "$work/$picture.raw" -o "$out/gallery/$stem-$picture-stretched.png" --filter "$index" \
-                --filter Kontrast++
-            printf ' ![stretched](gallery/%s-%s-stretched.png) |' "$stem" "$picture"
         fi
         printf '\n'
     done
@@ -75,8 +65,7 @@ filter_section() {
     printf '# The filters\n\n'
     printf 'Every filter of Ravix, what it does and what it does to two pictures: a photograph-like scene '
     printf 'that `tools/make_scene` draws and the sample `%s`. Where one pass shows little, ten passes are ' "$sample"
-    printf 'shown too, and SobelAngle'"'"'s near-black levels also stretched by Kontrast++. The pictures are the '
-    printf 'filters'"'"' exact results at 320 × 200.\n\n'
+    printf 'shown too. The pictures are the filters'"'"' exact results at 320 × 200.\n\n'
     printf 'The same texts come from `ravix-cli list --long` and `ravix-cli describe F`, from the tooltips of the '
     printf 'workbench'"'"'s tree and from `ravix.filters()`. This page is made by `tools/make_gallery.sh` '
     printf '(`cmake --build build --target gallery`).\n\n'
