@@ -49,11 +49,17 @@ filter_section() {
     printf '\n|:---:|:---:|'
     [ -z "$many" ] || printf ':---:|'
     printf '\n'
+    # Both pictures in one batch: half the program starts of one run each.
+    rm -rf "$work/once" "$work/ten"
+    "$cli" batch "$work/scene.raw" "$work/sample.raw" -o "$work/once" --format png --quiet --filter "$index"
+    [ -z "$many" ] ||
+        "$cli" batch "$work/scene.raw" "$work/sample.raw" -o "$work/ten" --format png --quiet --filter "$index" \
+            --times 10
     for picture in scene sample; do
-        "$cli" run "$work/$picture.raw" -o "$out/gallery/$stem-$picture.png" --filter "$index"
+        mv "$work/once/$picture.png" "$out/gallery/$stem-$picture.png"
         printf '| ![%s](gallery/%s.png) | ![once](gallery/%s-%s.png) |' "$picture" "$picture" "$stem" "$picture"
         if [ -n "$many" ]; then
-            "$cli" run "$work/$picture.raw" -o "$out/gallery/$stem-$picture-10.png" --filter "$index" --times 10
+            mv "$work/ten/$picture.png" "$out/gallery/$stem-$picture-10.png"
             printf ' ![ten times](gallery/%s-%s-10.png) |' "$stem" "$picture"
         fi
         printf '\n'
