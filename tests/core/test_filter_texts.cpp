@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <span>
 #include <set>
 #include <sstream>
 #include <string>
@@ -119,13 +121,27 @@ TEST(FilterTexts, LongListShowsEverySummary) {
 }
 
 TEST(FilterTexts, DescribeByIndexAndByName) {
-    for (const FilterRow& f : FilterRows()) {
+    // Every row by index and by name, all started before the first is awaited.
+    const std::span<const FilterRow> rows = FilterRows();
+    std::vector<std::unique_ptr<CliProcess>> byIndex, byName;
+    for (const FilterRow& f : rows) {
+        byIndex.push_back(std::make_unique<CliProcess>());
+        byIndex.back()->Start({"describe", std::to_string(f.index)});
+        byName.push_back(std::make_unique<CliProcess>());
+        byName.back()->Start({"describe", f.listName});
+    }
+    std::vector<int> indexStatus, nameStatus;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        indexStatus.push_back(byIndex[i]->Wait());
+        nameStatus.push_back(byName[i]->Wait());
+    }
+    for (const FilterRow& f : rows) {
         SCOPED_TRACE(f.listName);
-        CliProcess byIndex, byName;
-        ASSERT_EQ(test::RunCli(byIndex, {"describe", std::to_string(f.index)}), 0) << byIndex.Stderr();
-        ASSERT_EQ(test::RunCli(byName, {"describe", f.listName}), 0) << byName.Stderr();
-        EXPECT_EQ(byIndex.Stdout(), byName.Stdout());
-        const std::vector<std::string> lines = Lines(byIndex.Stdout());
+        const CliProcess& shown = *byIndex[f.index];
+        ASSERT_EQ(indexStatus[f.index], 0) << shown.Stderr();
+        ASSERT_EQ(nameStatus[f.index], 0) << byName[f.index]->Stderr();
+        EXPECT_EQ(shown.Stdout(), byName[f.index]->Stdout());
+        const std::vector<std::string> lines = Lines(shown.Stdout());
         ASSERT_GE(lines.size(), 5u);
         EXPECT_EQ(lines[0].rfind(std::string(f.listName) + " (filter " + std::to_string(f.index) + "; ", 0), 0u)
             << lines[0];
