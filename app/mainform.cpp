@@ -366,9 +366,11 @@ void TMainForm::BuildTree() {
     for (const TreeCategory& c : FilterTree()) {
         auto* category = new QTreeWidgetItem(filterTree, QStringList{Qs(c.text)});
         category->setData(0, Qt::UserRole, -1);
+        category->setToolTip(0, Qs(c.summary));
         for (const TreeNode& n : c.nodes) {
             auto* node = new QTreeWidgetItem(category, QStringList{Qs(n.text)});
             node->setData(0, Qt::UserRole, n.tag);
+            node->setToolTip(0, Qs(FilterHint(CatalogueRow(static_cast<unsigned>(n.tag)))));
         }
     }
     // A click anywhere in the tree counts, also beside the nodes.

@@ -8,7 +8,8 @@ class App;
 
 namespace ravix::cli {
 
-void AddListCommand(CLI::App& app);    // cmd_list.cpp
+void AddListCommand(CLI::App& app);      // cmd_list.cpp
+void AddDescribeCommand(CLI::App& app);  // cmd_list.cpp
 void AddRunCommand(CLI::App& app);     // cmd_run.cpp
 void AddBatchCommand(CLI::App& app);   // cmd_batch.cpp
 void AddRenderCommand(CLI::App& app);  // cmd_render.cpp

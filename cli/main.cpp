@@ -59,6 +59,7 @@ int Main(int argc, char** argv) {
         ->check(CLI::Range(0, 1024))
         ->trigger_on_parse();
     cli::AddListCommand(app);
+    cli::AddDescribeCommand(app);
     cli::AddRunCommand(app);
     cli::AddBatchCommand(app);
     cli::AddRenderCommand(app);

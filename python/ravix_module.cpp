@@ -362,7 +362,8 @@ py::list Filters(py::handle filterType) {
     py::list rows;
     for (const FilterRow& row : FilterRows()) {
         rows.append(filterType(row.index, row.listName, row.category ? py::object(py::str(row.category)) : py::none(),
-                               row.treeText ? py::object(py::str(row.treeText)) : py::none()));
+                               row.treeText ? py::object(py::str(row.treeText)) : py::none(), row.summary,
+                               row.description));
     }
     return rows;
 }
@@ -406,14 +407,15 @@ PYBIND11_MODULE(ravix, m) {
     });
 
     py::object namedtuple = py::module_::import("collections").attr("namedtuple");
-    py::object filterType = namedtuple("Filter", "index name category tree_text");
+    py::object filterType = namedtuple("Filter", "index name category tree_text summary description");
     filterType.attr("__module__") = "ravix";
     m.attr("Filter") = filterType;
 
     m.def(
         "filters", [filterType]() { return Filters(filterType); },
-        "Every filter in index order as Filter(index, name, category, tree_text); "
-        "category and tree_text are None for a filter without a tree node.");
+        "Every filter in index order as Filter(index, name, category, tree_text, summary, description); "
+        "category and tree_text are None for a filter without a tree node, summary is one line and "
+        "description a paragraph on what the filter computes and is for.");
     m.def("apply", &Apply, py::arg("array"), py::arg("filter"), py::arg("times") = 1, py::arg("out") = py::none(),
           "Runs `times` passes (1..1000) of the filter, given by index or list name, on a copy of the "
           "picture; returns the new array, or fills and returns `out`. Ctrl+C stops the run between passes "

@@ -41,6 +41,12 @@ struct FilterRow {
     FilterRoutine reference;  // plain, as the definition reads; nullptr for RegionGrow
     FilterRoutine fast;       // tuned; gives the same bytes as reference
     LevelMap levelMap;     // whole-picture rows only
+    // For users, in plain English: one line (at most 80 characters), the
+    // cells a pass reads and what it leaves alone (a phrase that follows
+    // "Reads "), and a paragraph on what it computes and what it is for.
+    const char* summary;
+    const char* reads;
+    const char* description;
 };
 
 // Every row in index order, RegionGrow included.
@@ -53,13 +59,17 @@ struct TreeNode {
     int tag;  // FilterIndex of a filter node
 };
 struct TreeCategory {
-    const char* text;  // category node, tag -1
+    const char* text;     // category node, tag -1
+    const char* summary;  // one line for users
     std::vector<TreeNode> nodes;
 };
 // The category nodes in order, each with its filter nodes in order. The
 // last, "More filters", holds every row that runs something but has no
 // category, in index order under its list name.
 const std::vector<TreeCategory>& FilterTree();
+
+// What a user is shown on hovering a filter: the summary, then what it reads.
+std::string FilterHint(const FilterRow& row);
 
 // One pass of the row's fast routine, of the active target, over `picture`;
 // `input` and `scratch` are the caller's reusable buffers (a pass in bands
