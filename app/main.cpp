@@ -1,5 +1,5 @@
 // Program start: the three forms, created once in this order, then the
-// event loop. Nothing is saved on the way out.
+// event loop. Nothing is saved on the way out unless the user says so.
 #include <QApplication>
 #include <QCommandLineParser>
 

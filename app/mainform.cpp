@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -501,7 +502,20 @@ void TMainForm::openTitleMenu() { titleMenu->popup(QPoint(x() + menuImage->x(), 
 void TMainForm::closeFromMenuImage() { EndProgram(); }
 void TMainForm::closeFromTitleBar() { EndProgram(); }
 void TMainForm::closeFromMenu() { EndProgram(); }
-void TMainForm::EndProgram() { seams_->Quit(); }
+void TMainForm::EndProgram() {
+    if (!MayDiscardPicture()) return;
+    quitConfirmed_ = true;
+    seams_->Quit();
+}
+
+void TMainForm::closeEvent(QCloseEvent* e) {
+    if (quitConfirmed_ || MayDiscardPicture()) {
+        quitConfirmed_ = true;
+        e->accept();
+    } else {
+        e->ignore();
+    }
+}
 
 void TMainForm::minimizeFromTitleBar() { showMinimized(); }
 void TMainForm::minimizeFromMenu() { showMinimized(); }
@@ -548,13 +562,16 @@ void TMainForm::onSkinMouseUp(Qt::MouseButton button, QPoint pos) {
 void TMainForm::loadPicture() {
     const QString path = AskOpenFile(FolderKind::Pictures, QString::fromUtf8(kGfxFilter), QStringLiteral("VGA"));
     if (path.isEmpty()) return;
+    if (!MayDiscardPicture()) return;
     const QString shownName = loadedNameLabel->text();
     ws_.BrightnessRunShown = false;
     UpdateRunLabel();
     loadedNameLabel->setText(LoadedNameText(path));
+    bool loaded = false;
     try {
         std::string detail;
         const LoadOutcome outcome = LoadPictureFile(ws_, FsPath(path), &detail);
+        loaded = outcome == LoadOutcome::Loaded;
         const LoadMessage msg = MessageFor(outcome);
         // A picture the library refused changes nothing: its own message says why.
         const bool refused = outcome == LoadOutcome::Unreadable;
@@ -573,6 +590,8 @@ void TMainForm::loadPicture() {
     }
     ResetPictureAndHistory();
     StartUndoHistory();
+    // A failed load shows the picture loaded before again, as it was loaded.
+    PictureLoadedFrom(loaded ? path : QString());
 }
 
 bool TMainForm::OpenPictureFile(const QString& path) {
@@ -589,6 +608,7 @@ bool TMainForm::OpenPictureFile(const QString& path) {
         seams_->Message(this, error ? MessageType::Error : MessageType::Warning, MessageText(load.message.c_str()));
         return false;
     }
+    if (!MayDiscardPicture()) return false;
     ws_.LoadedPicture = std::move(load.picture);
     ws_.PictureLoaded = true;
     ws_.BrightnessRunShown = false;
@@ -596,19 +616,36 @@ bool TMainForm::OpenPictureFile(const QString& path) {
     loadedNameLabel->setText(LoadedNameText(path));
     ResetPictureAndHistory();
     StartUndoHistory();
+    PictureLoadedFrom(path);
     RememberRecentPicture(path);
     return true;
 }
 
-void TMainForm::dragEnterEvent(QDragEnterEvent* e) {
-    if (!DroppedFilePath(e->mimeData()).isEmpty()) e->acceptProposedAction();
+namespace {
+
+// A drop is only ever a copy: a source told "move" may delete the user's file.
+bool AcceptAsCopy(QDropEvent* e) {
+    if (DroppedFilePath(e->mimeData()).isEmpty() || !(e->possibleActions() & Qt::CopyAction)) {
+        e->ignore();
+        return false;
+    }
+    e->setDropAction(Qt::CopyAction);
+    e->accept();
+    return true;
 }
 
+}  // namespace
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* e) { AcceptAsCopy(e); }
+
+void TMainForm::dragMoveEvent(QDragMoveEvent* e) { AcceptAsCopy(e); }
+
 void TMainForm::dropEvent(QDropEvent* e) {
+    if (!AcceptAsCopy(e)) return;
+    // Opened once the drop is over: its questions and messages must not keep
+    // the source waiting for the end of the drop.
     const QString path = DroppedFilePath(e->mimeData());
-    if (path.isEmpty()) return;
-    e->acceptProposedAction();
-    OpenPictureFile(path);
+    QMetaObject::invokeMethod(this, [this, path] { OpenPictureFile(path); }, Qt::QueuedConnection);
 }
 
 void TMainForm::resetPicture() {

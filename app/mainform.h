@@ -39,6 +39,7 @@
 //   undoItem             UndoItem
 //   redoItem             RedoItem
 //   savePictureItem      SavePictureItem
+//   savePictureAsItem    SavePictureAsItem
 //   exportHistogramItem  ExportHistogramItem
 //   exportRunItem        ExportRunItem
 //   zoomItem             ZoomItem
@@ -61,6 +62,7 @@
 #include <atomic>
 #include <memory>
 
+#include "app/ui_seams.h"
 #include "runner/runner.h"
 #include "runner/undo_history.h"
 #include "workspace/workspace.h"
@@ -81,7 +83,6 @@ class TMainForm;
 namespace ravix::gui {
 class Settings;
 class TZoomWindow;
-class UiSeams;
 }
 
 // A picture control. Clicks are reported only from pictures that take them.
@@ -184,6 +185,7 @@ public:
     QAction* undoItem = nullptr;
     QAction* redoItem = nullptr;
     QAction* savePictureItem = nullptr;
+    QAction* savePictureAsItem = nullptr;
     QAction* exportHistogramItem = nullptr;
     QAction* exportRunItem = nullptr;
     QAction* zoomItem = nullptr;
@@ -193,6 +195,8 @@ public:
     ravix::gui::TZoomWindow* ZoomWindow() const { return zoom_; }
     // Enables the popup's commands by what they can do now.
     void UpdateCommandStates();
+    // The picture differs from what was last loaded or saved.
+    bool HasUnsavedChanges() const;
 
 public slots:
     void loadPicture();
@@ -217,7 +221,9 @@ public slots:
     void undoStep();
     void redoStep();
     void goToHistoryLine(int row);
+    // To the file last saved, or asks for a name as savePictureAs does.
     void savePicture();
+    void savePictureAs();
     void exportHistogram();
     void exportBrightnessRun();
     void showZoomWindow();
@@ -239,7 +245,10 @@ protected:
     void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
+    // Closing by the window manager asks about unsaved changes too.
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void FormCreate();
@@ -270,9 +279,23 @@ private:
     void FeedZoomWindow();
     enum class FolderKind { Pictures, Scripts, Saves };
     QString AskOpenFile(FolderKind kind, const QString& filter, const QString& defaultSuffix);
-    QString AskSaveFile(FolderKind kind, const QString& filter, const QString& defaultSuffix,
-                        QString* chosenPattern = nullptr);
+    QString AskSaveFile(FolderKind kind, const QString& filter, const QString& defaultSuffix);
     bool WriteOrReport(const QString& path, const std::vector<std::uint8_t>& bytes);
+    // The save dialog, then one question for the files that exist already;
+    // No goes back to the dialog. False when the user cancels.
+    bool AskFilesToWrite(const QString& filter, const ravix::gui::FilesWritten& filesFor, QStringList* files,
+                         QString* chosenPattern);
+    bool SaveCurrentPicture();
+    bool SavePictureUnderNewName();
+    bool WritePicture(const QString& path, const QString& chosenPattern);
+    // Raw levels keep no size, so they are offered for 320 x 200 only.
+    bool RawAllowed() const;
+    // Asks "save changes?" when there are any; true when the command that
+    // would lose them may go on (saved or discarded).
+    bool MayDiscardPicture();
+    // After a load, or a failed one that showed the loaded picture again:
+    // nothing is unsaved, and nothing saved yet.
+    void PictureLoadedFrom(const QString& path);
 
     ravix::Workspace& ws_;
     std::unique_ptr<ravix::gui::UiSeams> ownSeams_;
@@ -293,4 +316,13 @@ private:
     std::unique_ptr<ravix::gui::Settings> settings_;
     ravix::UndoHistory undo_;
     ravix::gui::TZoomWindow* zoom_ = nullptr;
+    // What was last loaded or saved, and its file; the file and type a plain
+    // save writes to (empty until the picture is saved).
+    ravix::Picture cleanPicture_;
+    QString loadedFile_;
+    QString pictureFile_;
+    QString savedPath_;
+    QString savedPattern_;
+    // The user has let the changes go; the close that quitting sends passes.
+    bool quitConfirmed_ = false;
 };

@@ -67,8 +67,10 @@ void TMainForm::BuildWorkbenchCommands() {
                     {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
                     &TMainForm::redoStep);
     titleMenu->addSeparator();
-    savePictureItem = item("SavePictureItem", QStringLiteral("&Save picture..."), {QKeySequence(Qt::CTRL | Qt::Key_S)},
+    savePictureItem = item("SavePictureItem", QStringLiteral("&Save picture"), {QKeySequence(Qt::CTRL | Qt::Key_S)},
                            &TMainForm::savePicture);
+    savePictureAsItem = item("SavePictureAsItem", QStringLiteral("Save picture &as..."),
+                             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, &TMainForm::savePictureAs);
     exportHistogramItem =
         item("ExportHistogramItem", QStringLiteral("Export &histogram..."), {}, &TMainForm::exportHistogram);
     exportRunItem =
@@ -88,6 +90,7 @@ void TMainForm::UpdateCommandStates() {
     undoItem->setEnabled(undo_.CanUndo());
     redoItem->setEnabled(undo_.CanRedo());
     savePictureItem->setEnabled(ws_.PictureLoaded);
+    savePictureAsItem->setEnabled(ws_.PictureLoaded);
     exportHistogramItem->setEnabled(ws_.PictureLoaded);
     exportRunItem->setEnabled(ws_.PictureLoaded && ws_.BrightnessRunShown);
 }
@@ -161,15 +164,31 @@ QString TMainForm::AskOpenFile(FolderKind kind, const QString& filter, const QSt
     return path;
 }
 
-QString TMainForm::AskSaveFile(FolderKind kind, const QString& filter, const QString& defaultSuffix,
-                               QString* chosenPattern) {
+QString TMainForm::AskSaveFile(FolderKind kind, const QString& filter, const QString& defaultSuffix) {
     seams_->StartIn(kind == FolderKind::Scripts ? settings_->scriptFolder() : settings_->saveFolder());
-    const QString path = chosenPattern ? seams_->SaveFileAs(this, filter, chosenPattern)
-                                       : seams_->SaveFile(this, filter, defaultSuffix);
+    const QString path = seams_->SaveFile(this, filter, defaultSuffix);
     if (path.isEmpty()) return path;
     const QString chosen = QFileInfo(path).absolutePath();
     kind == FolderKind::Scripts ? settings_->setScriptFolder(chosen) : settings_->setSaveFolder(chosen);
     return path;
+}
+
+bool TMainForm::AskFilesToWrite(const QString& filter, const FilesWritten& filesFor, QStringList* files,
+                                QString* chosenPattern) {
+    // After No the dialog comes back with the name refused, as Qt's own does.
+    QString refused;
+    for (;;) {
+        seams_->StartIn(settings_->saveFolder());
+        const QString typed = seams_->SaveFiles(this, filter, filesFor, chosenPattern, refused);
+        if (typed.isEmpty()) return false;
+        settings_->setSaveFolder(QFileInfo(typed).absolutePath());
+        *files = filesFor(typed, *chosenPattern);
+        QStringList existing;
+        for (const QString& f : *files)
+            if (QFileInfo::exists(f)) existing << f;
+        if (existing.isEmpty() || seams_->AskReplace(this, ReplaceQuestion(existing))) return true;
+        refused = typed;
+    }
 }
 
 bool TMainForm::WriteOrReport(const QString& path, const std::vector<std::uint8_t>& bytes) {
@@ -182,47 +201,109 @@ bool TMainForm::WriteOrReport(const QString& path, const std::vector<std::uint8_
     return false;
 }
 
-void TMainForm::savePicture() {
-    if (calcRunning_ || !ws_.PictureLoaded) return;
-    QString pattern;
-    const QString typed = AskSaveFile(FolderKind::Saves, QString::fromUtf8(kSavePictureFilter), QString(), &pattern);
-    if (typed.isEmpty()) return;
-    const QString path = SavePicturePath(typed, pattern);
+bool TMainForm::RawAllowed() const {
+    return ws_.CurrentPicture.width() == kWidth && ws_.CurrentPicture.height() == kHeight;
+}
+
+bool TMainForm::WritePicture(const QString& path, const QString& chosenPattern) {
     std::vector<std::uint8_t> bytes;
     try {
-        bytes = EncodePicture(ws_.CurrentPicture, OutputKindOf(FsPath(SavePictureTypeName(path, pattern))));
+        bytes = EncodePicture(ws_.CurrentPicture,
+                              OutputKindOf(FsPath(SavePictureTypeName(path, chosenPattern, RawAllowed()))));
     } catch (const PictureFormatError& e) {
         ShowError(e);
-        return;
+        return false;
     }
-    WriteOrReport(path, bytes);
+    if (!WriteOrReport(path, bytes)) return false;
+    cleanPicture_.CopyFrom(ws_.CurrentPicture);
+    pictureFile_ = savedPath_ = path;
+    savedPattern_ = chosenPattern;
+    return true;
+}
+
+bool TMainForm::SavePictureUnderNewName() {
+    const bool raw = RawAllowed();
+    const FilesWritten filesFor = [raw](const QString& typed, const QString& pattern) {
+        return QStringList{SavePicturePath(typed, pattern, raw)};
+    };
+    QStringList files;
+    QString pattern;
+    if (!AskFilesToWrite(SavePictureFilter(raw), filesFor, &files, &pattern)) return false;
+    return WritePicture(files.constFirst(), pattern);
+}
+
+bool TMainForm::SaveCurrentPicture() {
+    // The file last saved, unless its type no longer suits the picture.
+    if (!savedPath_.isEmpty() && SavePicturePath(savedPath_, savedPattern_, RawAllowed()) == savedPath_)
+        return WritePicture(savedPath_, savedPattern_);
+    return SavePictureUnderNewName();
+}
+
+void TMainForm::savePicture() {
+    if (!calcRunning_ && ws_.PictureLoaded) SaveCurrentPicture();
+}
+
+void TMainForm::savePictureAs() {
+    if (!calcRunning_ && ws_.PictureLoaded) SavePictureUnderNewName();
 }
 
 void TMainForm::exportHistogram() {
     if (calcRunning_ || !ws_.PictureLoaded) return;
-    const QString path = AskSaveFile(FolderKind::Saves, QString::fromUtf8(kCsvFilter), QStringLiteral("csv"));
-    if (path.isEmpty()) return;
+    QStringList files;
+    QString pattern;
+    if (!AskFilesToWrite(QString::fromUtf8(kExportFilter),
+                         [](const QString& typed, const QString&) { return ExportFiles(typed); }, &files, &pattern))
+        return;
     // The histogram of the picture, whatever the graph shows right now.
     PictureView histogram;
     histogram.BarColour = ws_.BarColour;
     ComputeHistogram(histogram, ws_.CurrentPicture);
-    if (!WriteOrReport(path, Utf8Bytes(HistogramCsv(histogram.HistogramCounts)))) return;
-    WriteOrReport(GraphPathBeside(path), EncodeRgbPng(kGraphWidth, kGraphHeight, GraphFrameRgb(histogram).data()));
+    if (!WriteOrReport(files[0], Utf8Bytes(HistogramCsv(histogram.HistogramCounts)))) return;
+    WriteOrReport(files[1], EncodeRgbPng(kGraphWidth, kGraphHeight, GraphFrameRgb(histogram).data()));
 }
 
 void TMainForm::exportBrightnessRun() {
     if (calcRunning_ || !ws_.PictureLoaded || !ws_.BrightnessRunShown) return;
-    const QString path = AskSaveFile(FolderKind::Saves, QString::fromUtf8(kCsvFilter), QStringLiteral("csv"));
-    if (path.isEmpty()) return;
+    QStringList files;
+    QString pattern;
+    if (!AskFilesToWrite(QString::fromUtf8(kExportFilter),
+                         [](const QString& typed, const QString&) { return ExportFiles(typed); }, &files, &pattern))
+        return;
     const auto samples =
         BrightnessRunSamples(ws_.CurrentPicture, ws_.LineStartX, ws_.LineStartY, ws_.LineEndX, ws_.LineEndY);
-    if (!WriteOrReport(path, Utf8Bytes(BrightnessRunCsv(samples)))) return;
+    if (!WriteOrReport(files[0], Utf8Bytes(BrightnessRunCsv(samples)))) return;
     std::vector<std::uint8_t> rgb;
     {
         std::lock_guard<std::mutex> lock(ws_.FrameLock);
         rgb = GraphFrameRgb(ws_);
     }
-    WriteOrReport(GraphPathBeside(path), EncodeRgbPng(kGraphWidth, kGraphHeight, rgb.data()));
+    WriteOrReport(files[1], EncodeRgbPng(kGraphWidth, kGraphHeight, rgb.data()));
+}
+
+// ---- unsaved changes ----
+
+bool TMainForm::HasUnsavedChanges() const {
+    return ws_.PictureLoaded && !(ws_.CurrentPicture == cleanPicture_);
+}
+
+bool TMainForm::MayDiscardPicture() {
+    // A run still writes into the picture; it can be aborted first.
+    if (calcRunning_) return false;
+    if (!HasUnsavedChanges()) return true;
+    switch (seams_->AskSaveChanges(this, SaveChangesQuestion(pictureFile_))) {
+        case SaveChangesAnswer::Save: return SaveCurrentPicture();
+        case SaveChangesAnswer::Discard: return true;
+        case SaveChangesAnswer::Cancel: break;
+    }
+    return false;
+}
+
+void TMainForm::PictureLoadedFrom(const QString& path) {
+    if (!path.isEmpty()) loadedFile_ = path;
+    cleanPicture_.CopyFrom(ws_.CurrentPicture);
+    pictureFile_ = loadedFile_;
+    savedPath_.clear();
+    savedPattern_.clear();
 }
 
 // ---- zoom window ----

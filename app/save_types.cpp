@@ -1,35 +1,60 @@
 #include "app/save_types.h"
 
 #include <QFileInfo>
-#include <QStringList>
 
 namespace ravix::gui {
 
-QString SavePicturePath(const QString& typed, const QString& chosenPattern) {
-    static const QStringList known = {QStringLiteral("png"), QStringLiteral("tif"),  QStringLiteral("tiff"),
-                                      QStringLiteral("pgm"), QStringLiteral("webp"), QStringLiteral("jpg"),
-                                      QStringLiteral("jpeg"), QStringLiteral("raw")};
+QString FileNames(const QStringList& paths) {
+    QStringList names;
+    for (const QString& p : paths) names << QFileInfo(p).fileName();
+    if (names.size() < 2) return names.join(QString());
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+QString SavePictureFilter(bool rawAllowed) {
+    QString filter = QString::fromUtf8(kSavePictureFilter);
+    if (!rawAllowed) filter.remove(QStringLiteral("|Raw levels|*.raw"));
+    return filter;
+}
+
+QString SavePicturePath(const QString& typed, const QString& chosenPattern, bool rawAllowed) {
+    QStringList known = {QStringLiteral("png"), QStringLiteral("tif"),  QStringLiteral("tiff"),
+                         QStringLiteral("pgm"), QStringLiteral("webp"), QStringLiteral("jpg"),
+                         QStringLiteral("jpeg")};
+    if (rawAllowed) known << QStringLiteral("raw");
     const QString suffix = QFileInfo(typed).suffix().toLower();
     if (known.contains(suffix)) return typed;
-    // An existing file or device the user chose to replace keeps its name.
-    if (QFileInfo::exists(typed)) return typed;
+    // An existing file or device the user chose to replace keeps its name,
+    // unless the name promises raw levels that could not be read back.
+    if (QFileInfo::exists(typed) && !(suffix == QStringLiteral("raw") && !rawAllowed)) return typed;
     QString ext = chosenPattern.startsWith(QStringLiteral("*.")) ? chosenPattern.mid(2).toLower() : QString();
     if (!known.contains(ext)) ext = QStringLiteral("png");
     return typed + QLatin1Char('.') + ext;
 }
 
-QString SavePictureTypeName(const QString& path, const QString& chosenPattern) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (SavePicturePath(QStringLiteral("x.") + suffix, QString()) == QStringLiteral("x.") + suffix) return path;
-    return SavePicturePath(QStringLiteral("x"), chosenPattern);
+QString SavePictureTypeName(const QString& path, const QString& chosenPattern, bool rawAllowed) {
+    const QString typeName = QStringLiteral("x.") + QFileInfo(path).suffix().toLower();
+    if (SavePicturePath(typeName, QString(), rawAllowed) == typeName) return path;
+    return SavePicturePath(QStringLiteral("x"), chosenPattern, rawAllowed);
 }
 
-QString GraphPathBeside(const QString& csvPath) {
-    const QFileInfo info(csvPath);
-    const QString base = info.suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0
-                             ? csvPath.chopped(info.suffix().size() + 1)
-                             : csvPath;
-    return base + QStringLiteral(".png");
+QStringList ExportFiles(const QString& typed) {
+    const QString suffix = QFileInfo(typed).suffix().toLower();
+    const QString base = suffix == QStringLiteral("csv") || suffix == QStringLiteral("png")
+                             ? typed.chopped(suffix.size() + 1)
+                             : typed;
+    return {base + QStringLiteral(".csv"), base + QStringLiteral(".png")};
+}
+
+QString ReplaceQuestion(const QStringList& existingPaths) {
+    return existingPaths.size() == 1
+               ? QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(FileNames(existingPaths))
+               : QStringLiteral("%1 already exist.\nDo you want to replace them?").arg(FileNames(existingPaths));
+}
+
+QString SaveChangesQuestion(const QString& pictureFile) {
+    return QStringLiteral("%1 has changes that are not saved.\nSave them?").arg(QFileInfo(pictureFile).fileName());
 }
 
 }  // namespace ravix::gui

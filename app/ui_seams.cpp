@@ -1,16 +1,53 @@
 #include "app/ui_seams.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
+
+#include "app/save_types.h"
 
 namespace ravix::gui {
 namespace {
 
+// "TIFF picture (*.tif)" -> "*.tif"
+QString ChosenPattern(const QFileDialog& dialog) {
+    const QString chosen = dialog.selectedNameFilter();
+    const qsizetype open = chosen.lastIndexOf(QLatin1Char('('));
+    return open < 0 ? QString() : chosen.mid(open + 1).chopped(1).section(QLatin1Char(' '), 0, 0);
+}
+
+// A line under the name field naming every file the save will write, kept
+// up to date as the name, the folder or the type changes.
+void ShowFilesWritten(QFileDialog& dialog, const FilesWritten& filesFor) {
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (!grid) return;
+    auto* label = new QLabel(&dialog);
+    label->setObjectName(QString::fromLatin1(kFilesWrittenLabel));
+    grid->addWidget(label, grid->rowCount(), 0, 1, grid->columnCount());
+    // The name field of Qt's own dialog; it has carried this name since Qt 4.
+    auto* nameEdit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto update = [&dialog, label, nameEdit, filesFor] {
+        const QString typed = nameEdit ? nameEdit->text().trimmed() : QString();
+        label->setText(typed.isEmpty() ? QString()
+                                       : FilesWrittenText(filesFor(dialog.directory().filePath(typed),
+                                                                   ChosenPattern(dialog))));
+    };
+    if (nameEdit) QObject::connect(nameEdit, &QLineEdit::textChanged, label, update);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, label, update);
+    QObject::connect(&dialog, &QFileDialog::directoryEntered, label, update);
+    update();
+}
+
 QString RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filter,
                       const QString& defaultSuffix, const QString& folder = QString(),
-                      QString* chosenPattern = nullptr) {
+                      QString* chosenPattern = nullptr, const FilesWritten* filesFor = nullptr,
+                      const QString& startName = QString()) {
     QFileDialog dialog(parent);
     if (!folder.isEmpty()) dialog.setDirectory(folder);
     dialog.setAcceptMode(mode);
@@ -18,15 +55,19 @@ QString RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QStri
     dialog.setNameFilters(QtNameFilters(filter).split(QStringLiteral(";;")));
     dialog.setDefaultSuffix(defaultSuffix);
     dialog.setSizeGripEnabled(true);
-    // Replacing an existing script is confirmed by the dialog (Qt's default).
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    if (chosenPattern) {
-        // "TIFF picture (*.tif)" -> "*.tif"
-        const QString chosen = dialog.selectedNameFilter();
-        const qsizetype open = chosen.lastIndexOf(QLatin1Char('('));
-        *chosenPattern = open < 0 ? QString() : chosen.mid(open + 1).chopped(1).section(QLatin1Char(' '), 0, 0);
+    if (filesFor) {
+        // A platform dialog has no room for the line of names; and the
+        // replace question must cover every file, so the caller asks it.
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+        ShowFilesWritten(dialog, *filesFor);
+        if (!startName.isEmpty()) dialog.selectFile(startName);
+    } else {
+        // Replacing an existing script is confirmed by the dialog (Qt's default).
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    if (chosenPattern) *chosenPattern = ChosenPattern(dialog);
     return dialog.selectedFiles().constFirst();
 }
 
@@ -52,6 +93,10 @@ QString QtNameFilters(const QString& barSeparated) {
     return filters.join(QStringLiteral(";;"));
 }
 
+QString FilesWrittenText(const QStringList& paths) {
+    return paths.isEmpty() ? QString() : QStringLiteral("Writes ") + FileNames(paths);
+}
+
 QString MessageText(const char* text) {
     return QString::fromUtf8(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
@@ -67,6 +112,30 @@ QString QtUiSeams::SaveFile(QWidget* parent, const QString& filter, const QStrin
 QString QtUiSeams::SaveFileAs(QWidget* parent, const QString& filter, QString* chosenPattern) {
     // No default suffix: the chosen type adds its own.
     return RunFileDialog(parent, QFileDialog::AcceptSave, filter, QString(), startFolder_, chosenPattern);
+}
+
+QString QtUiSeams::SaveFiles(QWidget* parent, const QString& filter, const FilesWritten& filesFor,
+                             QString* chosenPattern, const QString& startName) {
+    return RunFileDialog(parent, QFileDialog::AcceptSave, filter, QString(), startFolder_, chosenPattern, &filesFor,
+                         startName);
+}
+
+bool QtUiSeams::AskReplace(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Ravix"), text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+SaveChangesAnswer QtUiSeams::AskSaveChanges(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Ravix"), text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+        case QMessageBox::Save: return SaveChangesAnswer::Save;
+        case QMessageBox::Discard: return SaveChangesAnswer::Discard;
+        default: return SaveChangesAnswer::Cancel;
+    }
 }
 
 void QtUiSeams::Message(QWidget* parent, MessageType type, const QString& text) {

@@ -3,12 +3,19 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 class QWidget;
 
 namespace ravix::gui {
 
 enum class MessageType { Warning, Error };
+enum class SaveChangesAnswer { Save, Discard, Cancel };
+
+// Every file a save writes for the name being typed and the type chosen
+// ("*.tif"), derived ones included.
+using FilesWritten = std::function<QStringList(const QString& typed, const QString& chosenPattern)>;
 
 class UiSeams {
 public:
@@ -25,6 +32,20 @@ public:
         if (chosenPattern) chosenPattern->clear();
         return SaveFile(parent, filter, QString());
     }
+    // A name for a save that may write other files than the one typed: the
+    // dialog shows filesFor's files while the user types. It asks nothing
+    // about replacing; the caller asks once for all files (AskReplace).
+    // startName, when given, is in the name field at the start.
+    virtual QString SaveFiles(QWidget* parent, const QString& filter, const FilesWritten& filesFor,
+                              QString* chosenPattern, const QString& startName = QString()) {
+        (void)filesFor;
+        (void)startName;
+        return SaveFileAs(parent, filter, chosenPattern);
+    }
+    // Yes / No; true to replace.
+    virtual bool AskReplace(QWidget* parent, const QString& text) = 0;
+    // Save / Discard / Cancel, before unsaved changes are lost.
+    virtual SaveChangesAnswer AskSaveChanges(QWidget* parent, const QString& text) = 0;
     // The standard message dialog: "Warnung" or "Fehler", one OK button.
     virtual void Message(QWidget* parent, MessageType type, const QString& text) = 0;
     // The application's error box: caption "Ravix", stop icon, one OK button.
@@ -40,6 +61,10 @@ public:
     QString SaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) override;
     void StartIn(const QString& folder) override { startFolder_ = folder; }
     QString SaveFileAs(QWidget* parent, const QString& filter, QString* chosenPattern) override;
+    QString SaveFiles(QWidget* parent, const QString& filter, const FilesWritten& filesFor,
+                      QString* chosenPattern, const QString& startName = QString()) override;
+    bool AskReplace(QWidget* parent, const QString& text) override;
+    SaveChangesAnswer AskSaveChanges(QWidget* parent, const QString& text) override;
     void Message(QWidget* parent, MessageType type, const QString& text) override;
     void ErrorBox(QWidget* parent, const QString& text) override;
     void Quit() override;
@@ -51,6 +76,11 @@ private:
 // "VGA-Files|*.VGA|Pictures|*.png;*.gif|All Files...|*.*"
 //   -> "VGA-Files (*.VGA);;Pictures (*.png *.gif);;All Files... (*)".
 QString QtNameFilters(const QString& barSeparated);
+
+// What the save dialog shows under the name: "Writes a.csv and a.png".
+QString FilesWrittenText(const QStringList& paths);
+// The object name of that label, for tests that look at the real dialog.
+inline constexpr const char* kFilesWrittenLabel = "FilesWritten";
 
 // Message texts carry CR LF line breaks; Qt wants LF.
 QString MessageText(const char* text);

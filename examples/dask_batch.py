@@ -4,8 +4,12 @@
 usage: dask_batch.py FOLDER OUTDIR --script S.OMS [--scheduler ADDRESS] [--workers N]
 
 Every picture is one task, taken by whichever worker is free: it is loaded,
-run through the script and saved into OUTDIR under the same name (so in the
-same kind), the file replaced only once the new one is complete.
+run through the script and saved into OUTDIR under its name, the file
+replaced only once the new one is complete. Names are kept where they read
+back as what they hold; GIF pictures are written as .png, PPM and LOG ones
+(always 320 x 200) as raw dumps under .raw. An output that would replace an
+input, or two inputs that would land in one output, stop the batch with
+status 2 before anything is written.
 
 Without --scheduler a local cluster of N worker processes (default 2, one
 thread each) is started on 127.0.0.1 and closed at the end. With one, the
@@ -20,9 +24,16 @@ import sys
 import time
 
 import ravix
-from distributed import Client, LocalCluster, as_completed
 
 LOOPBACK_ANY_PORT = "127.0.0.1:0"
+# Kinds written back in their own format; the rest of the kinds the loader
+# knows by their extension are written as raw dumps, which read back as
+# pictures only under a raw name.
+KEPT_EXTENSIONS = {".png", ".jpg", ".jpeg", ".tif", ".tiff", ".webp", ".pgm"}
+
+
+class Refused(Exception):
+    """The batch as asked would destroy inputs or results."""
 
 
 def run_one(source, target, steps):
@@ -43,12 +54,54 @@ def pictures_in(folder):
         return sorted(e.name for e in entries if e.is_file() and not e.name.startswith("."))
 
 
-def run_batch(client, folder, outdir, steps):
-    """Maps the pictures over the cluster; returns (done, failed) with failed
-    a list of (path, message)."""
+def output_name(name):
+    """The name a picture's result gets, as `ravix-cli batch` names it."""
+    stem, extension = os.path.splitext(name)
+    extension = extension.lower()
+    if extension in KEPT_EXTENSIONS:
+        return name
+    if extension == ".gif":
+        return stem + ".png"
+    # The loader takes PPM and LOG pictures by their last three letters.
+    if name[-3:].upper() in ("PPM", "LOG"):
+        return stem + ".raw"
+    return name
+
+
+def plan(folder, outdir):
+    """(sources, targets) of the folder's pictures. Refused when a target
+    is an input under any name (links, OUTDIR equal to FOLDER or inside it
+    through a symbolic link) or two pictures share a target."""
     names = pictures_in(folder)
     sources = [os.path.join(folder, n) for n in names]
-    targets = [os.path.join(outdir, n) for n in names]
+    targets = [os.path.join(outdir, output_name(n)) for n in names]
+    inputs = {}
+    for source in sources:
+        try:
+            st = os.stat(source)
+        except OSError:
+            continue  # fails on its own in the batch
+        inputs.setdefault((st.st_dev, st.st_ino), source)
+    taken = {}
+    for source, target in zip(sources, targets):
+        if target in taken:
+            raise Refused(f"{target}: both {taken[target]} and {source} would be written there; nothing was written")
+        taken[target] = source
+        try:
+            st = os.stat(target)
+        except OSError:
+            continue
+        replaced = inputs.get((st.st_dev, st.st_ino))
+        if replaced is not None:
+            raise Refused(f"{target}: the output would replace the input {replaced}; nothing was written")
+    return sources, targets
+
+
+def run_batch(client, sources, targets, steps):
+    """Maps the pictures over the cluster; returns (done, failed) with failed
+    a list of (path, message)."""
+    from distributed import as_completed
+
     futures = client.map(run_one, sources, targets, steps=steps, pure=False)
     source_of = {f.key: s for f, s in zip(futures, sources)}
     done, failed = 0, []
@@ -80,16 +133,23 @@ def main(argv=None):
 
     try:
         steps = ravix.read_script(args.script)
-        pictures_in(args.folder)
+        sources, targets = plan(args.folder, args.outdir)
         os.makedirs(args.outdir, exist_ok=True)
+    except Refused as error:
+        print(f"dask_batch: {error}", file=sys.stderr)
+        return 2
     except (OSError, ValueError) as error:
         print(f"dask_batch: {error}", file=sys.stderr)
         return 1
 
+    # Dask is imported only once the batch is sure to run: its import takes
+    # seconds, and a refusal should not wait for it.
+    from distributed import Client, LocalCluster
+
     start = time.monotonic()
     if args.scheduler:
         with Client(args.scheduler) as client:
-            done, failed = run_batch(client, args.folder, args.outdir, steps)
+            done, failed = run_batch(client, sources, targets, steps)
     else:
         # Only the loopback interface: the cluster is this machine's alone.
         # The scheduler and the workers keep a small HTTP server (health,
@@ -98,7 +158,7 @@ def main(argv=None):
         with LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True, host="127.0.0.1",
                           dashboard_address=None, scheduler_kwargs={"dashboard_address": LOOPBACK_ANY_PORT},
                           worker_dashboard_address=LOOPBACK_ANY_PORT) as cluster, Client(cluster) as client:
-            done, failed = run_batch(client, args.folder, args.outdir, steps)
+            done, failed = run_batch(client, sources, targets, steps)
     elapsed = time.monotonic() - start
 
     print(f"done: {done}, failed: {len(failed)}, time: {elapsed:.2f} s")

@@ -1,9 +1,15 @@
 // Writes small pictures of every library kind into the folder given: the
 // seeds of fuzz_picture_formats. Made with the project's own encoders and,
-// for the kinds they do not write (16-bit, colour, GIF), with libvips.
+// for the kinds they do not write (16-bit, colour, GIF), with libvips; and
+// the shapes of files that promise more than they hold: a GIF frame larger
+// than its screen, cut data, thousands of samples per pixel, metadata and
+// bytes beyond the picture, headers of pictures at the size limit.
+#include <tiffio.h>
 #include <vips/vips.h>
+#include <zlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,6 +46,64 @@ std::vector<std::uint8_t> VipsFile(const void* samples, int w, int h, int bands,
     return out;
 }
 
+void PutBe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
+}
+
+// `png` with a chunk put in right after its header.
+std::vector<std::uint8_t> WithPngChunk(const std::vector<std::uint8_t>& png, const char* type,
+                                       const std::vector<std::uint8_t>& body) {
+    std::vector<std::uint8_t> out(png.begin(), png.begin() + 33);
+    PutBe32(out, static_cast<std::uint32_t>(body.size()));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), body.begin(), body.end());
+    PutBe32(out, static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+    out.insert(out.end(), png.begin() + 33, png.end());
+    return out;
+}
+
+// A TIFF header with one strip of a few bytes.
+std::vector<std::uint8_t> TiffHeader(const std::string& path, int side, int spp, int bps) {
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    if (!t) return {};
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, side);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, side);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bps);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    const std::vector<std::uint16_t> extra(static_cast<std::size_t>(spp - 1), EXTRASAMPLE_UNSPECIFIED);
+    if (spp > 1) TIFFSetField(t, TIFFTAG_EXTRASAMPLES, spp - 1, extra.data());
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1);
+    std::uint8_t raw[8] = {0x78, 0x01};
+    TIFFWriteRawStrip(t, 0, raw, sizeof raw);
+    TIFFClose(t);
+    std::vector<std::uint8_t> out;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        for (int c; (c = std::fgetc(f)) != EOF;) out.push_back(static_cast<std::uint8_t>(c));
+        std::fclose(f);
+    }
+    std::remove(path.c_str());
+    return out;
+}
+
+// `webp` (a lossless one) with the sizes in its VP8L header, and in its
+// VP8X canvas if it has one, set to `side` x `side`.
+std::vector<std::uint8_t> WebpOfSide(std::vector<std::uint8_t> webp, std::uint32_t side) {
+    for (std::size_t pos = 12; pos + 13 < webp.size();) {
+        const std::size_t length = webp[pos + 4] | (webp[pos + 5] << 8) | (webp[pos + 6] << 16) | (std::size_t{webp[pos + 7]} << 24);
+        if (std::memcmp(&webp[pos], "VP8X", 4) == 0)
+            for (int i = 0; i < 3; ++i) webp[pos + 12 + i] = webp[pos + 15 + i] = static_cast<std::uint8_t>((side - 1) >> (8 * i));
+        if (std::memcmp(&webp[pos], "VP8L", 4) == 0) {
+            const std::uint32_t v = (side - 1) | ((side - 1) << 14) | (std::uint32_t{webp[pos + 12] & 0xF0u} << 24);
+            for (int i = 0; i < 4; ++i) webp[pos + 9 + i] = static_cast<std::uint8_t>(v >> (8 * i));
+        }
+        pos += 8 + length + (length & 1);
+    }
+    return webp;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,6 +125,44 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> pgm(pgm1000.begin(), pgm1000.end());
     for (std::uint16_t v : wide) pgm.insert(pgm.end(), {static_cast<std::uint8_t>((v % 1001) >> 8), static_cast<std::uint8_t>(v % 1001)});
 
+    const std::vector<std::uint8_t> gif = VipsFile(rgba.data(), 16, 16, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, ".gif");
+    std::vector<std::uint8_t> cutGif;
+    if (gif.size() > 13) {
+        // Kept up to the first data block, then the block end and the trailer.
+        std::size_t p = 13 + ((gif[10] & 0x80) ? 3u << ((gif[10] & 7) + 1) : 0);
+        while (p + 2 < gif.size() && gif[p] == 0x21) {
+            p += 2;
+            while (p < gif.size() && gif[p]) p += gif[p] + 1;
+            ++p;
+        }
+        std::size_t data = p + 10 + ((p + 9 < gif.size() && (gif[p + 9] & 0x80)) ? 3u << ((gif[p + 9] & 7) + 1) : 0) + 1;
+        if (data < gif.size()) {
+            cutGif.assign(gif.begin(), gif.begin() + static_cast<long>(std::min(gif.size(), data + 1 + gif[data])));
+            cutGif.insert(cutGif.end(), {0, 0x3B});
+        }
+    }
+    const std::vector<double> doubles(16 * 16, 0.25);
+    std::vector<std::uint16_t> wide4(16 * 16 * 4);
+    for (std::size_t i = 0; i < wide4.size(); ++i) wide4[i] = static_cast<std::uint16_t>(i * 131);
+    const std::vector<std::uint8_t> greyPng = EncodePicture(grey, PictureKind::Png);
+    std::vector<std::uint8_t> text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+    text.resize(text.size() + 16384, 'a');
+    // An EXIF block (little-endian TIFF) of one entry: orientation 6.
+    const std::vector<std::uint8_t> exif = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 1, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<std::uint8_t> tailPng = greyPng, tailPgm = EncodePicture(grey, PictureKind::Pgm);
+    tailPng.resize(tailPng.size() + 8192, 0);
+    tailPgm.resize(tailPgm.size() + 8192, 0);
+    // The header of an interlaced 16-bit RGBA PNG of 16384 x 16384, with
+    // the start of its data.
+    std::vector<std::uint8_t> interlacedLimit = VipsFile(wide4.data(), 16, 16, 4, VIPS_FORMAT_USHORT, VIPS_INTERPRETATION_RGB16, ".png[interlace]");
+    if (interlacedLimit.size() > 33) {
+        for (int i = 0; i < 2; ++i) {
+            interlacedLimit[16 + 4 * i] = 0, interlacedLimit[17 + 4 * i] = 0, interlacedLimit[18 + 4 * i] = 0x40, interlacedLimit[19 + 4 * i] = 0;
+        }
+        const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, interlacedLimit.data() + 12, 17));
+        for (int i = 0; i < 4; ++i) interlacedLimit[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    }
+
     struct Seed {
         const char* name;
         std::vector<std::uint8_t> bytes;
@@ -80,6 +182,20 @@ int main(int argc, char** argv) {
         {"cmyk.jpg", VipsFile(rgba.data(), 16, 16, 4, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_CMYK, ".jpg")},
         {"rgba.webp", VipsFile(rgba.data(), 16, 16, 4, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, ".webp")},
         {"rgb.gif", VipsFile(rgba.data(), 16, 16, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, ".gif")},
+        // A 16 x 16 screen holding a 16384 x 16384 frame of one pixel's data.
+        {"frame_beyond_screen.gif", {'G', 'I', 'F', '8', '9', 'a', 16, 0, 16, 0, 0x80, 0, 0, 0, 0, 0, 255, 255,
+                                     255, 0x2C, 0, 0, 0, 0, 0, 0x40, 0, 0x40, 0, 2, 2, 0x44, 0x01, 0, 0x3B}},
+        {"cut.gif", cutGif},
+        {"many_samples.tif", TiffHeader(dir + "/.many", 64, 4096, 8)},
+        {"double.tif", VipsFile(doubles.data(), 16, 16, 1, VIPS_FORMAT_DOUBLE, VIPS_INTERPRETATION_B_W, ".tif")},
+        {"text_chunk.png", WithPngChunk(greyPng, "tEXt", text)},
+        {"exif.png", WithPngChunk(greyPng, "eXIf", exif)},
+        {"tail.png", tailPng},
+        {"tail.pgm", tailPgm},
+        {"interlaced16.png", VipsFile(wide4.data(), 16, 16, 4, VIPS_FORMAT_USHORT, VIPS_INTERPRETATION_RGB16, ".png[interlace]")},
+        {"interlaced_limit.png", interlacedLimit},
+        {"lossless_limit.webp", WebpOfSide(VipsFile(rgba.data(), 16, 16, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, ".webp[lossless]"), 16383)},
+        {"progressive.jpg", VipsFile(rgba.data(), 16, 16, 4, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_CMYK, ".jpg[interlace]")},
     };
     int status = 0;
     for (const Seed& s : seeds) {

@@ -6,8 +6,11 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -39,16 +42,46 @@ namespace {
 struct ValueProblem {
     std::string text;
 };
+// `err`, when known, picks the OSError subclass (FileNotFoundError, ...).
 struct FileProblem {
     std::string text;
+    int err = 0;
 };
 struct SystemFileError {
     int err;
     std::string path;
 };
 
-std::string PathText(py::handle path) {
-    return py::module_::import("os").attr("fsdecode")(path).cast<std::string>();
+// A path as open() takes it: str (surrogate escapes too), bytes or
+// os.PathLike, in the file system's bytes. A NUL inside raises ValueError:
+// the C calls would stop at it and work on another file.
+std::string PathBytes(py::handle path) {
+    PyObject* bytes = nullptr;
+    if (!PyUnicode_FSConverter(path.ptr(), &bytes)) throw py::error_already_set();
+    return py::reinterpret_steal<py::bytes>(bytes);
+}
+
+// Messages carry paths, which need not be UTF-8: decoded as os.fsdecode
+// does, so they name the file as the caller wrote it.
+py::str PathText(const std::string& bytes) {
+    PyObject* text = PyUnicode_DecodeFSDefaultAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size()));
+    if (!text) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(text);
+}
+
+// A folder or a device is refused before anything opens it (a device such
+// as /dev/zero would be read without end), in words that say what it is;
+// `what` is "picture" or "script". Returns stat's errno when the path
+// cannot be looked at, so that the reader's own message can come with the
+// fitting OSError subclass.
+int RefuseIfNotAFile(const std::string& path, const char* what) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) throw FileProblem{path + ": it is a folder, not a " + what + " file", EISDIR};
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        throw FileProblem{path + ": it is a device, not a " + what + " file"};
+    if (!S_ISREG(st.st_mode)) throw FileProblem{path + ": it is a pipe or socket, not a " + what + " file"};
+    return 0;
 }
 
 // ---- arrays and pictures ----
@@ -170,11 +203,12 @@ bool IsPath(py::handle obj) {
 }
 
 std::vector<std::uint16_t> ReadScript(py::handle pathObj) {
-    const std::string path = PathText(pathObj);
+    const std::string path = PathBytes(pathObj);
+    const int statErr = RefuseIfNotAFile(path, "script");
     try {
         return ReadScriptSteps(path);
     } catch (const IoError& e) {
-        throw FileProblem{path + ": " + ErrorBoxText(e.what())};
+        throw FileProblem{path + ": " + ErrorBoxText(e.what()), statErr};
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
@@ -191,11 +225,47 @@ std::vector<std::uint16_t> ScriptSteps(py::handle script) {
     return steps;
 }
 
-void RunSteps(Picture& picture, const std::vector<std::uint16_t>& steps, int times) {
+// The thread that runs Python's signal handlers, noted at import (the
+// importing thread need not be it). A child forked from another thread
+// handles signals there instead and so merely loses the check below.
+unsigned long mainThreadIdent = 0;
+
+// Ctrl+C between passes: a long run takes the GIL back now and then to let
+// Python's signal handlers run, and stops with what they raise (normally
+// KeyboardInterrupt). Only the main thread ever runs those handlers, so
+// other threads never stop to look; the main thread looks at most every
+// 50 ms, so that runs of many short passes do not queue for the GIL.
+class InterruptCheck {
+public:
+    InterruptCheck() : mainThread_(PyThread_get_thread_ident() == mainThreadIdent) {}
+
+    // Called without the GIL; throws error_already_set when a handler raised.
+    void operator()() {
+        if (!mainThread_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now < next_) return;
+        next_ = now + std::chrono::milliseconds(50);
+        py::gil_scoped_acquire locked;
+        if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    }
+
+private:
+    bool mainThread_;
+    std::chrono::steady_clock::time_point next_{};
+};
+
+// The work runs on the caller's copy; `out` is only written once every
+// pass is done, so an interrupted run leaves it as it was.
+void RunSteps(Picture& picture, const std::vector<std::uint16_t>& steps, int times, InterruptCheck& interrupted) {
     Picture input;
     FilterScratch scratch;
+    bool first = true;
     for (int pass = 0; pass < times; ++pass)
-        for (std::uint16_t step : steps) RunPass(CatalogueRow(step), picture, input, scratch);
+        for (std::uint16_t step : steps) {
+            if (!first) interrupted();
+            first = false;
+            RunPass(CatalogueRow(step), picture, input, scratch);
+        }
 }
 
 py::array Apply(py::handle array, py::handle filter, py::handle times, py::handle out) {
@@ -203,9 +273,10 @@ py::array Apply(py::handle array, py::handle filter, py::handle times, py::handl
     const int count = CheckedTimes(times);
     Picture picture = PictureFromArray(array);
     if (!out.is_none()) CheckedOut(out, picture);
+    InterruptCheck interrupted;
     {
         py::gil_scoped_release unlocked;
-        RunSteps(picture, steps, count);
+        RunSteps(picture, steps, count, interrupted);
     }
     return Result(picture, out);
 }
@@ -214,9 +285,10 @@ py::array RunScript(py::handle array, py::handle script, py::handle out) {
     const std::vector<std::uint16_t> steps = ScriptSteps(script);
     Picture picture = PictureFromArray(array);
     if (!out.is_none()) CheckedOut(out, picture);
+    InterruptCheck interrupted;
     {
         py::gil_scoped_release unlocked;
-        RunSteps(picture, steps, 1);
+        RunSteps(picture, steps, 1, interrupted);
     }
     return Result(picture, out);
 }
@@ -251,14 +323,15 @@ py::list Profile(py::handle array, std::pair<int, int> p1, std::pair<int, int> p
 // ---- files ----
 
 py::array Load(py::handle pathObj) {
-    const std::string path = PathText(pathObj);
+    const std::string path = PathBytes(pathObj);
+    const int statErr = RefuseIfNotAFile(path, "picture");
     PictureLoad load;
     {
         py::gil_scoped_release unlocked;
         try {
             load = ReadPictureFile(path);
         } catch (const IoError& e) {
-            throw FileProblem{path + ": " + ErrorBoxText(e.what())};
+            throw FileProblem{path + ": " + ErrorBoxText(e.what()), statErr};
         }
     }
     if (load.outcome != LoadOutcome::Loaded) {
@@ -267,13 +340,13 @@ py::array Load(py::handle pathObj) {
             const LoadMessage message = MessageFor(load.outcome);
             text = message.text ? message.text : kUnreadableText;
         }
-        throw FileProblem{path + ": " + OneLineBreaks(text)};
+        throw FileProblem{path + ": " + OneLineBreaks(text), statErr};
     }
     return Result(load.picture, py::none());
 }
 
 void Save(py::handle array, py::handle pathObj) {
-    const std::string path = PathText(pathObj);
+    const std::string path = PathBytes(pathObj);
     const Picture picture = PictureFromArray(array);
     py::gil_scoped_release unlocked;
     std::vector<std::uint8_t> bytes;
@@ -307,17 +380,25 @@ PYBIND11_MODULE(ravix, m) {
     // cannot deadlock (one holding the GIL while waiting for the lookup, the
     // other doing the lookup and waiting for the GIL).
     py::detail::npy_api::get();
+    mainThreadIdent = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
 
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);
         } catch (const ValueProblem& e) {
-            PyErr_SetString(PyExc_ValueError, e.text.c_str());
+            PyErr_SetObject(PyExc_ValueError, PathText(e.text).ptr());
         } catch (const FileProblem& e) {
-            PyErr_SetString(PyExc_OSError, e.text.c_str());
+            py::object type = py::reinterpret_borrow<py::object>(PyExc_OSError);
+            // OSError(errno, text) picks the subclass; the error itself keeps
+            // the message alone as its text, with errno beside it.
+            if (e.err != 0) type = py::type::of(type(e.err, ""));
+            py::object error = type(PathText(e.text));
+            if (e.err != 0) error.attr("errno") = e.err;
+            PyErr_SetObject(type.ptr(), error.ptr());
         } catch (const SystemFileError& e) {
             // OSError(errno, text, filename) picks the subclass, e.g. FileNotFoundError.
-            py::object error = py::reinterpret_borrow<py::object>(PyExc_OSError)(e.err, std::strerror(e.err), e.path);
+            py::object error =
+                py::reinterpret_borrow<py::object>(PyExc_OSError)(e.err, std::strerror(e.err), PathText(e.path));
             PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
         } catch (const PictureSizeError& e) {
             PyErr_SetString(PyExc_ValueError, e.what());
@@ -335,9 +416,11 @@ PYBIND11_MODULE(ravix, m) {
         "category and tree_text are None for a filter without a tree node.");
     m.def("apply", &Apply, py::arg("array"), py::arg("filter"), py::arg("times") = 1, py::arg("out") = py::none(),
           "Runs `times` passes (1..1000) of the filter, given by index or list name, on a copy of the "
-          "picture; returns the new array, or fills and returns `out`.");
+          "picture; returns the new array, or fills and returns `out`. Ctrl+C stops the run between passes "
+          "with KeyboardInterrupt and leaves `out` untouched.");
     m.def("run_script", &RunScript, py::arg("array"), py::arg("script"), py::arg("out") = py::none(),
-          "Runs a script, the path of an .OMS file or a list of filters, one pass per step in order.");
+          "Runs a script, the path of an .OMS file or a list of filters, one pass per step in order; "
+          "Ctrl+C stops it between steps as it stops apply.");
     m.def(
         "read_script", [](py::handle path) { return ReadScript(path); }, py::arg("path"),
         "The steps of an .OMS script file: a list of filter indices.");

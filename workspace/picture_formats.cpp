@@ -1,8 +1,11 @@
 #include "workspace/picture_formats.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -10,17 +13,13 @@
 #include "workspace/file_io.h"
 #include "workspace/io_error.h"
 #include "workspace/loader.h"
-#include "workspace/format_helpers.h"
+#include "workspace/picture_input.h"
 #include "workspace/vips_codec.h"
 
 namespace ravix {
 namespace {
 
 using namespace formats;
-
-// The largest file worth reading: an uncompressed TIFF of the most pixels
-// allowed, four 32-bit samples each, plus room for its tags.
-constexpr long long kMaxFileBytes = kMaxPixels * 16 + (1LL << 20);
 
 std::string LowerExtension(const std::string& path) {
     const std::size_t dot = path.rfind('.');
@@ -40,37 +39,50 @@ PictureKind CommonKind(const std::string& ext) {
     if (ext == "pgm") return PictureKind::Pgm;
     return PictureKind::Raw;
 }
+
 // --- PGM ------------------------------------------------------------------
 
-bool IsPgmSpace(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsPgmSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Binary PGM is read here rather than by the library: the library does not
 // report the file's maximum grey value, which the grey levels depend on.
 // The header is "P5", then width, height and maxval in decimal, separated
 // by white space and comments (# to the end of the line), then exactly one
 // white-space character before the samples (two bytes, high first, when
-// maxval exceeds 255). Bytes after the first picture are ignored.
-Picture DecodePgm(const std::uint8_t* d, std::size_t n) {
-    if (n >= 2 && d[0] == 'P' && d[1] == '2')
-        Refuse("it is a plain-text PGM (P2); only binary PGM (P5) is read");
-    if (!(n >= 2 && d[0] == 'P' && d[1] == '5')) Refuse("the content is not a PGM picture");
-    std::size_t pos = 2;
+// maxval exceeds 255). Bytes after the first picture are ignored, and never
+// read; the size is checked before any sample is.
+Picture DecodePgm(Input& in) {
+    int c = -1;  // the byte at hand, -1 at the end
+    auto next = [&] {
+        std::uint8_t b = 0;
+        c = in.Read(&b, 1) == 1 ? b : -1;
+    };
+    auto atEnd = [&] {
+        if (in.error() != 0) throw IoErrorFromErrno(in.error());
+        return c < 0;
+    };
+    std::uint8_t magic[2] = {0, 0};
+    const std::size_t got = in.Read(magic, 2);
+    if (in.error() != 0) throw IoErrorFromErrno(in.error());
+    if (got == 2 && magic[0] == 'P' && magic[1] == '2') Refuse("it is a plain-text PGM (P2); only binary PGM (P5) is read");
+    if (!(got == 2 && magic[0] == 'P' && magic[1] == '5')) Refuse("the content is not a PGM picture");
+    next();
     auto number = [&](const char* what) -> long long {
         bool gap = false;
-        while (pos < n && (IsPgmSpace(d[pos]) || d[pos] == '#')) {
+        while (!atEnd() && (IsPgmSpace(c) || c == '#')) {
             gap = true;
-            if (d[pos] == '#')
-                while (pos < n && d[pos] != '\n' && d[pos] != '\r') ++pos;
+            if (c == '#')
+                while (!atEnd() && c != '\n' && c != '\r') next();
             else
-                ++pos;
+                next();
         }
-        if (pos >= n) Refuse(std::string("the PGM header ends before its ") + what);
-        if (!gap || d[pos] < '0' || d[pos] > '9')
-            Refuse(std::string("the PGM header's ") + what + " is not a number");
+        if (atEnd()) Refuse(std::string("the PGM header ends before its ") + what);
+        if (!gap || c < '0' || c > '9') Refuse(std::string("the PGM header's ") + what + " is not a number");
         long long v = 0;
-        while (pos < n && d[pos] >= '0' && d[pos] <= '9') {
-            v = v * 10 + (d[pos++] - '0');
+        while (!atEnd() && c >= '0' && c <= '9') {
+            v = v * 10 + (c - '0');
             if (v > 1LL << 40) Refuse(std::string("the PGM header's ") + what + " is far too large");
+            next();
         }
         return v;
     };
@@ -80,34 +92,38 @@ Picture DecodePgm(const std::uint8_t* d, std::size_t n) {
     const long long maxval = number("maximum grey value");
     if (maxval < 1 || maxval > 65535)
         Refuse("the PGM maximum grey value " + std::to_string(maxval) + " is outside 1 to 65535");
-    if (pos >= n || !IsPgmSpace(d[pos])) Refuse("the PGM header does not end in white space after the maximum grey value");
-    ++pos;
+    if (atEnd() || !IsPgmSpace(c)) Refuse("the PGM header does not end in white space after the maximum grey value");
 
     const std::size_t sampleBytes = maxval > 255 ? 2 : 1;
-    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    const std::size_t need = pixels * sampleBytes;
-    if (n - pos < need)
-        Refuse("the PGM data is cut short: " + std::to_string(n - pos) + " of " + std::to_string(need) +
-               " sample bytes are there");
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * sampleBytes;
+    const std::size_t need = rowBytes * static_cast<std::size_t>(height);
     Picture picture(static_cast<int>(width), static_cast<int>(height));
-    const std::uint8_t* s = d + pos;
+    std::vector<std::uint8_t> row(rowBytes);
     const auto m = static_cast<std::uint64_t>(maxval);
-    for (std::size_t i = 0; i < pixels; ++i) {
-        const std::uint64_t v = sampleBytes == 2 ? (std::uint64_t{s[2 * i]} << 8) | s[2 * i + 1] : s[i];
-        if (v > m)
-            Refuse("a PGM sample (" + std::to_string(v) + ") exceeds the maximum grey value " + std::to_string(maxval));
-        picture[i] = m == 255 ? static_cast<std::uint8_t>(v) : ScaleSample(v, m);
+    for (int y = 0; y < picture.height(); ++y) {
+        const std::size_t n = in.Read(row.data(), rowBytes);
+        if (in.error() != 0) throw IoErrorFromErrno(in.error());
+        if (n < rowBytes)
+            Refuse("the PGM data is cut short: " + std::to_string(rowBytes * static_cast<std::size_t>(y) + n) + " of " +
+                   std::to_string(need) + " sample bytes are there");
+        std::uint8_t* out = picture.row(y);
+        for (int x = 0; x < picture.width(); ++x) {
+            const std::uint64_t v = sampleBytes == 2 ? (std::uint64_t{row[2 * x]} << 8) | row[2 * x + 1] : row[x];
+            if (v > m)
+                Refuse("a PGM sample (" + std::to_string(v) + ") exceeds the maximum grey value " + std::to_string(maxval));
+            out[x] = m == 255 ? static_cast<std::uint8_t>(v) : ScaleSample(v, m);
+        }
     }
     return picture;
 }
 
 // --- files ------------------------------------------------------------------
 
-// The whole file in memory; a file whose first bytes already show the wrong
-// kind is refused before the rest is read.
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path, PictureKind kind) {
+// The file opened for reading, after the checks that need no decoder: a
+// regular file, not empty, not beyond any picture's size, and (but for PGM,
+// which words its own refusal) of the kind its name says by its first bytes.
+UniqueFd OpenPictureFile(const std::string& path, PictureKind kind, long long& size) {
     int err = 0;
-    long long size = 0;
     UniqueFd fd = OpenRegularForReading(path, err, &size);
     if (!fd) {
         struct stat st {};
@@ -119,25 +135,29 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path, PictureKind kin
             case EACCES:
             case EPERM: Refuse("the file may not be read (permission denied)");
             case ENOTDIR: Refuse("a folder in the path is a file");
+            case ELOOP: Refuse("the path is a loop of symbolic links");
             default: Refuse("the file cannot be opened (error " + std::to_string(err) + ")");
         }
     }
     if (size == 0) Refuse("the file is empty");
     if (size > kMaxFileBytes) Refuse("the file is too large for a picture of at most " + std::to_string(kMaxPixels) + " pixels");
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<long long>(size, 16)));
-    bytes.resize(ReadUpTo(fd.get(), bytes.data(), bytes.size(), err));
+    std::uint8_t head[16];
+    const std::size_t got = ReadUpTo(fd.get(), head, sizeof head, err);
     if (err != 0) throw IoErrorFromErrno(err);
-    if (kind != PictureKind::Pgm && !bytes.empty() && !ContentMatches(bytes.data(), bytes.size(), kind))
+    if (got == 0) Refuse("the file is empty");
+    if (kind != PictureKind::Pgm && !ContentMatches(head, got, kind))
         Refuse(std::string("the content is not a ") + FormatTitle(kind) + " picture");
-    if (bytes.size() == 16) {
-        bytes.resize(static_cast<std::size_t>(size));
-        bytes.resize(16 + ReadUpTo(fd.get(), bytes.data() + 16, bytes.size() - 16, err));
-        if (err != 0) throw IoErrorFromErrno(err);
-    }
-    if (int closeErr = fd.close()) throw IoErrorFromErrno(closeErr);
-    if (bytes.empty()) Refuse("the file is empty");
-    return bytes;
+    if (::lseek(fd.get(), 0, SEEK_SET) < 0) throw IoErrorFromErrno(errno);
+    return fd;
 }
+
+Picture Decode(Input& in, PictureKind kind) {
+    switch (kind) {
+        case PictureKind::Pgm: return DecodePgm(in);
+        default: return Vips().decode(in, kind);
+    }
+}
+
 }  // namespace
 
 PictureKind InputKindOf(const std::string& path) {
@@ -174,15 +194,21 @@ bool IsLibraryKind(PictureKind kind) {
 Picture DecodeLibraryPicture(const std::uint8_t* data, std::size_t size, PictureKind kind) {
     if (!IsLibraryKind(kind)) Refuse(std::string("a ") + KindName(kind) + " file is not read by the picture library");
     if (size == 0) Refuse("the file is empty");
-    if (kind == PictureKind::Pgm) return DecodePgm(data, size);
-    return Vips().decode(data, size, kind);
+    if (kind != PictureKind::Pgm && !ContentMatches(data, size, kind))
+        Refuse(std::string("the content is not a ") + FormatTitle(kind) + " picture");
+    Input in(data, size);
+    return Decode(in, kind);
 }
 
 Picture ReadLibraryPicture(const std::string& path) {
     const PictureKind kind = InputKindOf(path);
     if (!IsLibraryKind(kind)) Refuse(std::string("a ") + KindName(kind) + " file is not read by the picture library");
-    const std::vector<std::uint8_t> bytes = ReadWholeFile(path, kind);
-    return DecodeLibraryPicture(bytes.data(), bytes.size(), kind);
+    long long size = 0;
+    UniqueFd fd = OpenPictureFile(path, kind, size);
+    Input in(fd.get(), size);
+    Picture picture = Decode(in, kind);
+    if (int closeErr = fd.close()) throw IoErrorFromErrno(closeErr);
+    return picture;
 }
 
 std::vector<std::uint8_t> EncodePicture(const Picture& picture, PictureKind kind) {

@@ -1,6 +1,7 @@
 // The picture file formats people have (PNG, JPEG, TIFF, WebP, GIF, PGM),
-// read into grey pictures of any allowed size and written from them. The
-// compressed formats go through libvips; binary PGM is read and written here.
+// read into grey pictures of any allowed size and written from them. JPEG,
+// TIFF and WebP are read through libvips, GIF through giflib, PNG through
+// libpng; binary PGM is read and written here. Writing is libvips'.
 #pragma once
 
 #include <cstddef>
@@ -36,8 +37,11 @@ public:
 };
 
 // Reads a picture of a library kind (by the name's extension) as grey
-// levels. Only a regular file is opened, and it is read into memory first,
-// so a FIFO never blocks and the file cannot change under the decoder.
+// levels. Only a regular file is opened, so a FIFO never blocks; it is read
+// where it lies, in small pieces, so memory follows the picture, not the
+// file, and a file that changes under the decoder only looks damaged. A
+// decode takes at most 8 bytes per pixel and 64 MiB, the picture included;
+// a file that would need more is refused from its header.
 // Throws PictureFormatError for anything that is not a sound picture of an
 // allowed size, IoError when reading the file fails, std::bad_alloc when
 // memory runs out.

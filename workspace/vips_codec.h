@@ -1,8 +1,8 @@
-// The picture formats read and written through libvips (PNG, JPEG, TIFF,
-// WebP, GIF) live in a module of their own, loaded when the first such
-// picture is read or written: the library brings about a hundred shared
-// libraries, and a program that only lists filters or works on PGM and the
-// classic kinds should not pay for loading them at every start.
+// The picture formats read and written through libraries (libvips, libpng,
+// giflib, libjpeg, libtiff: PNG, JPEG, TIFF, WebP, GIF) live in a module of
+// their own, loaded when the first such picture is read or written: libvips
+// brings about a hundred shared libraries, and a program that only lists
+// filters or works on PGM and the classic kinds should not pay for loading them at every start.
 #pragma once
 
 #include <cstddef>
@@ -12,11 +12,15 @@
 #include "workspace/picture.h"
 #include "workspace/picture_formats.h"
 
+namespace ravix::formats {
+class Input;
+}
+
 namespace ravix {
 
 // What the module does; errors are thrown as PictureFormatError.
 struct VipsCodec {
-    Picture (*decode)(const std::uint8_t* data, std::size_t size, PictureKind kind);
+    Picture (*decode)(formats::Input& in, PictureKind kind);
     // A uchar picture of `bands` interleaved bands (1 grey, 3 RGB) as a file
     // of `kind`, without metadata.
     std::vector<std::uint8_t> (*encode)(const std::uint8_t* bytes, int width, int height, int bands, PictureKind kind);

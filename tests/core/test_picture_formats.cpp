@@ -5,12 +5,16 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <tiffio.h>
 #include <vips/vips.h>
 
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/temp_dir.h"
@@ -91,20 +95,30 @@ std::vector<std::string> PngChunkTypes(const Bytes& png) {
     return types;
 }
 
+// Where a GIF's one frame lies on its screen, and what else the file says.
+struct GifLayout {
+    int screenWidth = 0, screenHeight = 0;  // 0: the frame's size
+    int left = 0, top = 0;
+    int background = 0;    // index of the screen's background colour
+    int transparent = -1;  // index marked transparent, -1 for none
+};
+
 // A GIF of one frame with a four-colour palette, written byte by byte: 9-bit
 // LZW codes with a clear code before the table would grow, so every pixel
 // is a literal code.
 Bytes PaletteGif(int w, int h, const std::array<std::array<std::uint8_t, 3>, 4>& palette,
-                 const std::vector<std::uint8_t>& indices) {
+                 const std::vector<std::uint8_t>& indices, const GifLayout& layout = {}) {
     Bytes g = {'G', 'I', 'F', '8', '9', 'a'};
     auto le16 = [&](int v) { g.push_back(static_cast<std::uint8_t>(v)), g.push_back(static_cast<std::uint8_t>(v >> 8)); };
-    le16(w);
-    le16(h);
-    g.insert(g.end(), {0xF7, 0, 0});  // global table of 256 entries
+    le16(layout.screenWidth ? layout.screenWidth : w);
+    le16(layout.screenHeight ? layout.screenHeight : h);
+    g.insert(g.end(), {0xF7, static_cast<std::uint8_t>(layout.background), 0});  // global table of 256 entries
     for (int i = 0; i < 256; ++i)
         for (int c = 0; c < 3; ++c) g.push_back(i < 4 ? palette[i][c] : 0);
+    if (layout.transparent >= 0)  // graphic control extension
+        g.insert(g.end(), {0x21, 0xF9, 4, 1, 0, 0, static_cast<std::uint8_t>(layout.transparent), 0});
     g.push_back(0x2C);
-    le16(0), le16(0), le16(w), le16(h);
+    le16(layout.left), le16(layout.top), le16(w), le16(h);
     g.push_back(0);
     g.push_back(8);  // minimum code size
     Bytes codes;
@@ -540,6 +554,320 @@ TEST_F(PictureFormats, DamagedWebpIsRefusedEveryTime) {
         }
     }
     EXPECT_EQ(refused, 40);
+}
+
+// Refused with exactly this message, by the reader of files and by the
+// decoder of bytes in memory alike.
+void ExpectRefused(const std::string& path, const Bytes& bytes, PictureKind kind, const std::string& message) {
+    try {
+        ReadLibraryPicture(path);
+        ADD_FAILURE() << "read without complaint";
+    } catch (const PictureFormatError& e) {
+        EXPECT_EQ(std::string(e.what()), message);
+    }
+    try {
+        DecodeLibraryPicture(bytes.data(), bytes.size(), kind);
+        ADD_FAILURE() << "decoded without complaint";
+    } catch (const PictureFormatError& e) {
+        EXPECT_EQ(std::string(e.what()), message);
+    }
+}
+
+TEST_F(PictureFormats, GifTransparentIndexKeepsItsColour) {
+    const std::array<std::array<std::uint8_t, 3>, 4> colours = {{{10, 200, 30}, {255, 0, 0}, {0, 0, 255}, {255, 255, 255}}};
+    const std::array<int, 4> greys = {124, 76, 29, 255};
+    std::vector<std::uint8_t> indices;
+    for (int i = 0; i < 256; ++i) indices.push_back(static_cast<std::uint8_t>(i % 4));
+    for (int transparent : {0, 1, 2, 3}) {
+        SCOPED_TRACE("transparent index " + std::to_string(transparent));
+        const Picture p = ReadLibraryPicture(
+            dir.Write("t.gif", PaletteGif(16, 16, colours, indices, GifLayout{.transparent = transparent})));
+        for (int i = 0; i < 256; ++i) ASSERT_EQ(p[i], greys[i % 4]) << i;
+    }
+}
+
+TEST_F(PictureFormats, GifFrameOnALargerScreen) {
+    // A 16 x 16 frame at (5, 3) on a 40 x 20 screen whose background is colour 3.
+    const std::array<std::array<std::uint8_t, 3>, 4> colours = {{{0, 0, 0}, {50, 50, 50}, {100, 100, 100}, {200, 200, 200}}};
+    const Bytes gif = PaletteGif(16, 16, colours, std::vector<std::uint8_t>(256, 1),
+                                 GifLayout{.screenWidth = 40, .screenHeight = 20, .left = 5, .top = 3, .background = 3});
+    const Picture p = ReadLibraryPicture(dir.Write("screen.gif", gif));
+    ASSERT_EQ(p.width(), 40);
+    ASSERT_EQ(p.height(), 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(p.at(x, y), x >= 5 && x < 21 && y >= 3 && y < 19 ? 50 : 200) << x << ", " << y;
+}
+
+TEST_F(PictureFormats, GifBombsAndCutData) {
+    const std::array<std::array<std::uint8_t, 3>, 4> colours = {{{0, 0, 0}, {50, 50, 50}, {100, 100, 100}, {200, 200, 200}}};
+    // 35 bytes: a 16 x 16 screen holding a 16384 x 16384 frame of one pixel's data.
+    const Bytes bomb = {'G', 'I', 'F', '8', '9', 'a', 16, 0, 16, 0, 0x80, 0, 0, 0, 0, 0, 255, 255,
+                        255, 0x2C, 0, 0, 0, 0, 0, 0x40, 0, 0x40, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
+    ASSERT_EQ(bomb.size(), 35u);
+    // 64 x 64 pixels of colour 2; only the first data block kept, then the end.
+    const Bytes full = PaletteGif(64, 64, colours, std::vector<std::uint8_t>(64 * 64, 2));
+    const std::size_t data = 13 + 768 + 10 + 1;  // the first data block's length byte
+    Bytes cut(full.begin(), full.begin() + static_cast<long>(data + 1 + full[data]));
+    cut.insert(cut.end(), {0, 0x3B});
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::string message;
+    };
+    for (const Case& c : {
+             Case{"bomb.gif", bomb, "the GIF's first frame (16384 x 16384 at 0, 0) does not fit its screen of 16 x 16"},
+             Case{"shifted.gif", PaletteGif(16, 16, colours, std::vector<std::uint8_t>(256, 1), GifLayout{.screenWidth = 16, .screenHeight = 16, .left = 8}),
+                  "the GIF's first frame (16 x 16 at 8, 0) does not fit its screen of 16 x 16"},
+             Case{"cut.gif", cut, "the GIF data is damaged or ends before all its pixels"},
+         }) {
+        SCOPED_TRACE(c.name);
+        ExpectRefused(dir.Write(c.name, c.bytes), c.bytes, PictureKind::Gif, c.message);
+    }
+    // The file that was cut, whole, reads.
+    EXPECT_EQ(ReadLibraryPicture(dir.Write("full.gif", full))[64 * 64 - 1], 100);
+}
+
+TEST_F(PictureFormats, PngChecksumsAreChecked) {
+    const Bytes png = EncodePicture(Pattern(64, 40), PictureKind::Png);
+    std::size_t idat = 0;  // the (only) IDAT chunk's length field
+    for (std::size_t pos = 8; pos + 12 <= png.size();) {
+        const std::uint32_t length = (png[pos] << 24) | (png[pos + 1] << 16) | (png[pos + 2] << 8) | png[pos + 3];
+        if (std::memcmp(&png[pos + 4], "IDAT", 4) == 0) idat = pos;
+        pos += 12 + length;
+    }
+    ASSERT_NE(idat, 0u);
+    const std::size_t length = (png[idat] << 24) | (png[idat + 1] << 16) | (png[idat + 2] << 8) | png[idat + 3];
+    const std::size_t end = idat + 8 + length;  // the chunk's CRC
+    // The zlib stream's Adler-32 is its last 4 bytes; the chunk's CRC is made anew.
+    Bytes adler = png;
+    adler[end - 1] ^= 0x01;
+    const std::uint32_t crc = Crc32(&adler[idat + 4], length + 4);
+    for (int i = 0; i < 4; ++i) adler[end + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    Bytes badCrc = png;
+    badCrc[end + 3] ^= 0x01;
+    for (const auto& [name, bytes] : {std::pair{"adler.png", adler}, std::pair{"crc.png", badCrc}}) {
+        SCOPED_TRACE(name);
+        ExpectRefused(dir.Write(name, bytes), bytes, PictureKind::Png, "the PNG data is damaged or cut short");
+    }
+    EXPECT_TRUE(ReadLibraryPicture(dir.Write("good.png", png)) == Pattern(64, 40));
+}
+
+TEST_F(PictureFormats, InterlacedPngsAreExact) {
+    for (auto [w, h] : {std::pair{17, 23}, std::pair{64, 40}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const Picture p = Pattern(w, h);
+        std::vector<std::uint16_t> rgba(static_cast<std::size_t>(w) * h * 4);
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            for (int c = 0; c < 3; ++c) rgba[4 * i + c] = static_cast<std::uint16_t>(p[i] * 257);
+            rgba[4 * i + 3] = static_cast<std::uint16_t>(i * 101);
+        }
+        const Picture grey = ReadLibraryPicture(
+            dir.Write("i8.png", Encode(p.data(), w, h, 1, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_B_W, ".png[interlace]")));
+        EXPECT_TRUE(grey == p);
+        const Picture wide = ReadLibraryPicture(dir.Write(
+            "i16.png", Encode(rgba.data(), w, h, 4, VIPS_FORMAT_USHORT, VIPS_INTERPRETATION_RGB16, ".png[interlace]")));
+        EXPECT_TRUE(wide == p);
+    }
+}
+
+// The ink rule: R = 255 - min(255, C + K), G and B the same with M and Y,
+// then (299 R + 587 G + 114 B + 500) div 1000; worked out by hand.
+TEST_F(PictureFormats, CmykPatchesByTheInkRule) {
+    struct Patch {
+        std::uint8_t c, m, y, k;
+        int grey;
+    };
+    const std::vector<Patch> patches = {
+        {0, 0, 0, 0, 255},        // white paper
+        {0, 0, 0, 255, 0},        // black ink only
+        {255, 255, 255, 255, 0},  // full ink
+        {255, 0, 0, 0, 179},      // cyan: (0, 255, 255)
+        {0, 255, 0, 0, 105},      // magenta: (255, 0, 255)
+        {0, 0, 255, 0, 226},      // yellow: (255, 255, 0)
+        {40, 100, 200, 30, 132},  // (185, 125, 25)
+        {200, 0, 0, 128, 89},     // (0, 127, 127)
+    };
+    // Patches of 16 x 16 side by side, so a JPEG's blocks are each one colour.
+    const int w = 16 * static_cast<int>(patches.size()), h = 16;
+    std::vector<std::uint8_t> ink(static_cast<std::size_t>(w) * h * 4), inverted(ink.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Patch& p = patches[x / 16];
+            const std::size_t at = (static_cast<std::size_t>(y) * w + x) * 4;
+            const std::uint8_t v[4] = {p.c, p.m, p.y, p.k};
+            for (int i = 0; i < 4; ++i) ink[at + i] = v[i], inverted[at + i] = static_cast<std::uint8_t>(255 - v[i]);
+        }
+    std::vector<std::uint16_t> ink16(ink.begin(), ink.end());
+    for (std::uint16_t& v : ink16) v = static_cast<std::uint16_t>(v * 257);
+    // libvips writes CMYK JPEGs as Adobe does: samples inverted, with an
+    // APP14 "Adobe" marker saying so. The inverted inks written so and the
+    // marker taken out leave the plain inks, as other writers store them.
+    Bytes plain = Encode(inverted.data(), w, h, 4, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_CMYK, ".jpg[Q=100]");
+    bool adobe = false;
+    for (std::size_t pos = 2; pos + 4 < plain.size() && plain[pos] == 0xFF && plain[pos + 1] != 0xDA;) {
+        const std::size_t length = (plain[pos + 2] << 8) | plain[pos + 3];
+        if (plain[pos + 1] == 0xEE && std::memcmp(&plain[pos + 4], "Adobe", 5) == 0) {
+            plain.erase(plain.begin() + static_cast<long>(pos), plain.begin() + static_cast<long>(pos + 2 + length));
+            adobe = true;
+            break;
+        }
+        pos += 2 + length;
+    }
+    ASSERT_TRUE(adobe);
+    struct File {
+        const char* name;
+        Bytes bytes;
+        int tolerance;
+    };
+    for (const File& f : {
+             File{"adobe.jpg", Encode(ink.data(), w, h, 4, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_CMYK, ".jpg[Q=100]"), 1},
+             File{"plain.jpg", plain, 1},
+             File{"cmyk.tif", Encode(ink.data(), w, h, 4, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_CMYK, ".tif"), 0},
+             File{"cmyk16.tif", Encode(ink16.data(), w, h, 4, VIPS_FORMAT_USHORT, VIPS_INTERPRETATION_CMYK, ".tif"), 0},
+         }) {
+        SCOPED_TRACE(f.name);
+        const Picture p = ReadLibraryPicture(dir.Write(f.name, f.bytes));
+        for (std::size_t i = 0; i < patches.size(); ++i)
+            EXPECT_NEAR(p.at(static_cast<int>(16 * i + 8), 8), patches[i].grey, f.tolerance) << "patch " << i;
+    }
+}
+
+TEST_F(PictureFormats, HeadersThatPromiseTooMuch) {
+    // TIFF headers written with libtiff, over one strip of a few bytes.
+    auto tiff = [&](const char* name, int side, int spp, int bps, int format, int photometric) {
+        const std::string path = dir.Path(name);
+        TIFF* t = TIFFOpen(path.c_str(), "w");
+        EXPECT_NE(t, nullptr);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, side);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, side);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bps);
+        TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, format);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+        const int base = photometric == PHOTOMETRIC_RGB ? 3 : 1;
+        const std::vector<std::uint16_t> extra(static_cast<std::size_t>(spp - base), EXTRASAMPLE_UNASSALPHA);
+        if (spp > base) TIFFSetField(t, TIFFTAG_EXTRASAMPLES, spp - base, extra.data());
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, side);
+        std::uint8_t raw[8] = {0x78, 0x01};
+        TIFFWriteRawStrip(t, 0, raw, sizeof raw);
+        TIFFClose(t);
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    };
+    // A lossless WebP whose header says 16383 x 16383.
+    Bytes webp = Encode(Pattern(16, 16).data(), 16, 16, 1, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_B_W, ".webp[lossless,strip]");
+    std::size_t vp8l = 12;
+    while (vp8l + 8 < webp.size() && std::memcmp(&webp[vp8l], "VP8L", 4) != 0)
+        vp8l += 8 + (webp[vp8l + 4] | (webp[vp8l + 5] << 8) | (webp[vp8l + 6] << 16));
+    ASSERT_LT(vp8l + 13, webp.size());
+    // 14 bits of width - 1, then 14 of height - 1, after the signature byte.
+    const std::uint32_t sizes = 16382u | (16382u << 14) | (std::uint32_t{webp[vp8l + 12] & 0xF0} << 24);
+    for (int i = 0; i < 4; ++i) webp[vp8l + 9 + i] = static_cast<std::uint8_t>(sizes >> (8 * i));
+    if (std::memcmp(&webp[12], "VP8X", 4) == 0)  // the canvas too: 24 bits each of width - 1 and height - 1
+        for (int i = 0; i < 3; ++i) webp[24 + i] = webp[27 + i] = static_cast<std::uint8_t>(16382 >> (8 * i));
+    struct Case {
+        const char* name;
+        PictureKind kind;
+        Bytes bytes;
+        std::string message;
+    };
+    for (const Case& c : {
+             Case{"many.tif", PictureKind::Tiff, tiff("many.tif", 16, 4096, 8, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK),
+                  "its pixels have 4096 samples each; a grey picture has at most 2 (grey and alpha)"},
+             Case{"five.tif", PictureKind::Tiff, tiff("five.tif", 16, 5, 8, SAMPLEFORMAT_UINT, PHOTOMETRIC_RGB),
+                  "its pixels have 5 samples each; an RGB picture has at most 4 (RGB and alpha)"},
+             Case{"double.tif", PictureKind::Tiff, tiff("double.tif", 16, 1, 64, SAMPLEFORMAT_IEEEFP, PHOTOMETRIC_MINISBLACK),
+                  "its samples are 64-bit floating-point numbers, which have no fixed grey scale; only integer samples are read"},
+             // 4096 x 4096 16-bit RGBA in one strip: 16 + 2 * 128 + 4 MiB needed; 8 * 16 + 64 allowed.
+             Case{"strip.tif", PictureKind::Tiff, tiff("strip.tif", 4096, 4, 16, SAMPLEFORMAT_UINT, PHOTOMETRIC_RGB),
+                  "a TIFF with strips this large would need about 276 MB to decode; at most 192 MB are allowed for a "
+                  "picture of 4096 x 4096"},
+         }) {
+        SCOPED_TRACE(c.name);
+        ExpectRefused(dir.Write(c.name, c.bytes), c.bytes, c.kind, c.message);
+    }
+    // libvips' own 64-bit float TIFF, whole.
+    const std::vector<double> doubles(16 * 16, 0.5);
+    const Bytes doubleTiff = Encode(doubles.data(), 16, 16, 1, VIPS_FORMAT_DOUBLE, VIPS_INTERPRETATION_B_W, ".tif");
+    ExpectRefused(dir.Write("vips_double.tif", doubleTiff), doubleTiff, PictureKind::Tiff,
+                  "its samples are 64-bit floating-point numbers, which have no fixed grey scale; only integer samples are read");
+    // 9 bytes a pixel needed, 8 allowed (and 64 MiB).
+    try {
+        DecodeLibraryPicture(webp.data(), webp.size(), PictureKind::WebP);
+        ADD_FAILURE() << "decoded without complaint";
+    } catch (const PictureFormatError& e) {
+        const std::string message = e.what();
+        EXPECT_EQ(message.rfind("a lossless WebP of this size would need about 2304 MB to decode; ", 0), 0u) << message;
+        EXPECT_NE(message.find("at most 2111 MB are allowed for a picture of 16383 x 16383"), std::string::npos) << message;
+    }
+}
+
+TEST_F(PictureFormats, MetadataIsSkippedAndOrientationKept) {
+    // A PNG with a large text chunk before its pixels, and one with
+    // bytes after its end: both read as the picture alone.
+    const Picture p = Pattern(20, 16);
+    const Bytes png = EncodePicture(p, PictureKind::Png);
+    Bytes text(png.begin(), png.begin() + 33);
+    Bytes comment = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+    comment.resize(comment.size() + (3 << 20), 'a');
+    PngChunk(text, "tEXt", comment);
+    text.insert(text.end(), png.begin() + 33, png.end());
+    Bytes tail = png;
+    tail.resize(tail.size() + (1 << 20), 0);
+    // A WebP with a large XMP chunk after its picture, and bytes after its end.
+    Bytes xmpWebp = EncodePicture(p, PictureKind::WebP);
+    const std::uint32_t xmpLength = 3 << 20;
+    xmpWebp.insert(xmpWebp.end(), {'X', 'M', 'P', ' '});
+    for (int i = 0; i < 4; ++i) xmpWebp.push_back(static_cast<std::uint8_t>(xmpLength >> (8 * i)));
+    xmpWebp.resize(xmpWebp.size() + xmpLength, '<');
+    const std::size_t riff = xmpWebp.size() - 8;
+    for (int i = 0; i < 4; ++i) xmpWebp[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
+    xmpWebp.resize(xmpWebp.size() + (1 << 20), 0);
+    for (const auto& [name, bytes, kind] : {std::tuple{"text.png", text, PictureKind::Png}, std::tuple{"tail.png", tail, PictureKind::Png},
+                                            std::tuple{"xmp.webp", xmpWebp, PictureKind::WebP}}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(ReadLibraryPicture(dir.Write(name, bytes)) == p);
+        EXPECT_TRUE(DecodeLibraryPicture(bytes.data(), bytes.size(), kind) == p);
+    }
+    // Orientation 6 (a quarter turn clockwise) in PNG, TIFF and WebP. libvips
+    // writes no eXIf chunk into a PNG: the EXIF block of its WebP is put
+    // after the PNG's header, without its "Exif" prefix.
+    const Bytes webp = Encode(p.data(), 20, 16, 1, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_B_W, ".webp[lossless]", 6);
+    Bytes exif;
+    for (std::size_t pos = 12; pos + 8 <= webp.size();) {
+        const std::size_t length = webp[pos + 4] | (webp[pos + 5] << 8) | (webp[pos + 6] << 16) | (webp[pos + 7] << 24);
+        if (std::memcmp(&webp[pos], "EXIF", 4) == 0) exif.assign(webp.begin() + static_cast<long>(pos + 8), webp.begin() + static_cast<long>(pos + 8 + length));
+        pos += 8 + length + (length & 1);
+    }
+    if (exif.size() > 6 && std::memcmp(exif.data(), "Exif\0\0", 6) == 0) exif.erase(exif.begin(), exif.begin() + 6);
+    ASSERT_FALSE(exif.empty());
+    Bytes orientedPng(png.begin(), png.begin() + 33);
+    PngChunk(orientedPng, "eXIf", exif);
+    orientedPng.insert(orientedPng.end(), png.begin() + 33, png.end());
+    for (const auto& [name, bytes] : {std::pair{"o.png", orientedPng},
+                                      std::pair{"o.tif", Encode(p.data(), 20, 16, 1, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_B_W, ".tif", 6)},
+                                      std::pair{"o.webp", webp}}) {
+        SCOPED_TRACE(name);
+        const Picture o = ReadLibraryPicture(dir.Write(name, bytes));
+        ASSERT_EQ(o.width(), 16);
+        ASSERT_EQ(o.height(), 20);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 16; ++x) ASSERT_EQ(o.at(x, y), p.at(y, 15 - x)) << x << ", " << y;
+    }
+}
+
+TEST_F(PictureFormats, SymbolicLinkLoop) {
+    ASSERT_EQ(symlink("b.png", dir.Path("a.png").c_str()), 0);
+    ASSERT_EQ(symlink("a.png", dir.Path("b.png").c_str()), 0);
+    try {
+        ReadLibraryPicture(dir.Path("a.png"));
+        ADD_FAILURE() << "read without complaint";
+    } catch (const PictureFormatError& e) {
+        EXPECT_STREQ(e.what(), "the path is a loop of symbolic links");
+    }
 }
 
 }  // namespace

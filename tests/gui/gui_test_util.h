@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QDir>
+#include <QMimeData>
+#include <QUrl>
 #include <QStringList>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -21,6 +23,14 @@ struct FakeSeams : ravix::gui::UiSeams {
     QStringList messages;      // "Warnung: text" / "Fehler: text"
     QStringList errorBoxes;
     int quits = 0;
+    // Questions asked and the answers given, first first; with no answer
+    // left, replacing is allowed and changes are discarded, as before the
+    // questions existed.
+    QStringList questions;
+    QList<bool> replaceAnswers;
+    QList<ravix::gui::SaveChangesAnswer> saveChangesAnswers;
+    // What the save dialog showed for each name answered.
+    QStringList filesShown;
 
     QString OpenFile(QWidget*, const QString& filter, const QString&) override {
         openFilters << filter;
@@ -35,6 +45,25 @@ struct FakeSeams : ravix::gui::UiSeams {
     QString SaveFileAs(QWidget* parent, const QString& filter, QString* pattern) override {
         if (pattern) *pattern = chosenPattern;
         return SaveFile(parent, filter, QString());
+    }
+    QStringList saveFilters;  // the filters the save dialogs were given
+    QStringList startNames;   // the names the save dialogs started with
+    QString SaveFiles(QWidget* parent, const QString& filter, const ravix::gui::FilesWritten& filesFor,
+                      QString* pattern, const QString& startName) override {
+        saveFilters << filter;
+        startNames << startName;
+        const QString typed = SaveFileAs(parent, filter, pattern);
+        if (!typed.isEmpty()) filesShown << ravix::gui::FilesWrittenText(filesFor(typed, chosenPattern));
+        return typed;
+    }
+    bool AskReplace(QWidget*, const QString& text) override {
+        questions << text;
+        return replaceAnswers.isEmpty() || replaceAnswers.takeFirst();
+    }
+    ravix::gui::SaveChangesAnswer AskSaveChanges(QWidget*, const QString& text) override {
+        questions << text;
+        return saveChangesAnswers.isEmpty() ? ravix::gui::SaveChangesAnswer::Discard
+                                            : saveChangesAnswers.takeFirst();
     }
     void Message(QWidget*, ravix::gui::MessageType type, const QString& text) override {
         messages << (type == ravix::gui::MessageType::Warning ? QStringLiteral("Warnung: ")
@@ -96,4 +125,44 @@ inline void DragTo(QWidget* w, QPoint pos) {
     QMouseEvent move(QEvent::MouseMove, QPointF(pos), QPointF(w->mapToGlobal(pos)), Qt::NoButton, Qt::LeftButton,
                      Qt::NoModifier);
     QApplication::sendEvent(w, &move);
+}
+
+// What the window answered to a drag of files and its drop.
+struct DropReply {
+    bool enterAccepted = false;
+    Qt::DropAction enterAction = Qt::IgnoreAction;
+    bool moveAccepted = false;
+    Qt::DropAction moveAction = Qt::IgnoreAction;
+    bool dropAccepted = false;
+    Qt::DropAction dropAction = Qt::IgnoreAction;
+};
+
+// Drags the files over the target and drops them, offering the actions a
+// file manager offers; the modifiers decide the action Qt proposes. The
+// drop's work, which the window leaves until the drop is over, is done
+// before this returns.
+inline DropReply DropFiles(QWidget* target, const QStringList& paths, Qt::DropActions offered = Qt::CopyAction,
+                           Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+    mime.setUrls(urls);
+    DropReply reply;
+    QDragEnterEvent enter(QPoint(100, 100), offered, &mime, Qt::LeftButton, modifiers);
+    enter.ignore();
+    QApplication::sendEvent(target, &enter);
+    reply.enterAccepted = enter.isAccepted();
+    reply.enterAction = enter.dropAction();
+    QDragMoveEvent move(QPoint(110, 100), offered, &mime, Qt::LeftButton, modifiers);
+    move.ignore();
+    QApplication::sendEvent(target, &move);
+    reply.moveAccepted = move.isAccepted();
+    reply.moveAction = move.dropAction();
+    QDropEvent drop(QPointF(110, 100), offered, &mime, Qt::LeftButton, modifiers);
+    drop.ignore();
+    QApplication::sendEvent(target, &drop);
+    reply.dropAccepted = drop.isAccepted();
+    reply.dropAction = drop.dropAction();
+    QCoreApplication::processEvents();
+    return reply;
 }

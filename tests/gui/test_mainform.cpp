@@ -213,7 +213,7 @@ private slots:
         QTRY_VERIFY(wb.main.titleMenu->isVisible());
         QCOMPARE(wb.main.titleMenu->pos(), wb.main.pos() + QPoint(8, 25));
         const QList<QAction*> items = wb.main.titleMenu->actions();
-        QCOMPARE(items.size(), 16);
+        QCOMPARE(items.size(), 17);
         QCOMPARE(items[0]->text(), QStringLiteral("Mi&nimize"));
         QVERIFY(items[1]->isSeparator());
         QCOMPARE(items[2]->text(), QStringLiteral("&Close"));
@@ -236,15 +236,17 @@ private slots:
         QCOMPARE(items[10]->shortcuts(),
                  (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))}));
         QVERIFY(items[11]->isSeparator());
-        QCOMPARE(items[12]->text(), QStringLiteral("&Save picture..."));
+        QCOMPARE(items[12]->text(), QStringLiteral("&Save picture"));
         QCOMPARE(items[12]->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
-        QCOMPARE(items[13]->text(), QStringLiteral("Export &histogram..."));
-        QCOMPARE(items[14]->text(), QStringLiteral("Export &brightness run..."));
-        QCOMPARE(items[15]->text(), QStringLiteral("&Zoom window"));
-        QCOMPARE(items[15]->shortcut(), QKeySequence(Qt::Key_Space));
+        QCOMPARE(items[13]->text(), QStringLiteral("Save picture &as..."));
+        QCOMPARE(items[13]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+        QCOMPARE(items[14]->text(), QStringLiteral("Export &histogram..."));
+        QCOMPARE(items[15]->text(), QStringLiteral("Export &brightness run..."));
+        QCOMPARE(items[16]->text(), QStringLiteral("&Zoom window"));
+        QCOMPARE(items[16]->shortcut(), QKeySequence(Qt::Key_Space));
         // Nothing loaded: nothing to undo, save or export.
-        for (int i : {9, 10, 12, 13, 14}) QVERIFY2(!items[i]->isEnabled(), qPrintable(items[i]->text()));
-        QVERIFY(items[15]->isEnabled());
+        for (int i : {9, 10, 12, 13, 14, 15}) QVERIFY2(!items[i]->isEnabled(), qPrintable(items[i]->text()));
+        QVERIFY(items[16]->isEnabled());
         QVERIFY(!items[0]->icon().isNull());
         wb.main.titleMenu->hide();
         QCOMPARE(wb.seams.quits, 0);

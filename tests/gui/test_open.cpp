@@ -34,17 +34,7 @@ ravix::Picture Ramp(int width, int height) {
     return p;
 }
 
-void Drop(QWidget* target, const QStringList& paths) {
-    QMimeData mime;
-    QList<QUrl> urls;
-    for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
-    mime.setUrls(urls);
-    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-}
+void Drop(QWidget* target, const QStringList& paths) { QVERIFY(DropFiles(target, paths).enterAccepted); }
 
 void ClearRecent() { QSettings(QStringLiteral("Ravix"), QStringLiteral("Ravix")).remove(QStringLiteral("recentFiles")); }
 
@@ -139,6 +129,47 @@ private slots:
         QCOMPARE(wb.main.historyList->count(), 1);
         QCOMPARE(wb.main.loadedNameLabel->text(), shownName);
         QVERIFY(!ravix::gui::RecentPictures().contains(QFileInfo(path).absoluteFilePath()));
+    }
+
+    // A file manager offers copy, move and link and proposes move with Shift;
+    // a source told "move" may delete the original, picture refused or not.
+    void dropIsOnlyEverACopy_data() {
+        QTest::addColumn<int>("offered");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("picture");
+        QTest::addColumn<bool>("accepted");
+        const int all = int(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+        QTest::newRow("move proposed") << all << int(Qt::ShiftModifier) << true << true;
+        QTest::newRow("move proposed, picture refused") << all << int(Qt::ShiftModifier) << false << true;
+        QTest::newRow("link proposed") << all << int(Qt::AltModifier) << true << true;
+        QTest::newRow("copy offered alone") << int(Qt::CopyAction) << 0 << true << true;
+        QTest::newRow("move offered alone") << int(Qt::MoveAction) << 0 << true << false;
+        QTest::newRow("move or link") << int(Qt::MoveAction | Qt::LinkAction) << 0 << true << false;
+    }
+
+    void dropIsOnlyEverACopy() {
+        QFETCH(int, offered);
+        QFETCH(int, modifiers);
+        QFETCH(bool, picture);
+        QFETCH(bool, accepted);
+        const QString refused = Path("words.png");
+        QVERIFY(WriteBytes(refused, {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'}));
+        Workbench wb;
+        wb.Show();
+        const DropReply reply = DropFiles(&wb.main, {picture ? wide_ : refused}, Qt::DropActions(offered),
+                                          Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(reply.enterAccepted, accepted);
+        QCOMPARE(reply.moveAccepted, accepted);
+        QCOMPARE(reply.dropAccepted, accepted);
+        if (accepted) {
+            QCOMPARE(reply.enterAction, Qt::CopyAction);
+            QCOMPARE(reply.moveAction, Qt::CopyAction);
+            QCOMPARE(reply.dropAction, Qt::CopyAction);
+        }
+        // A refused drop opens nothing; a refused picture says so.
+        QCOMPARE(wb.ws->PictureLoaded, accepted && picture);
+        QCOMPARE(wb.seams.messages.size(), accepted && !picture ? 1 : 0);
+        QVERIFY(QFile::exists(picture ? wide_ : refused));
     }
 
     void commandLineFileOpensAtStart() {

@@ -2,7 +2,10 @@
 // resets; saving the picture and exporting the graphs; the zoom window; the
 // settings file.
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
@@ -82,6 +85,22 @@ void ExpectState(Workbench& wb, const Snapshot& s, const QString& greyed) {
     QCOMPARE(Lines(wb.main.historyList).mid(0, s.lines.size()), s.lines);
     QCOMPARE(Greyed(wb.main.historyList), greyed);
     QVERIFY(!wb.main.runLabel->isVisible());
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray Bytes(const std::vector<std::uint8_t>& v) {
+    return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
+}
+
+ravix::Picture Ramp(int width, int height) {
+    ravix::Picture p(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) p.at(x, y) = static_cast<std::uint8_t>((x / 7 + y / 3) % 256);
+    return p;
 }
 
 // A brightness run drawn with the mouse across the picture view.
@@ -336,6 +355,230 @@ private slots:
         const std::vector<std::uint8_t> png = ravix::EncodeRgbPng(256, 200, ravix::GraphFrameRgb(*wb.ws).data());
         QCOMPARE(FileBytes(dir.filePath(QStringLiteral("run.png"))),
                  QByteArray(reinterpret_cast<const char*>(png.data()), qsizetype(png.size())));
+    }
+
+    // Each export writes a table and a graph: both are named in the dialog,
+    // neither replaces an existing file without the question, and No goes
+    // back to the dialog. The brightness run's export the same.
+    void exportsNameAndGuardBothFiles_data() {
+        QTest::addColumn<QStringList>("existing");  // files there before, holding "old"
+        QTest::addColumn<QStringList>("typed");     // the dialog's answers, in order
+        QTest::addColumn<QList<bool>>("answers");   // to the replace questions
+        QTest::addColumn<QStringList>("shown");     // what the dialog named for each answer
+        QTest::addColumn<QStringList>("questions");
+        QTest::addColumn<QString>("written");       // the base name of the files written, or none
+        QTest::newRow("csv beside a picture, kept")
+            << QStringList{"ovw.png"} << QStringList{"ovw.csv"} << QList<bool>{false}
+            << QStringList{"Writes ovw.csv and ovw.png"}
+            << QStringList{"ovw.png already exists.\nDo you want to replace it?"} << QString();
+        QTest::newRow("both there, replaced")
+            << QStringList{"h.csv", "h.png"} << QStringList{"h.csv"} << QList<bool>{true}
+            << QStringList{"Writes h.csv and h.png"}
+            << QStringList{"h.csv and h.png already exist.\nDo you want to replace them?"} << "h";
+        QTest::newRow("no, then another name")
+            << QStringList{"a.png"} << QStringList{"a.csv", "b.csv"} << QList<bool>{false}
+            << QStringList{"Writes a.csv and a.png", "Writes b.csv and b.png"}
+            << QStringList{"a.png already exists.\nDo you want to replace it?"} << "b";
+        QTest::newRow("graph's name typed") << QStringList{} << QStringList{"hx.png"} << QList<bool>{}
+                                            << QStringList{"Writes hx.csv and hx.png"} << QStringList{} << "hx";
+        QTest::newRow("other extension") << QStringList{} << QStringList{"hx.v1"} << QList<bool>{}
+                                         << QStringList{"Writes hx.v1.csv and hx.v1.png"} << QStringList{}
+                                         << "hx.v1";
+    }
+
+    void exportsNameAndGuardBothFiles() {
+        QFETCH(QStringList, existing);
+        QFETCH(QStringList, typed);
+        QFETCH(QList<bool>, answers);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, questions);
+        QFETCH(QString, written);
+        for (const bool run : {false, true}) {
+            QTemporaryDir dir;
+            Workbench wb;
+            wb.Show();
+            Load(wb, SamplePath("PORTRAIT.VGA"));
+            DrawRun(wb);
+            for (const QString& name : existing) QVERIFY(WriteFile(dir.filePath(name), "old"));
+            for (const QString& name : typed) wb.seams.filesToSave << dir.filePath(name);
+            wb.seams.replaceAnswers = answers;
+            wb.main.UpdateCommandStates();  // as opening the menu does
+            (run ? wb.main.exportRunItem : wb.main.exportHistogramItem)->trigger();
+
+            QCOMPARE(wb.seams.saveFilters.value(0), QStringLiteral("CSV table and PNG graph|*.csv;*.png"));
+            QCOMPARE(wb.seams.filesShown, shown);
+            QCOMPARE(wb.seams.questions, questions);
+            // After each No the dialog comes back with the name refused.
+            QStringList starts{QString()};
+            for (qsizetype i = 0; i < answers.count(false); ++i) starts << dir.filePath(typed[i]);
+            QCOMPARE(wb.seams.startNames, starts);
+            QVERIFY(wb.seams.errorBoxes.isEmpty());
+            QStringList expected = existing;
+            if (!written.isEmpty()) expected << written + QStringLiteral(".csv") << written + QStringLiteral(".png");
+            expected.removeDuplicates();
+            expected.sort();
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), expected);
+            for (const QString& name : existing)
+                if (!name.startsWith(written + QLatin1Char('.')) || written.isEmpty())
+                    QCOMPARE(FileBytes(dir.filePath(name)), QByteArray("old"));
+            if (written.isEmpty()) continue;
+            const QByteArray csv = FileBytes(dir.filePath(written + QStringLiteral(".csv")));
+            const std::vector<std::uint8_t> graph = ravix::GraphFrameRgb(*wb.ws);
+            if (run) {
+                const auto samples = ravix::BrightnessRunSamples(wb.ws->CurrentPicture, 27, 10, 127, 30);
+                QCOMPARE(csv, QByteArray::fromStdString(ravix::BrightnessRunCsv(samples)));
+                QCOMPARE(FileBytes(dir.filePath(written + QStringLiteral(".png"))),
+                         Bytes(ravix::EncodeRgbPng(256, 200, graph.data())));
+            } else {
+                QVERIFY(csv.startsWith("level,count\n"));
+                QVERIFY(FileBytes(dir.filePath(written + QStringLiteral(".png"))).startsWith("\x89PNG"));
+            }
+        }
+    }
+
+    // The dialog itself shows the files under the name field as it is typed.
+    void saveDialogNamesEveryFile_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("type");  // the filter entry chosen
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("export csv") << ravix::gui::kExportFilter << "" << "ovw.csv" << "Writes ovw.csv and ovw.png";
+        QTest::newRow("export png") << ravix::gui::kExportFilter << "" << "hx.png" << "Writes hx.csv and hx.png";
+        QTest::newRow("picture, type added") << ravix::gui::kSavePictureFilter << "TIFF picture (*.tif)" << "p"
+                                             << "Writes p.tif";
+        QTest::newRow("picture, extension kept") << ravix::gui::kSavePictureFilter << "TIFF picture (*.tif)"
+                                                 << "p.pgm" << "Writes p.pgm";
+    }
+
+    void saveDialogNamesEveryFile() {
+        QFETCH(QString, filter);
+        QFETCH(QString, type);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        ravix::gui::QtUiSeams seams;
+        seams.StartIn(dir.path());
+        const bool picture = filter == QLatin1String(ravix::gui::kSavePictureFilter);
+        const ravix::gui::FilesWritten filesFor = [picture](const QString& name, const QString& pattern) {
+            return picture ? QStringList{ravix::gui::SavePicturePath(name, pattern)} : ravix::gui::ExportFiles(name);
+        };
+        QString label, nameFilters;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            nameFilters = dialog->nameFilters().join(QStringLiteral(";;"));
+            if (!type.isEmpty()) dialog->selectNameFilter(type);
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (edit) edit->setText(typed);
+            if (auto* l = dialog->findChild<QLabel*>(QString::fromLatin1(ravix::gui::kFilesWrittenLabel)))
+                label = l->text();
+            dialog->reject();
+        });
+        QString pattern;
+        QVERIFY(seams.SaveFiles(nullptr, filter, filesFor, &pattern).isEmpty());
+        QCOMPARE(nameFilters, ravix::gui::QtNameFilters(filter));
+        QCOMPARE(label, shown);
+    }
+
+    // A name the type completes is asked about like any other.
+    void savePictureAsksBeforeReplacingTheCompletedName() {
+        QTemporaryDir dir;
+        Workbench wb;
+        wb.Show();
+        Load(wb, SamplePath("PORTRAIT.VGA"));
+        QVERIFY(WriteFile(dir.filePath(QStringLiteral("p.tif")), "old"));
+        wb.seams.filesToSave << dir.filePath(QStringLiteral("p"));
+        wb.seams.chosenPattern = QStringLiteral("*.tif");
+        wb.seams.replaceAnswers = {false};
+        wb.main.savePictureAsItem->trigger();
+        QCOMPARE(wb.seams.filesShown, QStringList{QStringLiteral("Writes p.tif")});
+        QCOMPARE(wb.seams.questions, QStringList{QStringLiteral("p.tif already exists.\nDo you want to replace it?")});
+        QCOMPARE(FileBytes(dir.filePath(QStringLiteral("p.tif"))), QByteArray("old"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("p.tif")});
+    }
+
+    // Raw levels have no size: offered, and written, for 320 x 200 only.
+    void rawOnlyForItsOwnSize_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("existing");  // a file of the typed name is there
+        QTest::addColumn<QString>("written");
+        QTest::newRow("320 x 200 raw") << 320 << 200 << "p.raw" << "" << false << "p.raw";
+        QTest::newRow("320 x 200 raw chosen") << 320 << 200 << "p" << "*.raw" << false << "p.raw";
+        QTest::newRow("4000 x 3000 raw typed") << 4000 << 3000 << "p.raw" << "" << false << "p.raw.png";
+        QTest::newRow("640 x 480 raw typed") << 640 << 480 << "p.raw" << "*.pgm" << false << "p.raw.pgm";
+        QTest::newRow("640 x 480 raw chosen") << 640 << 480 << "p" << "*.raw" << false << "p.png";
+        QTest::newRow("640 x 480 raw there") << 640 << 480 << "p.raw" << "" << true << "p.raw.png";
+    }
+
+    void rawOnlyForItsOwnSize() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        QFETCH(bool, existing);
+        QFETCH(QString, written);
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.pgm"));
+        QVERIFY(WriteFile(source, Bytes(ravix::EncodePicture(Ramp(width, height), ravix::PictureKind::Pgm))));
+        if (existing) QVERIFY(WriteFile(dir.filePath(typed), "old"));
+        Workbench wb;
+        wb.Show();
+        QVERIFY(wb.main.OpenPictureFile(source));
+        wb.seams.filesToSave << dir.filePath(typed);
+        wb.seams.chosenPattern = chosen;
+        wb.main.savePictureAsItem->trigger();
+        const bool raw = width == 320 && height == 200;
+        QCOMPARE(wb.seams.saveFilters.value(0).contains(QStringLiteral("Raw levels|*.raw")), raw);
+        QVERIFY(wb.seams.errorBoxes.isEmpty());
+        QVERIFY(QFile::exists(dir.filePath(written)));
+        const ravix::PictureLoad back = ravix::ReadPictureFile(QFile::encodeName(dir.filePath(written)).toStdString());
+        QVERIFY(back.picture == Ramp(width, height));
+        if (existing) QCOMPARE(FileBytes(dir.filePath(typed)), QByteArray("old"));
+    }
+
+    // Ctrl+S writes to the file last saved; Ctrl+Shift+S always asks.
+    void saveGoesToTheLastSavedFile() {
+        QTemporaryDir dir;
+        Workbench wb;
+        wb.Show();
+        Load(wb, SamplePath("PORTRAIT.VGA"));
+        Run(wb, QStringLiteral("Lighten"), 1);
+        QVERIFY(wb.main.HasUnsavedChanges());
+        auto readBack = [&](const char* name) {
+            return ravix::ReadPictureFile(QFile::encodeName(dir.filePath(QString::fromLatin1(name))).toStdString())
+                .picture;
+        };
+        wb.seams.filesToSave << dir.filePath(QStringLiteral("a.pgm"));
+        Key(wb, QKeySequence(QStringLiteral("Ctrl+S")));  // never saved: asks
+        QCOMPARE(wb.seams.saveFilters.size(), 1);
+        QVERIFY(!wb.main.HasUnsavedChanges());
+        Run(wb, QStringLiteral("Darken"), 2);
+        QVERIFY(wb.main.HasUnsavedChanges());
+        Key(wb, QKeySequence(QStringLiteral("Ctrl+S")));  // no dialog
+        QCOMPARE(wb.seams.saveFilters.size(), 1);
+        QVERIFY(readBack("a.pgm") == wb.ws->CurrentPicture);
+        QVERIFY(!wb.main.HasUnsavedChanges());
+
+        wb.seams.filesToSave << dir.filePath(QStringLiteral("b.tif"));
+        Key(wb, QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+        QCOMPARE(wb.seams.saveFilters.size(), 2);
+        Run(wb, QStringLiteral("Normal Blur"), 1);
+        const ravix::Picture inA = readBack("a.pgm");
+        Key(wb, QKeySequence(QStringLiteral("Ctrl+S")));
+        QCOMPARE(wb.seams.saveFilters.size(), 2);
+        QVERIFY(readBack("b.tif") == wb.ws->CurrentPicture);
+        QVERIFY(readBack("a.pgm") == inA);
+        QVERIFY(wb.seams.questions.isEmpty());
+
+        // Another picture has no file saved yet.
+        Load(wb, SamplePath("TEXTURE.VGA"));
+        Run(wb, QStringLiteral("Lighten"), 1);
+        Key(wb, QKeySequence(QStringLiteral("Ctrl+S")));
+        QCOMPARE(wb.seams.saveFilters.size(), 3);  // asked, and cancelled
+        QVERIFY(wb.main.HasUnsavedChanges());
     }
 
     void savePathFollowsTypeOrExtension_data() {
