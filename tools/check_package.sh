@@ -51,6 +51,12 @@ cat "$work/display.raw" "$work/graph.raw" >"$work/reference-render.raw"
 "$bin/ravix-cli" run "$data/samples/PORTRAIT.VGA" -o "$work/packaged.raw" "${passes[@]}"
 cmp "$work/reference.raw" "$work/packaged.raw" || fail "packaged ravix-cli computes differently"
 
+# The picture library's formats come from the packaged module, found beside the program.
+"$dir/cli/ravix-cli" run samples/PORTRAIT.VGA -o "$work/portrait.png"
+loads=$(LD_DEBUG=files "$bin/ravix-cli" run "$work/portrait.png" -o "$work/packaged.pgm" 2>&1 >/dev/null | grep -o 'file=[^ ]*ravix-vips.so' | head -n 1)
+[[ "$loads" == "file=$(realpath "$root")/"* ]] \
+  || fail "packaged ravix-cli does not load its own picture library module: '$loads'"
+
 help=$(QT_QPA_PLATFORM=offscreen "$bin/ravix" --help 2>/dev/null) || fail "ravix --help failed"
 grep -q -- "--version" <<<"$help" || fail "ravix --help lists no --version: $help"
 
