@@ -592,5 +592,21 @@ TEST_F(PictureFormats, WebpIsLosslessAndReproducibleOnPhotographsAndNoise) {
     }
 }
 
+// The packed frame is converted inside the library while it is encoded;
+// the file must be the one the spread-out RGB rows give, for every value of
+// every channel.
+TEST_F(PictureFormats, PackedFramePngEqualsItsRgbRows) {
+    const int w = 256, h = 130;  // every 15-bit value, then some more
+    std::vector<std::uint16_t> frame(static_cast<std::size_t>(w) * h);
+    for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint16_t>((i * 40503u) & 0x7FFF);
+    std::vector<std::uint8_t> rgb;
+    for (std::uint16_t p : frame)
+        for (int shift : {10, 5, 0}) {
+            const int c = (p >> shift) & 31;
+            rgb.push_back(static_cast<std::uint8_t>((c << 3) | (c >> 2)));
+        }
+    EXPECT_EQ(EncodeRgb555Png(w, h, frame.data()), EncodeRgbPng(w, h, rgb.data()));
+}
+
 }  // namespace
 }  // namespace ravix
