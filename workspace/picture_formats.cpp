@@ -431,9 +431,9 @@ std::vector<std::uint8_t> SaveImage(VipsImage* image, PictureKind kind) {
         case PictureKind::WebP:
             // The least effort: the encoder's default (effort 4 and, in
             // lossless mode, Q 75 as its search effort) took eight times
-            // as long as PNG and 31 bytes a pixel for a 4096 x 4096
+            // as long as PNG and 33 bytes a pixel for a 4096 x 4096
             // photograph; effort 0 with Q 0 takes about 2.5 times PNG and
-            // 26 bytes a pixel, at the cost of larger files. Still lossless.
+            // 27 bytes a pixel, at the cost of larger files. Still lossless.
             rc = vips_webpsave_buffer(image, &buffer, &length, "lossless", TRUE, "effort", 0, "Q", 0, "strip", TRUE,
                                       nullptr);
             break;
