@@ -1,5 +1,6 @@
 // ravix-cli render: the picture view and the graph view as the workbench
 // shows them after loading a picture, optionally with a brightness-run line.
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -46,25 +47,34 @@ const CLI::Validator& Coordinate() {
     return check;
 }
 
-// A frame as little-endian 16-bit values, or as an RGB PNG with each 5-bit
-// channel spread over 8 bits.
-std::vector<std::uint8_t> EncodeFrame(const Rgb555* frame, int width, int height, bool png) {
-    const std::size_t n = static_cast<std::size_t>(width) * height;
+// A frame as an RGB PNG with each 5-bit channel spread over 8 bits, or as
+// little-endian 16-bit values. On a little-endian machine the frame's own
+// memory is those bytes, so no copy of a large frame is made.
+struct EncodedFrame {
     std::vector<std::uint8_t> bytes;
-    bytes.reserve(n * (png ? 3 : 2));
-    for (std::size_t i = 0; i < n; ++i) {
-        const Rgb555 p = frame[i];
-        if (png) {
-            for (int shift : {10, 5, 0}) {
-                const int c = (p >> shift) & 31;
-                bytes.push_back(static_cast<std::uint8_t>((c << 3) | (c >> 2)));
-            }
-        } else {
-            bytes.push_back(static_cast<std::uint8_t>(p));
-            bytes.push_back(static_cast<std::uint8_t>(p >> 8));
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+};
+
+EncodedFrame EncodeFrame(const Rgb555* frame, int width, int height, bool png) {
+    const std::size_t n = static_cast<std::size_t>(width) * height;
+    EncodedFrame out;
+    if (png) {
+        out.bytes = EncodeRgb555Png(width, height, frame);
+    } else if constexpr (std::endian::native == std::endian::little) {
+        out.data = reinterpret_cast<const std::uint8_t*>(frame);
+        out.size = n * sizeof(Rgb555);
+        return out;
+    } else {
+        out.bytes.reserve(n * 2);
+        for (std::size_t i = 0; i < n; ++i) {
+            out.bytes.push_back(static_cast<std::uint8_t>(frame[i]));
+            out.bytes.push_back(static_cast<std::uint8_t>(frame[i] >> 8));
         }
     }
-    return png ? EncodeRgbPng(width, height, bytes.data()) : bytes;
+    out.data = out.bytes.data();
+    out.size = out.bytes.size();
+    return out;
 }
 
 void LoadPalette(const CLI::App& cmd, Workspace& ws, const std::string& path) {
@@ -101,11 +111,11 @@ void Render(const CLI::App& cmd, const RenderArgs& a) {
     ResetPicture(ws);
     if (!a.line.empty()) DrawLine(ws, a.line);
 
-    const std::vector<std::uint8_t> display =
+    const EncodedFrame display =
         EncodeFrame(ws.DisplayFrame.data(), ws.DisplayWidth, ws.DisplayHeight, IsPngName(a.display));
-    const std::vector<std::uint8_t> graph = EncodeFrame(ws.GraphFrame, kGraphWidth, kGraphHeight, IsPngName(a.graph));
+    const EncodedFrame graph = EncodeFrame(ws.GraphFrame, kGraphWidth, kGraphHeight, IsPngName(a.graph));
     // Both or neither.
-    WriteOutputs(cmd, {{a.display, display.data(), display.size()}, {a.graph, graph.data(), graph.size()}});
+    WriteOutputs(cmd, {{a.display, display.data, display.size}, {a.graph, graph.data, graph.size}});
 }
 
 }  // namespace

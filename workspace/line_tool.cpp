@@ -1,6 +1,8 @@
 #include "workspace/line_tool.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -128,23 +130,102 @@ void DrawRasterLine(PictureView& ws, int x1, int y1, int x2, int y2, int red, in
 
 void MarkerCross(PictureView& ws, int cx, int cy) { Cross(DisplayFrameOf(ws), cx, cy); }
 
+namespace {
+
+struct Run {
+    long long steps;
+    double dx, dy;
+};
+
+// The run's steps and the increments of its position (none for length 0).
+Run RunOf(int x1, int y1, int x2, int y2) {
+    const long long steps = LineSteps(x1, y1, x2, y2);
+    if (steps == 0) return {0, 0, 0};
+    return {steps, StoredQuotient(static_cast<long long>(x2) - x1, steps),
+            StoredQuotient(static_cast<long long>(y2) - y1, steps)};
+}
+
+// One step of a run: the position moves first (the run samples the end
+// point, not the start), then is kept when it lies in the picture.
+void StepAndSample(const Picture& picture, long long k, double dx, double dy, double& x, double& y,
+                   std::vector<RunSample>& samples) {
+    x += dx;
+    y += dy;
+    if (x < 0 || y < 0) return;
+    const long long px = RoundHalfEven(x), py = RoundHalfEven(y);
+    if (px > picture.width() - 1 || py > picture.height() - 1) return;
+    const int ix = static_cast<int>(px), iy = static_cast<int>(py);
+    samples.push_back({k, ix, iy, picture.at(ix, iy)});
+}
+
+std::uint64_t LastSignificandBit(double v) { return std::bit_cast<std::uint64_t>(v) & 1; }
+
+// Normal numbers of one sign between the same two powers of two: among
+// them the spacing of doubles is the same everywhere.
+bool SameBinade(double a, double b) {
+    return std::isnormal(a) && std::isnormal(b) && std::signbit(a) == std::signbit(b) && std::ilogb(a) == std::ilogb(b);
+}
+
+}  // namespace
+
+// Inside one binade, with spacing u, v + d rounds to v + (d rounded to a
+// multiple of u), except when d lies exactly halfway between two multiples:
+// then the tie goes to the even significand, so the increment depends on
+// the last bit of v's significand alone. Two steps that bring that bit back
+// therefore repeat unchanged for as long as the sums stay in the binade,
+// and any number of such pairs is one exact multiplication. A pair whose
+// bit differs is never followed by another such pair, so at most one
+// single step is taken before a jump.
+double RepeatedSum(double v, double d, long long count) {
+    while (count > 0) {
+        const double v1 = v + d;
+        if (v1 == v) return v;  // d vanishes against v: so it does at every later step
+        const double v2 = v1 + d;
+        if (count >= 2 && SameBinade(v, v2) && LastSignificandBit(v) == LastSignificandBit(v2)) {
+            const double spacing = std::ldexp(1.0, std::ilogb(v) - 52);
+            const auto m = static_cast<long long>(std::fabs(v) / spacing);  // the significand, 2^52 .. 2^53 - 1
+            const double pair = v2 - v;  // exact: both lie in the binade
+            const auto s = static_cast<long long>(std::fabs(pair) / spacing);
+            const bool outward = std::signbit(pair) == std::signbit(v);
+            const long long room = outward ? (1LL << 53) - 1 - m : m - (1LL << 52);
+            const long long pairs = std::min(room / s, count / 2);
+            if (pairs > 0) {
+                // pairs * s < 2^53: the product and the sum are exact.
+                v += static_cast<double>(pairs) * pair;
+                count -= 2 * pairs;
+                continue;
+            }
+        }
+        v = v1;
+        --count;
+    }
+    return v;
+}
+
+std::vector<RunSample> BrightnessRunSamplesStepByStep(const Picture& picture, int x1, int y1, int x2, int y2) {
+    std::vector<RunSample> samples;
+    const auto [steps, dx, dy] = RunOf(x1, y1, x2, y2);
+    double x = x1, y = y1;
+    for (long long k = 0; k < steps; ++k) StepAndSample(picture, k, dx, dy, x, y, samples);
+    return samples;
+}
+
 std::vector<RunSample> BrightnessRunSamples(const Picture& picture, int x1, int y1, int x2, int y2) {
     std::vector<RunSample> samples;
-    const long long steps = LineSteps(x1, y1, x2, y2);
+    const auto [steps, dx, dy] = RunOf(x1, y1, x2, y2);
     if (steps == 0) return samples;
-    const double dx = StoredQuotient(static_cast<long long>(x2) - x1, steps);
-    const double dy = StoredQuotient(static_cast<long long>(y2) - y1, steps);
-    double x = x1, y = y1;
-    for (long long k = 0; k < steps; ++k) {
-        // The step comes first: the run samples the end point, not the start.
-        x += dx;
-        y += dy;
-        if (x < 0 || y < 0) continue;
-        const long long px = RoundHalfEven(x), py = RoundHalfEven(y);
-        if (px > picture.width() - 1 || py > picture.height() - 1) continue;
-        const int ix = static_cast<int>(px), iy = static_cast<int>(py);
-        samples.push_back({k, ix, iy, picture.at(ix, iy)});
-    }
+    // Along the longer axis each step is exactly 1, so sample k lies at
+    // start + (k + 1) * direction there, an integer: only the k that put
+    // it inside the picture can give a sample.
+    const bool alongX = std::llabs(static_cast<long long>(x2) - x1) == steps;
+    const long long start = alongX ? x1 : y1;
+    const long long extent = alongX ? picture.width() : picture.height();
+    const bool forward = (alongX ? x2 - static_cast<long long>(x1) : y2 - static_cast<long long>(y1)) > 0;
+    const long long first = std::max<long long>(0, forward ? -start - 1 : start - extent);
+    const long long last = std::min<long long>(steps - 1, forward ? extent - 2 - start : start - 1);
+    if (first > last) return samples;
+    double x = RepeatedSum(x1, dx, first), y = RepeatedSum(y1, dy, first);
+    for (long long k = first; k <= last; ++k) StepAndSample(picture, k, dx, dy, x, y, samples);
     return samples;
 }
 

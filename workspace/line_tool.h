@@ -29,8 +29,18 @@ struct RunSample {
     int level;
 };
 // The samples of the run from (x1, y1) to (x2, y2) that fall inside the
-// picture, in order; empty for a line of length 0.
+// picture, in order; empty for a line of length 0. Only the steps whose
+// longer-axis position lies inside the picture are walked, so a line with
+// far-off ends costs no more than one across the picture.
 std::vector<RunSample> BrightnessRunSamples(const Picture& picture, int x1, int y1, int x2, int y2);
+// The same samples by walking every step from the start: the definition the
+// clipped walk above is held to.
+std::vector<RunSample> BrightnessRunSamplesStepByStep(const Picture& picture, int x1, int y1, int x2, int y2);
+
+// v after `count` repetitions of v += d, each sum rounded to a double as the
+// loop would round it, in time that grows with the number of powers of two
+// passed rather than with count (d of normal size, as a line's steps are).
+double RepeatedSum(double v, double d, long long count);
 
 // Plots the run into GraphFrame; a line of length 0 leaves it untouched.
 void PlotBrightnessRun(PictureView& view, const Picture& picture, int x1, int y1, int x2, int y2);

@@ -239,4 +239,8 @@ std::vector<std::uint8_t> EncodeRgbPng(int width, int height, const std::uint8_t
     return Vips().encode(rgb, width, height, 3, PictureKind::Png);
 }
 
+std::vector<std::uint8_t> EncodeRgb555Png(int width, int height, const std::uint16_t* frame) {
+    return Vips().encodeRgb555Png(width, height, frame);
+}
+
 }  // namespace ravix

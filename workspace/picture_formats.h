@@ -56,5 +56,9 @@ Picture DecodeLibraryPicture(const std::uint8_t* data, std::size_t size, Picture
 std::vector<std::uint8_t> EncodePicture(const Picture& picture, PictureKind kind);
 // An 8-bit RGB PNG of interleaved rows, top row first, without metadata.
 std::vector<std::uint8_t> EncodeRgbPng(int width, int height, const std::uint8_t* rgb);
+// The same for a frame of packed 5-bit channels (red in bits 10..14, green
+// 5..9, blue 0..4), each spread over 8 bits as (c << 3) | (c >> 2); the
+// frame is converted a few rows at a time while it is encoded.
+std::vector<std::uint8_t> EncodeRgb555Png(int width, int height, const std::uint16_t* frame);
 
 }  // namespace ravix

@@ -24,6 +24,8 @@ struct VipsCodec {
     // A uchar picture of `bands` interleaved bands (1 grey, 3 RGB) as a file
     // of `kind`, without metadata.
     std::vector<std::uint8_t> (*encode)(const std::uint8_t* bytes, int width, int height, int bands, PictureKind kind);
+    // A PNG of a frame of packed 5-bit channels (see EncodeRgb555Png).
+    std::vector<std::uint8_t> (*encodeRgb555Png)(int width, int height, const std::uint16_t* frame);
 };
 
 // The module, loaded once on first use from whichever thread comes first.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -328,6 +330,133 @@ TEST_F(Raster, PixelAccess) {
     PutColourPixel(*ws, 0, 240, 31, 31, 31);
     PutColourPixel(*ws, 0, -1, 31, 31, 31);
     EXPECT_EQ(CountNonZero(), 1);
+}
+
+// ---- far-off line ends: the clipped walk against every step ----
+
+double LoopedSum(double v, double d, long long count) {
+    for (long long i = 0; i < count; ++i) v += d;
+    return v;
+}
+
+double Quotient(long long num, long long den) {
+    return static_cast<double>(static_cast<long double>(num) / static_cast<long double>(den));
+}
+
+TEST(RepeatedSum, EqualsTheLoopBitForBit) {
+    struct Case { double v, d; long long count; };
+    const double ulpAt2To31 = std::ldexp(1.0, -21);  // the spacing of doubles in [2^31, 2^32)
+    std::vector<Case> cases = {
+        {0, 1, 5000000},                               // integers stay exact
+        {3221225472.0, ulpAt2To31 / 2, 3000000},      // every sum a tie: the even neighbour wins
+        {3221225472.0, ulpAt2To31 * 1.5, 3000000},    // ties that alternate
+        {3221225473.0, -ulpAt2To31 / 2, 3000000},
+        {2147483648.0, -ulpAt2To31 / 2, 1000},        // down into the next binade, where it is no tie
+        {2147483647.0, 1.0 / 3, 3000000},             // up across 2^31
+        {-2147483648.0, 0.7, 3000000},                // towards zero, one binade after another
+        {-1000, Quotient(2000, 7777), 3000000},       // through zero and out again
+        {5, -Quotient(1, 4294967295LL), 3000000},     // a step far below a unit
+        {2147483647.0, Quotient(1, 4294967295LL), 3000000},  // a step lost against the position
+        {0, 0, 10},
+        {7, 1.25, 0},
+    };
+    std::uint64_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<long long>(seed >> 33);
+    };
+    for (int i = 0; i < 300; ++i) {
+        const long long steps = 1 + next() % 5000000000LL;
+        const long long rise = next() % (steps + 1) * (next() % 2 ? 1 : -1);
+        const double start = static_cast<double>(next() % 4294967296LL - 2147483648LL);
+        cases.push_back({start, Quotient(rise, steps), next() % 20000});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hexfloat << c.v << " + " << c.d << " x " << c.count);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(RepeatedSum(c.v, c.d, c.count)),
+                  std::bit_cast<std::uint64_t>(LoopedSum(c.v, c.d, c.count)));
+    }
+}
+
+void ExpectSameSamples(const std::vector<RunSample>& got, const std::vector<RunSample>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].step, want[i].step);
+        EXPECT_EQ(got[i].x, want[i].x);
+        EXPECT_EQ(got[i].y, want[i].y);
+        EXPECT_EQ(got[i].level, want[i].level);
+    }
+}
+
+Picture Levels(int w, int h) {
+    Picture p(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) p.at(x, y) = static_cast<std::uint8_t>(x * 7 + y * 31);
+    return p;
+}
+
+TEST(ClippedRun, GivesTheSamplesOfTheFullWalk) {
+    struct Case { int w, h, x1, y1, x2, y2; bool crosses; };
+    const Case cases[] = {
+        {64, 48, 3, 4, 60, 40, true},                     // inside
+        {64, 48, 60, 40, 3, 4, true},                     // backwards
+        {64, 48, -10, -7, 80, 70, true},                  // both ends outside
+        {64, 48, -3000000, 5, 3000000, 41, true},         // shallow, far on both sides
+        {64, 48, 3000000, 41, -3000000, 5, true},
+        {64, 48, 7, -2500000, 29, 2500000, true},         // steep
+        {64, 48, 40, 2500000, 2, -2500000, true},
+        {64, 48, -4000000, -4000000, 4000000, 4000000, true},  // diagonal
+        {64, 48, 4000000, -3999990, -4000000, 4000010, true},
+        {64, 48, 10, 20, 4000000, 20, true},              // from inside out
+        {64, 48, -4000000, 47, 0, 47, true},              // ends on the last column's far side
+        {64, 48, -4000000, 48, 4000000, 48, false},       // just below the picture
+        {64, 48, -4000000, -1, 4000000, -1, false},       // just above
+        {64, 48, -999, 1000000, 1001, -1000000, true},
+        {64, 48, 64, -100, 64, 100, false},               // the column after the last
+        {64, 48, 63, -100, 63, 100, true},
+        {64, 48, -2000000, -3000, 2000000, 3000, true},   // a slope well below a unit
+        {16, 16, -3999999, -2, 3999999, 17, true},        // the smallest picture
+        {16, 16, 3, 1, 3, 1, false},                      // length 0
+        {320, 200, -1000000, 100, 1000000, 101, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " (" << c.x1 << "," << c.y1 << ")-(" << c.x2 << ","
+                                        << c.y2 << ")");
+        const Picture picture = Levels(c.w, c.h);
+        const std::vector<RunSample> full = BrightnessRunSamplesStepByStep(picture, c.x1, c.y1, c.x2, c.y2);
+        EXPECT_EQ(!full.empty(), c.crosses);
+        ExpectSameSamples(BrightnessRunSamples(picture, c.x1, c.y1, c.x2, c.y2), full);
+    }
+}
+
+// 4.3 billion steps, of which only those across the picture are walked.
+TEST(ClippedRun, EndsAtTheLimitsOfThirtyTwoBits) {
+    const Picture picture = Levels(64, 48);
+    const int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    // The diagonal is exact: sample k lies at lo + k + 1 on both axes.
+    const std::vector<RunSample> diagonal = BrightnessRunSamples(picture, lo, lo, hi, hi);
+    ASSERT_EQ(diagonal.size(), 48u);
+    for (int i = 0; i < 48; ++i) {
+        EXPECT_EQ(diagonal[i].step, 2147483647LL + i);
+        EXPECT_EQ(diagonal[i].x, i);
+        EXPECT_EQ(diagonal[i].y, i);
+        EXPECT_EQ(diagonal[i].level, picture.at(i, i));
+    }
+    // Shallow across the whole range: the row carries 2^31 roundings, so
+    // only what holds whatever they are is asserted here; the table above
+    // holds the clipped walk to the full one.
+    const std::vector<RunSample> shallow = BrightnessRunSamples(picture, lo, -2147483600, hi, 2147483600);
+    ASSERT_FALSE(shallow.empty());
+    for (std::size_t i = 0; i < shallow.size(); ++i) {
+        EXPECT_EQ(shallow[i].step, 2147483647LL + shallow[i].x);
+        EXPECT_EQ(shallow[i].level, picture.at(shallow[i].x, shallow[i].y));
+        if (i > 0) {
+            EXPECT_GE(shallow[i].y, shallow[i - 1].y);
+        }
+    }
+    // The other diagonal passes above the picture: y is -1 where x is 0.
+    EXPECT_TRUE(BrightnessRunSamples(picture, lo, hi, hi, lo).empty());
 }
 
 }  // namespace

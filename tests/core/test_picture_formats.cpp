@@ -8,6 +8,7 @@
 #include <tiffio.h>
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -868,6 +869,71 @@ TEST_F(PictureFormats, SymbolicLinkLoop) {
     } catch (const PictureFormatError& e) {
         EXPECT_STREQ(e.what(), "the path is a loop of symbolic links");
     }
+}
+
+// The WebP writer runs at its lowest effort; it must stay lossless and give
+// the same bytes for the same picture, on smooth photograph-like levels
+// (where the encoder's shortcuts would bite first) and on noise. The
+// library's decoder checks the result, independently of the program's own.
+TEST_F(PictureFormats, WebpIsLosslessAndReproducibleOnPhotographsAndNoise) {
+    auto photograph = [](int w, int h) {
+        Picture p(w, h);
+        std::uint32_t seed = 12345;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const int smooth = 128 + (x * 90) / w - (y * 50) / h + ((x / 7 + y / 5) % 9);
+                p.at(x, y) = static_cast<std::uint8_t>(std::clamp(smooth + static_cast<int>(seed >> 29) - 4, 0, 255));
+            }
+        return p;
+    };
+    auto noise = [](int w, int h) {
+        Picture p(w, h);
+        std::uint32_t seed = 777;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            p[i] = static_cast<std::uint8_t>(seed >> 24);
+        }
+        return p;
+    };
+    const std::vector<std::pair<const char*, Picture>> cases = {
+        {"photograph", photograph(613, 419)}, {"noise", noise(509, 331)}, {"smallest", noise(16, 16)}};
+    for (const auto& [name, picture] : cases) {
+        SCOPED_TRACE(name);
+        const Bytes webp = EncodePicture(picture, PictureKind::WebP);
+        EXPECT_EQ(EncodePicture(picture, PictureKind::WebP), webp);
+        VipsImage* image = nullptr;
+        ASSERT_EQ(vips_webpload_buffer(const_cast<std::uint8_t*>(webp.data()), webp.size(), &image, nullptr), 0);
+        ASSERT_EQ(vips_image_get_width(image), picture.width());
+        ASSERT_EQ(vips_image_get_height(image), picture.height());
+        std::size_t n = 0;
+        auto* pixels = static_cast<std::uint8_t*>(vips_image_write_to_memory(image, &n));
+        const int bands = vips_image_get_bands(image);
+        g_object_unref(image);
+        ASSERT_EQ(n, picture.size() * static_cast<std::size_t>(bands));
+        std::size_t different = 0;
+        for (std::size_t i = 0; i < picture.size(); ++i)
+            for (int b = 0; b < std::min(bands, 3); ++b) different += pixels[i * bands + b] != picture[i];
+        g_free(pixels);
+        EXPECT_EQ(different, 0u);
+        EXPECT_TRUE(DecodeLibraryPicture(webp.data(), webp.size(), PictureKind::WebP) == picture);
+    }
+}
+
+// The packed frame is converted inside the library while it is encoded;
+// the file must be the one the spread-out RGB rows give, for every value of
+// every channel.
+TEST_F(PictureFormats, PackedFramePngEqualsItsRgbRows) {
+    const int w = 256, h = 130;  // every 15-bit value, then some more
+    std::vector<std::uint16_t> frame(static_cast<std::size_t>(w) * h);
+    for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint16_t>((i * 40503u) & 0x7FFF);
+    std::vector<std::uint8_t> rgb;
+    for (std::uint16_t p : frame)
+        for (int shift : {10, 5, 0}) {
+            const int c = (p >> shift) & 31;
+            rgb.push_back(static_cast<std::uint8_t>((c << 3) | (c >> 2)));
+        }
+    EXPECT_EQ(EncodeRgb555Png(w, h, frame.data()), EncodeRgbPng(w, h, rgb.data()));
 }
 
 }  // namespace
