@@ -254,5 +254,42 @@ TEST(CliOutputs, KillDuringTheWriteLeavesOldOrNew) {
     }
 }
 
+// A signal that ends `run` while it holds a complete temporary file (as it
+// does during a long write) removes the file; the target stays as it was.
+TEST(CliOutputs, SignalsRemoveTheTemporaryFile) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGALRM}) {
+        SCOPED_TRACE(sig);
+        CaseFolder f;
+        const std::set<std::string> before = f.Names();
+        test::RenamePause pause;
+        CliProcess p;
+        p.Start(f.Args({"run", "@in.VGA", "-o", "@out.raw", "--filter", "Darken"}), pause.Options());
+        const std::string temp = pause.Await();
+        ASSERT_FALSE(temp.empty()) << "the writer never paused";
+        p.Signal(sig);
+        EXPECT_EQ(p.Wait(), 128 + sig);
+        EXPECT_EQ(TempDir::Read(f.dir.Path("out.raw")), kOld);
+        EXPECT_EQ(f.Names(), before);
+    }
+}
+
+// The shipped program has no test hooks: the variable that stops the test
+// build before a rename means nothing to it, so it cannot be turned on a
+// file of the user's.
+TEST(CliOutputs, ShippedProgramIgnoresTheTestHooks) {
+    CaseFolder f;
+    f.dir.Write("victim.txt", kOld);
+    CliProcess p;
+    CliOptions options;
+    options.envName = kPauseBeforeRenameVariable;
+    options.envValue = f.dir.Path("victim.txt");
+    options.env = {{kPassLogVariable, f.dir.Path("passes")}};
+    ASSERT_EQ(test::RunCli(p, f.Args({"run", "@in.VGA", "-o", "@new.raw", "--filter", "Darken"}), options), 0)
+        << p.Stderr();
+    EXPECT_EQ(TempDir::Read(f.dir.Path("victim.txt")), kOld);
+    EXPECT_FALSE(fs::exists(f.dir.Path("passes")));
+    EXPECT_EQ(TempDir::Read(f.dir.Path("new.raw")), MakeReference().run);
+}
+
 }  // namespace
 }  // namespace ravix
