@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "workspace/file_io.h"
 
@@ -31,9 +32,11 @@ bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 // A slot names one temporary file by its folder's descriptor and its number
 // (the name is ".ravix-<pid>-<number>.tmp"). `seq` is odd while the slot
 // changes, so a handler reading it between two equal even values has a
-// consistent pair. The writer publishes the slot before it creates the file
-// and looks at `abandoned` after: either the handler sees the slot, or the
-// writer sees the flag and removes its own file.
+// consistent pair. A writer counts itself in `gCreating`, then looks at
+// `gAbandoned`, publishes the slot and creates the file; AbandonTemporaryFiles
+// sets the flag, waits for the count to fall and then reads the slots. So a
+// file is either created before the slots are read, and found there, or
+// never created.
 
 constexpr const char* kTempPrefix = ".ravix-";
 constexpr const char* kTempSuffix = ".tmp";
@@ -56,6 +59,7 @@ static_assert(std::atomic<unsigned long>::is_always_lock_free && std::atomic<int
 
 SlotBlock gFirstBlock;
 std::atomic<bool> gAbandoned{false};
+std::atomic<int> gCreating{0};
 std::atomic<unsigned long> gCounter{0};
 
 // Blocks are added, never freed: a handler may walk them at any moment.
@@ -133,6 +137,14 @@ public:
         if (!folder_) return errno;
         folderPath_ = folder;
         slot_ = &TakeSlot();
+        struct Creating {
+            Creating() { gCreating.fetch_add(1); }
+            ~Creating() { gCreating.fetch_sub(1); }
+        } creating;
+        if (gAbandoned.load()) {
+            Release();
+            return EINTR;
+        }
         for (int attempt = 0; attempt < 100; ++attempt) {
             const unsigned long number = gCounter.fetch_add(1);
             char name[64];
@@ -147,11 +159,6 @@ public:
                 return err;
             }
             name_ = name;
-            if (gAbandoned.load()) {
-                fd.close();
-                Remove();
-                return EINTR;
-            }
             return 0;
         }
         Release();
@@ -327,6 +334,12 @@ int WriteFileAtomically(const std::string& path, const void* data, std::size_t s
 
 void AbandonTemporaryFiles() noexcept {
     gAbandoned.store(true);
+    // A creation under way ends within a system call. Bounded, as this may
+    // run on the very thread that is creating (a signal handler).
+    for (int wait = 0; wait < 100 && gCreating.load() > 0; ++wait) {
+        const timespec millisecond{0, 1000000};
+        ::nanosleep(&millisecond, nullptr);
+    }
     const long pid = static_cast<long>(::getpid());
     for (SlotBlock* block = &gFirstBlock; block; block = block->next.load()) {
         for (TempSlot& slot : block->slots) {
