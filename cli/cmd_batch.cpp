@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -95,8 +94,7 @@ void ListFolder(const fs::path& folder, bool recursive, const struct stat* skip,
     for (; !ec && it != end; it.increment(ec)) {
         const fs::directory_entry& entry = *it;
         struct stat st {};
-        if (skip && ::stat(entry.path().c_str(), &st) == 0 && st.st_dev == skip->st_dev && st.st_ino == skip->st_ino)
-            continue;
+        if (skip && ::stat(entry.path().c_str(), &st) == 0 && SameFile(st, *skip)) continue;
         std::error_code statusError;
         const fs::file_status status = entry.status(statusError);
         if (statusError && statusError != std::errc::no_such_file_or_directory) {
@@ -120,14 +118,13 @@ std::vector<Job> ListJobs(const CLI::App& cmd, const BatchArgs& args) {
     const bool outExists = ::stat(args.outdir.c_str(), &outStat) == 0;
     const fs::path outdir(args.outdir);
     std::vector<Job> jobs;
-    auto add = [&](const fs::path& input, const fs::path& relative, std::string failure) {
-        jobs.push_back({input.string(), (outdir / OutputName(relative, args.format)).lexically_normal().string(),
-                        std::move(failure)});
+    auto add = [&](const fs::path& input, const fs::path& relative) {
+        jobs.push_back({input.string(), (outdir / OutputName(relative, args.format)).lexically_normal().string(), {}});
     };
     for (const std::string& input : args.inputs) {
         std::error_code ec;
         if (!fs::is_directory(input, ec)) {
-            add(input, fs::path(input).filename(), {});  // a missing file fails on its own
+            add(input, fs::path(input).filename());  // a missing file fails on its own
             continue;
         }
         const fs::path folder(input);
@@ -140,7 +137,7 @@ std::vector<Job> ListJobs(const CLI::App& cmd, const BatchArgs& args) {
         std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.path < b.path; });
         for (Found& f : found) {
             if (f.failure.empty())
-                add(f.path, f.path.lexically_relative(folder), {});
+                add(f.path, f.path.lexically_relative(folder));
             else
                 jobs.push_back({f.path.string(), {}, std::move(f.failure)});
         }

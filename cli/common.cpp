@@ -7,11 +7,11 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "cli/seams.h"
 #include "workspace/file_io.h"
 #include "workspace/io_error.h"
 #include "workspace/loader.h"
 #include "workspace/picture_formats.h"
-#include "cli/seams.h"
 
 namespace ravix::cli {
 namespace {
