@@ -1,6 +1,5 @@
 // ravix-cli batch: the steps of `run` over many pictures, side by side on
 // every core, each output written as `run` would write it.
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -22,6 +22,8 @@
 
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "cli/seams.h"
+#include "cli/signals.h"
 #include "cli/steps.h"
 #include "workspace/picture_formats.h"
 
@@ -46,43 +48,7 @@ struct BatchArgs {
 struct Job {
     std::string input;
     std::string output;
-};
-
-// ---- Signals: a flag the workers look at; a second signal ends at once.
-
-std::atomic<bool> stopRequested{false};
-volatile sig_atomic_t stopSignal = 0;
-
-extern "C" void OnStopSignal(int sig) {
-    if (stopSignal != 0) {
-        ::signal(sig, SIG_DFL);
-        ::raise(sig);
-        return;
-    }
-    stopSignal = sig;
-    stopRequested.store(true);
-}
-
-class StopSignals {
-public:
-    StopSignals() {
-        struct sigaction sa {};
-        sa.sa_handler = OnStopSignal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;  // the writers' system calls carry on
-        ::sigaction(SIGINT, &sa, &oldInt_);
-        ::sigaction(SIGTERM, &sa, &oldTerm_);
-    }
-    ~StopSignals() {
-        ::sigaction(SIGINT, &oldInt_, nullptr);
-        ::sigaction(SIGTERM, &oldTerm_, nullptr);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-private:
-    struct sigaction oldInt_ {};
-    struct sigaction oldTerm_ {};
+    std::string failure;  // found failed while listing: the message
 };
 
 // ---- The list of pictures.
@@ -103,13 +69,46 @@ bool IsPictureName(const fs::path& p) {
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // The output's name under OUTDIR. `same` keeps the name where it reads
-// back as what it holds: the kinds written in their format and raw dumps;
-// GIF, PPM and LOG pictures, written as raw bytes, become .raw.
+// back as what it holds: the kinds written in their format and raw dumps.
+// PPM and LOG pictures (always 320 x 200) are written as raw bytes and so
+// become .raw; a GIF, of any size, becomes .png.
 fs::path OutputName(fs::path relative, const std::string& format) {
     if (format != "same") return relative.replace_extension("." + format);
     const std::string name = relative.string();
     if (OutputKindOf(name) != PictureKind::Raw || InputKindOf(name) == PictureKind::Raw) return relative;
-    return relative.replace_extension(".raw");
+    return relative.replace_extension(InputKindOf(name) == PictureKind::Gif ? ".png" : ".raw");
+}
+
+// What a folder holds, sorted by path: pictures, and what could not be
+// looked at (a symbolic link loop, an unreadable sub-folder) with its
+// message. Sub-folders (never through a link) when `recursive`; the folder
+// `skip` (OUTDIR) is never entered.
+struct Found {
+    fs::path path;
+    std::string failure;
+};
+
+void ListFolder(const fs::path& folder, bool recursive, const struct stat* skip, std::vector<Found>& found) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
+        struct stat st {};
+        if (skip && ::stat(entry.path().c_str(), &st) == 0 && SameFile(st, *skip)) continue;
+        std::error_code statusError;
+        const fs::file_status status = entry.status(statusError);
+        if (statusError && statusError != std::errc::no_such_file_or_directory) {
+            // A link loop or a name that cannot be followed: listed, not fatal.
+            found.push_back({entry.path(), ShownPath(entry.path().string()) + ": " + statusError.message()});
+            continue;
+        }
+        if (fs::is_regular_file(status) && IsPictureName(entry.path())) {
+            found.push_back({entry.path(), {}});
+        } else if (recursive && fs::is_directory(status) && !entry.is_symlink(statusError)) {
+            ListFolder(entry.path(), recursive, skip, found);
+        }
+    }
+    if (ec) found.push_back({folder, ShownPath(folder.string()) + ": cannot read the folder: " + ec.message()});
 }
 
 // Files and folders in the order given; a folder's pictures sorted by
@@ -120,7 +119,7 @@ std::vector<Job> ListJobs(const CLI::App& cmd, const BatchArgs& args) {
     const fs::path outdir(args.outdir);
     std::vector<Job> jobs;
     auto add = [&](const fs::path& input, const fs::path& relative) {
-        jobs.push_back({input.string(), (outdir / OutputName(relative, args.format)).lexically_normal().string()});
+        jobs.push_back({input.string(), (outdir / OutputName(relative, args.format)).lexically_normal().string(), {}});
     };
     for (const std::string& input : args.inputs) {
         std::error_code ec;
@@ -128,27 +127,19 @@ std::vector<Job> ListJobs(const CLI::App& cmd, const BatchArgs& args) {
             add(input, fs::path(input).filename());  // a missing file fails on its own
             continue;
         }
-        std::vector<fs::path> found;
-        try {
-            const fs::path folder(input);
-            auto visit = [&](const fs::directory_entry& entry, auto& it) {
-                struct stat st {};
-                if (outExists && ::stat(entry.path().c_str(), &st) == 0 && SameFile(st, outStat)) {
-                    if constexpr (requires { it.disable_recursion_pending(); }) it.disable_recursion_pending();
-                    return;
-                }
-                if (entry.is_regular_file() && IsPictureName(entry.path())) found.push_back(entry.path());
-            };
-            if (args.recursive) {
-                for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it)
-                    visit(*it, it);
-            } else {
-                for (auto it = fs::directory_iterator(folder); it != fs::directory_iterator(); ++it) visit(*it, it);
-            }
-            std::sort(found.begin(), found.end());
-            for (const fs::path& p : found) add(p, p.lexically_relative(folder));
-        } catch (const fs::filesystem_error& e) {
-            throw CommandError(cmd, e.path1().string() + ": cannot read the folder: " + e.code().message());
+        const fs::path folder(input);
+        std::error_code openError;
+        fs::directory_iterator probe(folder, openError);
+        if (openError)
+            throw CommandError(cmd, ShownPath(input) + ": cannot read the folder: " + openError.message());
+        std::vector<Found> found;
+        ListFolder(folder, args.recursive, outExists ? &outStat : nullptr, found);
+        std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.path < b.path; });
+        for (Found& f : found) {
+            if (f.failure.empty())
+                add(f.path, f.path.lexically_relative(folder));
+            else
+                jobs.push_back({f.path.string(), {}, std::move(f.failure)});
         }
     }
     return jobs;
@@ -164,27 +155,46 @@ void CheckOutputs(const CLI::App& cmd, const std::vector<Job>& jobs) {
     }
     std::map<std::string, const std::string*> taken;
     for (const Job& job : jobs) {
+        if (!job.failure.empty()) continue;
         auto [it, fresh] = taken.emplace(job.output, &job.input);
         if (!fresh)
-            throw CommandError(cmd, job.output + ": both " + *it->second + " and " + job.input +
-                                        " would be written there; nothing was written");
+            throw CommandError(cmd, ShownPath(job.output) + ": both " + ShownPath(*it->second) + " and " +
+                                        ShownPath(job.input) + " would be written there; nothing was written");
         struct stat st {};
         if (::stat(job.output.c_str(), &st) != 0) continue;
         for (const auto& [inStat, inPath] : inputs)
             if (SameFile(st, inStat))
-                throw CommandError(cmd, job.output + ": the output would replace the input " + *inPath +
-                                            "; nothing was written");
+                throw CommandError(cmd, ShownPath(job.output) + ": the output would replace the input " +
+                                            ShownPath(*inPath) + "; nothing was written");
     }
 }
 
-void MakeFolders(const CLI::App& cmd, const std::string& outdir, const std::vector<Job>& jobs) {
+// Makes the output folders and clears them of the temporary files that
+// killed processes left there; returns them.
+std::set<fs::path> MakeFolders(const CLI::App& cmd, const std::string& outdir, const std::vector<Job>& jobs) {
     std::set<fs::path> folders{fs::path(outdir)};
-    for (const Job& job : jobs) folders.insert(fs::path(job.output).parent_path());
+    for (const Job& job : jobs)
+        if (job.failure.empty()) folders.insert(fs::path(job.output).parent_path());
     for (const fs::path& folder : folders) {
         std::error_code ec;
         fs::create_directories(folder, ec);
-        if (ec) throw CommandError(cmd, folder.string() + ": cannot make the folder: " + ec.message());
+        if (ec) throw CommandError(cmd, ShownPath(folder.string()) + ": cannot make the folder: " + ec.message());
+        RemoveStaleTemporaryFiles(folder.string());
     }
+    return folders;
+}
+
+// The outputs reach the disk: every file system that holds an output folder
+// is synchronised once. A failure is named by the folder.
+std::vector<std::string> SyncFolders(const std::set<fs::path>& folders) {
+    std::vector<std::string> failures;
+    std::set<dev_t> done;
+    for (const fs::path& folder : folders) {
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0 || !done.insert(st.st_dev).second) continue;
+        if (int err = SyncFileSystemOf(folder.string())) failures.push_back(CannotWriteText(folder.string(), err));
+    }
+    return failures;
 }
 
 // ---- The work.
@@ -198,28 +208,34 @@ struct Finished {
 };
 
 Finished Process(const CLI::App& cmd, const BatchArgs& args, const std::vector<Operation>& operations,
-                 const Job& job, std::size_t index, StepBuffers& buffers) {
+                 const Job& job, std::size_t index, StepBuffers& buffers, const WriteOptions& writeOptions) {
     auto failed = [&](std::string text) { return Finished{index, Outcome::Failed, std::move(text)}; };
+    if (!job.failure.empty()) return failed(job.failure);
+    const std::atomic<bool>& stop = GracefulStop::StopFlag();
     struct stat st {};
     if (args.skipExisting && ::stat(job.output.c_str(), &st) == 0) return {index, Outcome::Skipped, {}};
     try {
         Picture picture = LoadInput(cmd, job.input);
-        if (!ApplyOperations(picture, operations, buffers, &stopRequested) || stopRequested.load())
+        if (std::string refusal = OutputRefusal(job.output, picture); !refusal.empty()) return failed(refusal);
+        if (!ApplyOperations(picture, operations, buffers, &stop) || stop.load())
             return {index, Outcome::Dropped, {}};
         std::vector<std::uint8_t> bytes;
         try {
             bytes = EncodePicture(picture, OutputKindOf(job.output));
         } catch (const PictureFormatError& e) {
-            return failed(job.output + ": " + e.what());
+            return failed(ShownPath(job.output) + ": " + e.what());
         }
-        if (int err = WriteFileAtomically(job.output, bytes.data(), bytes.size()))
+        if (int err = WriteFileAtomically(job.output, bytes.data(), bytes.size(), writeOptions)) {
+            // Written off by a second signal: not a failure of the picture.
+            if (GracefulStop::StopNow()) return {index, Outcome::Dropped, {}};
             return failed(CannotWriteText(job.output, err));
+        }
     } catch (const CommandError& e) {
         return failed(e.what());
     } catch (const std::bad_alloc&) {
-        return failed(job.input + ": out of memory");
+        return failed(ShownPath(job.input) + ": out of memory");
     } catch (const std::exception& e) {
-        return failed(job.input + ": " + e.what());
+        return failed(ShownPath(job.input) + ": " + e.what());
     }
     return {index, Outcome::Done, {}};
 }
@@ -244,34 +260,73 @@ void DrawBar(std::size_t finished, std::size_t total, double seconds) {
                  std::string(kWidth - filled, '.').c_str(), finished, total, rate, left.c_str());
 }
 
+struct Tally {
+    std::size_t done = 0, skipped = 0, finished = 0;
+    std::vector<const Finished*> failures;  // in the order of the jobs
+};
+
+Tally Count(const std::vector<Finished>& results) {
+    Tally t;
+    for (const Finished& f : results) {
+        ++t.finished;
+        if (f.outcome == Outcome::Done) ++t.done;
+        if (f.outcome == Outcome::Skipped) ++t.skipped;
+        if (f.outcome == Outcome::Failed) t.failures.push_back(&f);
+    }
+    std::sort(t.failures.begin(), t.failures.end(),
+              [](const Finished* a, const Finished* b) { return a->job < b->job; });
+    return t;
+}
+
+// The summary line (unless quiet and not stopped by a signal), then the
+// failures; the exit status.
+int Summarise(const BatchArgs& args, const Tally& t, std::size_t total, double seconds, int sig,
+              const std::vector<std::string>& syncFailures) {
+    if (!args.quiet || sig) {
+        const std::size_t worked = t.done + t.failures.size();
+        const std::string head =
+            sig ? "interrupted after " + std::to_string(t.finished) + " of " + std::to_string(total) + ": " : "";
+        std::fprintf(stderr, "batch: %s%zu done, %zu skipped, %zu failed in %.1f s (%.1f pictures/s)\n",
+                     head.c_str(), t.done, t.skipped, t.failures.size(), seconds, seconds > 0 ? worked / seconds : 0.0);
+    }
+    for (const Finished* f : t.failures) std::fprintf(stderr, "failed %s\n", f->message.c_str());
+    for (const std::string& text : syncFailures) std::fprintf(stderr, "failed %s\n", text.c_str());
+    return sig ? 128 + sig : t.failures.empty() && syncFailures.empty() ? 0 : 1;
+}
+
 void Batch(const CLI::App& cmd, const BatchArgs& args) {
     const std::vector<Operation> operations = LoadOperations(cmd, args.stepOptions);
     const std::vector<Job> jobs = ListJobs(cmd, args);
     CheckOutputs(cmd, jobs);
-    MakeFolders(cmd, args.outdir, jobs);
+    const std::set<fs::path> folders = MakeFolders(cmd, args.outdir, jobs);
 
     const bool bar = !args.quiet && ::isatty(STDERR_FILENO);
     unsigned threads = args.jobs ? args.jobs : std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(jobs.size(), 1)));
 
-    stopRequested = false;
-    stopSignal = 0;
-    StopSignals signals;
+    // Each file is whole once renamed; the disk gets them all at the end.
+    WriteOptions writeOptions;
+    writeOptions.flush = false;
+    writeOptions.beforeRename = BeforeRenameHook();
+
+    GracefulStop signals;
+    const std::atomic<bool>& stop = GracefulStop::StopFlag();
     std::atomic<std::size_t> next{0};
     std::mutex mutex;
     std::condition_variable wake;
     std::vector<Finished> pending;
     unsigned running = threads;
     const Clock::time_point start = Clock::now();
+    auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
 
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < threads; ++t)
         workers.emplace_back([&] {
             StepBuffers buffers;
-            while (!stopRequested.load()) {
+            while (!stop.load()) {
                 const std::size_t i = next.fetch_add(1);
                 if (i >= jobs.size()) break;
-                Finished f = Process(cmd, args, operations, jobs[i], i, buffers);
+                Finished f = Process(cmd, args, operations, jobs[i], i, buffers, writeOptions);
                 std::lock_guard lock(mutex);
                 pending.push_back(std::move(f));
                 wake.notify_one();
@@ -282,8 +337,7 @@ void Batch(const CLI::App& cmd, const BatchArgs& args) {
         });
 
     // This thread alone writes to standard error while the workers run.
-    std::size_t done = 0, skipped = 0, finished = 0;
-    std::vector<const Finished*> failures;
+    std::size_t finished = 0;
     std::vector<Finished> results;
     results.reserve(jobs.size());
     Clock::time_point lastDraw{};
@@ -296,13 +350,17 @@ void Batch(const CLI::App& cmd, const BatchArgs& args) {
             batch.swap(pending);
             more = running != 0 || !batch.empty();
         }
+        if (GracefulStop::StopNow()) {
+            // A second signal: the pictures in hand are dropped, their
+            // temporary files are gone already; what is done is reported.
+            if (bar) std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
+            std::_Exit(Summarise(args, Count(results), jobs.size(), elapsed(), GracefulStop::StopSignal(), {}));
+        }
         bool cleared = false;
         for (Finished& f : batch) {
             if (f.outcome == Outcome::Dropped) continue;
             ++finished;
-            if (f.outcome == Outcome::Done) ++done;
-            if (f.outcome == Outcome::Skipped) ++skipped;
-            const std::string& path = jobs[f.job].input;
             const bool printLine = args.verbose || (bar && f.outcome == Outcome::Failed);
             if (printLine) {
                 if (bar && !cleared) {
@@ -312,7 +370,8 @@ void Batch(const CLI::App& cmd, const BatchArgs& args) {
                 if (f.outcome == Outcome::Failed)
                     std::fprintf(stderr, "failed %s\n", f.message.c_str());
                 else
-                    std::fprintf(stderr, "%s %s\n", f.outcome == Outcome::Done ? "ok" : "skipped", path.c_str());
+                    std::fprintf(stderr, "%s %s\n", f.outcome == Outcome::Done ? "ok" : "skipped",
+                                 ShownPath(jobs[f.job].input).c_str());
             }
             results.push_back(std::move(f));
         }
@@ -323,22 +382,10 @@ void Batch(const CLI::App& cmd, const BatchArgs& args) {
         }
     }
     for (std::thread& w : workers) w.join();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const std::vector<std::string> syncFailures = SyncFolders(folders);
+    const double seconds = elapsed();
     if (bar) std::fputs("\r\033[K", stderr);
-
-    for (const Finished& f : results)
-        if (f.outcome == Outcome::Failed) failures.push_back(&f);
-    std::sort(failures.begin(), failures.end(), [](const Finished* a, const Finished* b) { return a->job < b->job; });
-    const int sig = stopSignal;
-    if (!args.quiet || sig) {
-        const std::size_t worked = done + failures.size();
-        const std::string head =
-            sig ? "interrupted after " + std::to_string(finished) + " of " + std::to_string(jobs.size()) + ": " : "";
-        std::fprintf(stderr, "batch: %s%zu done, %zu skipped, %zu failed in %.1f s (%.1f pictures/s)\n",
-                     head.c_str(), done, skipped, failures.size(), seconds, seconds > 0 ? worked / seconds : 0.0);
-    }
-    for (const Finished* f : failures) std::fprintf(stderr, "failed %s\n", f->message.c_str());
-    SetExitStatus(sig ? 128 + sig : failures.empty() ? 0 : 1);
+    SetExitStatus(Summarise(args, Count(results), jobs.size(), seconds, GracefulStop::StopSignal(), syncFailures));
 }
 
 }  // namespace
@@ -361,7 +408,7 @@ void AddBatchCommand(CLI::App& app) {
         ->type_name("N")
         ->check(CLI::Range(1u, 4096u));
     cmd->add_option("--format", args->format,
-                    "The outputs' kind; same: the input's own where it is written, else raw")
+                    "The outputs' kind; same: the input's own where it is written, else raw (a GIF: png)")
         ->type_name("KIND")
         ->check(CLI::IsMember({"png", "tif", "pgm", "webp", "raw", "same"}));
     cmd->add_flag("--recursive", args->recursive, "Take the folders' sub-folders too, mirrored under OUTDIR");

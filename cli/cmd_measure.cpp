@@ -68,7 +68,7 @@ void AddInfo(CLI::App& app) {
             try {
                 const Picture picture = LoadInput(*cmd, path);
                 const Levels l = LevelsOf(picture);
-                Table{false}.Row(path, KindName(InputKindOf(path)), picture.width(), picture.height(), l.min, l.max,
+                Table{false}.Row(ShownPath(path), KindName(InputKindOf(path)), picture.width(), picture.height(), l.min, l.max,
                                  MeanText(l));
             } catch (const CommandError& e) {
                 failures += failures.empty() ? e.what() : std::string("\n") + e.what();

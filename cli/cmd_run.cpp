@@ -20,13 +20,14 @@ struct RunArgs {
 void Run(const CLI::App& cmd, const RunArgs& args) {
     const std::vector<Operation> operations = LoadOperations(cmd, args.stepOptions);
     Picture picture = LoadInput(cmd, args.input);
+    if (std::string refusal = OutputRefusal(args.output, picture); !refusal.empty()) throw CommandError(cmd, refusal);
     StepBuffers buffers;
     ApplyOperations(picture, operations, buffers);
     std::vector<std::uint8_t> bytes;
     try {
         bytes = EncodePicture(picture, OutputKindOf(args.output));
     } catch (const PictureFormatError& e) {
-        throw CommandError(cmd, args.output + ": " + e.what());
+        throw CommandError(cmd, ShownPath(args.output) + ": " + e.what());
     }
     WriteOutputs(cmd, {{args.output, bytes.data(), bytes.size()}});
 }

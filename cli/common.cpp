@@ -7,9 +7,11 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "cli/seams.h"
 #include "workspace/file_io.h"
 #include "workspace/io_error.h"
 #include "workspace/loader.h"
+#include "workspace/picture_formats.h"
 
 namespace ravix::cli {
 namespace {
@@ -72,21 +74,114 @@ Picture LoadInput(const CLI::App& command, const std::string& path) {
     try {
         load = ReadPictureFile(path);
     } catch (const IoError& e) {
-        throw CommandError(command, path + ": " + ErrorBoxText(e.what()));
+        throw CommandError(command, ShownPath(path) + ": " + ErrorBoxText(e.what()));
     }
     if (load.outcome != LoadOutcome::Loaded)
-        throw CommandError(command, path + ": " + (load.message.empty() ? MessageFor(load.outcome).text : load.message));
+        throw CommandError(command,
+                           ShownPath(path) + ": " + (load.message.empty() ? MessageFor(load.outcome).text : load.message));
     return std::move(load.picture);
 }
 
+std::string OutputRefusal(const std::string& path, const Picture& picture) {
+    // EncodePicture's own limit and words, checked before the passes.
+    constexpr int kWebpMaxSide = 16383;
+    if (OutputKindOf(path) != PictureKind::WebP ||
+        (picture.width() <= kWebpMaxSide && picture.height() <= kWebpMaxSide))
+        return {};
+    return ShownPath(path) + ": a WebP picture is at most 16383 x 16383 pixels; this one is " +
+           std::to_string(picture.width()) + " x " + std::to_string(picture.height());
+}
+
 std::string CannotWriteText(const std::string& path, int err) {
-    return path + ": cannot write: " + std::strerror(err);
+    return ShownPath(path) + ": cannot write: " + std::strerror(err);
 }
 
 void WriteOutputs(const CLI::App& command, const std::vector<FileOutput>& outputs) {
     std::size_t failed = 0;
-    if (int err = WriteFilesAtomically(outputs, &failed))
+    WriteOptions options;
+    options.removeStale = true;
+    options.beforeRename = BeforeRenameHook();
+    if (int err = WriteFilesAtomically(outputs, &failed, options))
         throw CommandError(command, CannotWriteText(outputs[failed].path, err));
+}
+
+namespace {
+
+// The length of the UTF-8 sequence at s[i] that is a printable character, or
+// 0: a stray byte, an overlong or surrogate form, or a C1 control (U+0080 to
+// U+009F, which some terminals obey).
+std::size_t PrintableSequenceAt(const std::string& s, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b = byte(i);
+    std::size_t n = 0;
+    unsigned long code = 0;
+    if (b >= 0xC2 && b <= 0xDF) n = 2, code = b & 0x1F;
+    else if (b >= 0xE0 && b <= 0xEF) n = 3, code = b & 0x0F;
+    else if (b >= 0xF0 && b <= 0xF4) n = 4, code = b & 0x07;
+    else return 0;
+    if (i + n > s.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        code = code << 6 | (byte(i + k) & 0x3F);
+    }
+    static const unsigned long kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kSmallest[n] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code <= 0x9F) return 0;
+    return n;
+}
+
+std::string Escaped(const std::string& text, bool keepLineBreaks, bool doubleBackslash) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            if (c == '\\' && doubleBackslash) out += '\\';
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        if (c == '\n' && keepLineBreaks) {
+            out += '\n';
+            ++i;
+            continue;
+        }
+        if (c >= 0x80) {
+            if (const std::size_t n = PrintableSequenceAt(text, i)) {
+                out.append(text, i, n);
+                i += n;
+                continue;
+            }
+        }
+        if (c >= '\a' && c <= '\r') {
+            out += '\\';
+            out += "abtnvfr"[c - '\a'];
+        } else {
+            char octal[5];
+            std::snprintf(octal, sizeof octal, "\\%03o", c);
+            out += octal;
+        }
+        ++i;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ShownPath(const std::string& path) { return Escaped(path, false, true); }
+
+void PrintMessage(const std::string& prefix, const std::string& text) {
+    // Paths in the text are escaped already; this catches any other text.
+    const std::string shown = Escaped(text, true, false);
+    std::string out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = shown.find('\n', start);
+        const std::string line = shown.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        out += prefix + ":" + (line.empty() ? "" : " " + line) + "\n";
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    std::fputs(out.c_str(), stderr);
 }
 
 }  // namespace ravix::cli

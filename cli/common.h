@@ -49,8 +49,14 @@ const CLI::Validator& NonEmptyPath();
 // error becomes a CommandError naming the file.
 Picture LoadInput(const CLI::App& command, const std::string& path);
 
-// Writes the outputs all or none (see WriteFilesAtomically); a failure
-// becomes a CommandError naming the output and the system's reason.
+// Why `path` cannot hold the picture, known before any pass runs (a WebP
+// over 16383 pixels a side), as a message naming the file; empty if it can.
+std::string OutputRefusal(const std::string& path, const Picture& picture);
+
+// Writes the outputs all or none (see WriteFilesAtomically), each flushed to
+// disk, after removing the temporary files gone processes left in their
+// folders; a failure becomes a CommandError naming the output and the
+// system's reason.
 void WriteOutputs(const CLI::App& command, const std::vector<FileOutput>& outputs);
 
 // Standard output, held until the end of the program so that a failed
@@ -62,5 +68,15 @@ int FlushAndCloseOut();
 
 // The same reason for the same failure in every command.
 std::string CannotWriteText(const std::string& path, int err);
+
+// A file name as every message and table shows it: control characters
+// (and what a terminal could take for one: C1 codes, bytes that are not
+// UTF-8) escaped as `ls -b` does (\t, \n, \033, ...), a backslash doubled,
+// so a name can neither colour the terminal nor add a field or a line.
+std::string ShownPath(const std::string& path);
+
+// Writes the message to standard error, every line of it after `prefix`
+// and ": ", control characters other than the line breaks escaped.
+void PrintMessage(const std::string& prefix, const std::string& text);
 
 }  // namespace ravix::cli

@@ -9,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "cli/signals.h"
 #include "runner/parallel.h"
 #include "workspace/version.h"
 
@@ -72,7 +73,7 @@ int Main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return UsageError(app, e);
     } catch (const cli::CommandError& e) {
-        std::fprintf(stderr, "ravix-cli %s: %s\n", e.command().c_str(), e.what());
+        cli::PrintMessage("ravix-cli " + e.command(), e.what());
         return kRuntimeFailure;
     }
     return cli::ExitStatus();
@@ -81,8 +82,12 @@ int Main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    cli::RemoveTemporaryFilesOnSignals();
     int status;
     try {
+        // Reads RAVIX_THREADS now, so a bad value is warned about whatever
+        // the command and the pictures' sizes.
+        ThreadCount();
         status = Main(argc, argv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ravix-cli: %s\n", e.what());

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "cli/common.h"
+#include "cli/seams.h"
 #include "runner/runner.h"
 #include "runner/script.h"
 #include "workspace/io_error.h"
@@ -45,7 +46,7 @@ void ReadScripts(const CLI::App& cmd, std::vector<Operation>& operations) {
         try {
             op.steps = ReadScriptSteps(op.scriptPath);
         } catch (const std::exception& e) {
-            throw CommandError(cmd, "script " + op.scriptPath + ": " + ErrorBoxText(e.what()));
+            throw CommandError(cmd, "script " + ShownPath(op.scriptPath) + ": " + ErrorBoxText(e.what()));
         }
     }
 }
@@ -85,6 +86,7 @@ bool ApplyOperations(Picture& picture, const std::vector<Operation>& operations,
         for (int pass = 0; pass < op.times; ++pass)
             for (std::uint16_t step : op.steps) {
                 if (stop && stop->load(std::memory_order_relaxed)) return false;
+                BeforePass();
                 if (step < kFilterCount) RunPass(CatalogueRow(step), picture, buffers.input, buffers.scratch);
             }
     return true;

@@ -39,6 +39,12 @@ trap 'rm -rf "$work"' EXIT
 cmp samples/GRAY2.PAL "$data/GRAY2.PAL" || fail "packaged palette differs"
 "$bin/ravix-cli" list | grep -q $'^0\tBlur\t' || fail "packaged ravix-cli list"
 
+# The hooks the tests stop ravix-cli with exist only in its test build: no
+# program or library of the package knows their variables.
+while IFS= read -r -d '' file; do
+  if strings -a "$file" | grep 'RAVIX_TEST_' >/dev/null; then fail "$file carries a test hook"; fi
+done < <(find "$root" -type f \( -perm -u+x -o -name '*.so*' \) -print0)
+
 # A filter run of the packaged program on a packaged sample gives the build
 # tree's result on the project's sample.
 # KesAlg and render also take the byte-table and histogram paths that are

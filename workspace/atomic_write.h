@@ -4,17 +4,37 @@
 // followed to the file they name, and anything that is not a regular file
 // (a device, a FIFO, an open descriptor such as /dev/stdout) is written in
 // place and never removed or replaced. A folder is refused (EISDIR).
+//
+// Temporary files are named `.ravix-<pid>-<n>.tmp`. Those of a process that
+// has gone (killed before it could clean up) are removed by a later writer
+// that asks for it.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace ravix {
 
+struct WriteOptions {
+    // Each file and its folder reach the disk before the call returns. A
+    // caller writing many files may turn this off and sync once at the end
+    // (SyncFileSystemOf); the renames still leave only whole files.
+    bool flush = true;
+    // Removes the temporary files of gone processes from the folder before
+    // writing into it. Off by default: a process of another machine or pid
+    // namespace writing into a shared folder looks gone from here.
+    bool removeStale = false;
+    // Called with the complete temporary file's path right before it takes
+    // the target's place.
+    std::function<void(const std::string&)> beforeRename;
+};
+
 // Writes `size` bytes to `path`. Returns 0 or the errno value of the step
 // that failed; on failure every path is as it was before the call.
-int WriteFileAtomically(const std::string& path, const void* data, std::size_t size);
+int WriteFileAtomically(const std::string& path, const void* data, std::size_t size,
+                        const WriteOptions& options = {});
 
 struct FileOutput {
     std::string path;
@@ -27,12 +47,20 @@ struct FileOutput {
 // a failure leaves every target as it was (short of a rename failing after
 // another has succeeded). Returns 0 or the errno value; `failed`, when
 // given, receives the index of the output that failed.
-int WriteFilesAtomically(const std::vector<FileOutput>& outputs, std::size_t* failed = nullptr);
+int WriteFilesAtomically(const std::vector<FileOutput>& outputs, std::size_t* failed = nullptr,
+                         const WriteOptions& options = {});
 
-// Tests stop the writer between the complete temporary file and its rename:
-// when this environment variable names a FIFO, the writer opens it for
-// writing, writes the temporary file's path and a new line, closes it, then
-// opens it for reading and waits for end of file before renaming.
-inline constexpr const char* kPauseBeforeRenameVariable = "RAVIX_TEST_PAUSE_BEFORE_RENAME";
+// For a process about to end on a signal: removes every temporary file this
+// process is writing, and makes every later write fail (EINTR) without
+// leaving one. Async-signal-safe.
+void AbandonTemporaryFiles() noexcept;
+
+// Removes from `folder` the temporary files whose process is gone; returns
+// how many.
+int RemoveStaleTemporaryFiles(const std::string& folder);
+
+// Brings everything written to the file system holding `folder` to the
+// disk (syncfs). 0 or the errno value.
+int SyncFileSystemOf(const std::string& folder);
 
 }  // namespace ravix

@@ -4,10 +4,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -132,6 +134,54 @@ TEST(AtomicWrite, SeveralFilesAllOrNone) {
               0);
     EXPECT_EQ(Text(dir.Path("a")), kNew);
     EXPECT_EQ(Text(dir.Path("b")), b);
+}
+
+// A process that is about to end on a signal drops its temporary files: the
+// one in hand is removed and no later write leaves one (it fails with
+// EINTR). Run in a child process, as the writer stays abandoned.
+TEST(AtomicWrite, AbandonedWritesLeaveNoTemporaryFile) {
+    TempDir dir;
+    dir.Write("a", "old a");
+    EXPECT_EXIT(
+        {
+            WriteOptions options;
+            bool gone = false;
+            options.beforeRename = [&](const std::string& temp) {
+                AbandonTemporaryFiles();
+                gone = !fs::exists(temp);
+            };
+            const int first = WriteFileAtomically(dir.Path("a"), kNew.data(), kNew.size(), options);
+            const int later = Write(dir.Path("b"));
+            const bool clean = gone && first == ENOENT && later == EINTR && Text(dir.Path("a")) == "old a" &&
+                               Entries(dir) == 1;
+            std::_Exit(clean ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Entries(dir), 1u);
+}
+
+// Only temporary files whose process is gone are stale: not those of a live
+// process, nor anything that merely looks like one.
+TEST(AtomicWrite, RemovesOnlyStaleTemporaryFiles) {
+    TempDir dir;
+    const pid_t child = ::fork();
+    if (child == 0) std::_Exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);  // gone, its pid free
+    const std::string dead = std::to_string(child), live = std::to_string(::getpid());
+    const std::string stale[] = {".ravix-" + dead + "-0.tmp", ".ravix-" + dead + "-123456.tmp"};
+    const std::string kept[] = {".ravix-" + live + "-0.tmp", ".ravix-1-0.tmp", ".ravix-" + dead + "-x.tmp",
+                                ".ravix-" + dead + ".tmp",   "ravix-" + dead + "-0.tmp", ".ravix-" + dead + "-0.tmp~",
+                                "picture.png"};
+    for (const std::string& name : stale) dir.Write(name, "partial");
+    for (const std::string& name : kept) dir.Write(name, "kept");
+    fs::create_directory(dir.Path(".ravix-" + dead + "-1.tmp"));  // not a file
+    fs::create_symlink("picture.png", dir.Path(".ravix-" + dead + "-2.tmp"));
+
+    EXPECT_EQ(RemoveStaleTemporaryFiles(dir.path()), 2);
+    for (const std::string& name : stale) EXPECT_FALSE(fs::exists(dir.Path(name))) << name;
+    for (const std::string& name : kept) EXPECT_EQ(Text(dir.Path(name)), "kept") << name;
+    EXPECT_EQ(Entries(dir), std::size(kept) + 2);
 }
 
 }  // namespace

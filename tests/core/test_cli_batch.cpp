@@ -3,7 +3,9 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,7 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include <vips/vips.h>
+
 #include "core/cli_process.h"
+#include "core/file_permissions.h"
 #include "core/temp_dir.h"
 
 namespace ravix {
@@ -47,9 +52,9 @@ protected:
     }
     Bytes Read(const std::string& name) const { return test::TempDir::Read(Path(name)); }
 
-    int Cli(const std::vector<std::string>& args) {
+    int Cli(const std::vector<std::string>& args, const test::CliOptions& options = {}) {
         process_ = std::make_unique<CliProcess>();
-        return test::RunCli(*process_, args);
+        return test::RunCli(*process_, args, options);
     }
     std::string Stderr() const { return process_->Stderr(); }
 
@@ -261,6 +266,199 @@ TEST_F(CliBatch, SignalsStopCleanly) {
                   std::string::npos)
             << p.Stderr();
     }
+}
+
+// A grey GIF made by the picture library: four levels in bands.
+Bytes Gif(int width, int height) {
+    Bytes grey(static_cast<std::size_t>(width) * height);
+    for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<std::uint8_t>(60 * (i % width * 4 / width));
+    VipsImage* image = vips_image_new_from_memory_copy(grey.data(), grey.size(), width, height, 1, VIPS_FORMAT_UCHAR);
+    void* buffer = nullptr;
+    std::size_t length = 0;
+    const int rc = image ? vips_gifsave_buffer(image, &buffer, &length, nullptr) : -1;
+    if (image) g_object_unref(image);
+    Bytes gif;
+    if (rc == 0) gif.assign(static_cast<std::uint8_t*>(buffer), static_cast<std::uint8_t*>(buffer) + length);
+    g_free(buffer);
+    return gif;
+}
+
+// `same` writes a GIF, of any size, as PNG: a name that reads back as what
+// it holds (a .raw of 64 x 48 would not read at all).
+TEST_F(CliBatch, GifBecomesPng) {
+    const Bytes gif = Gif(64, 48);
+    ASSERT_FALSE(gif.empty());
+    Write("in/g.gif", gif);
+    Write("in/h.GIF", gif);
+    ASSERT_EQ(Cli({"batch", Path("in"), "-o", Path("out"), "--filter", "Blur"}), 0) << Stderr();
+    ASSERT_EQ(Files("out"), (std::set<std::string>{"g.png", "h.png"}));
+    EXPECT_EQ(Read("out/g.png"), RunResult(Path("in/g.gif"), "g.png", {"--filter", "Blur"}));
+    ASSERT_EQ(Cli({"info", Path("out/h.png")}), 0) << Stderr();
+    EXPECT_TRUE(process_->Stdout().starts_with(Path("out/h.png") + "\tpng\t64\t48\t")) << process_->Stdout();
+}
+
+// A symbolic link loop, picture name or not, and a folder that cannot be
+// read are listed as failures; the other pictures are done.
+TEST_F(CliBatch, LinkLoopsAndUnreadableFoldersAreListed) {
+    Write("in/a.VGA", Vga(4));
+    Write("in/sub/b.VGA", Vga(6));
+    Write("in/locked/c.VGA", Vga(8));
+    fs::create_symlink("loop.png", Path("in/loop.png"));
+    fs::create_symlink("knot", Path("in/tangle"));
+    fs::create_symlink("tangle", Path("in/knot"));
+    // Run as nobody when root; everything but the locked folder open to it.
+    ::chmod(dir_.path().c_str(), 0777);
+    for (const char* folder : {"in", "in/sub"}) ::chmod(Path(folder).c_str(), 0777);
+    ::chmod(Path("in/locked").c_str(), 0);
+    auto looped = [&](const char* name) { return "failed " + Path(name) + ": Too many levels of symbolic links\n"; };
+    const std::string knot = looped("in/knot"), loop = looped("in/loop.png"), tangle = looped("in/tangle");
+    const std::string locked = "failed " + Path("in/locked") + ": cannot read the folder: Permission denied\n";
+    struct Case {
+        bool recursive;
+        std::set<std::string> outputs;
+        std::string failures;  // after the summary, in the order of the paths
+    };
+    const Case cases[] = {
+        {false, {"a.VGA"}, knot + loop + tangle},
+        {true, {"a.VGA", "sub/b.VGA"}, knot + locked + loop + tangle},
+    };
+    bool ran = false;
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"batch", Path("in"), "-o", Path("out"), "--filter", "Blur"};
+        if (c.recursive) args.push_back("--recursive");
+        fs::remove_all(Path("out"));
+        test::CliOptions options;
+        options.asNobody = true;
+        // Not root: the folder's mode holds anyway; root: the program runs as nobody.
+        const int status = Cli(args, options);
+        ran = true;
+        EXPECT_EQ(status, 1) << Stderr();
+        EXPECT_EQ(Files("out"), c.outputs);
+        const std::string counts = std::to_string(c.outputs.size()) + " done, 0 skipped, " +
+                                   std::to_string(std::count(c.failures.begin(), c.failures.end(), '\n')) +
+                                   " failed in ";
+        EXPECT_NE(Stderr().find(counts), std::string::npos) << Stderr();
+        EXPECT_TRUE(Stderr().ends_with(c.failures)) << Stderr();
+    }
+    ::chmod(Path("in/locked").c_str(), 0755);
+    EXPECT_TRUE(ran);
+}
+
+// ---- Signals and temporary files (the test build, stopped before a rename).
+
+class CliBatchStops : public CliBatch {
+protected:
+    // Three pictures; the first one's result.
+    Bytes MakeThree() {
+        for (const char* name : {"in/p0.VGA", "in/p1.VGA", "in/p2.VGA"}) Write(name, Vga(9));
+        return RunResult(Path("in/p0.VGA"), "p0.VGA", {"--filter", "Blur"});
+    }
+    std::vector<std::string> BatchArgs(std::vector<std::string> more = {}) const {
+        std::vector<std::string> args = {"batch", Path("in"), "-o", Path("out"), "-j", "1", "--filter", "Blur"};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+};
+
+// A first SIGINT or SIGTERM lets the picture in hand finish; a second one
+// (as `timeout` sends) ends the batch at once, without its temporary file
+// and still with the summary.
+TEST_F(CliBatchStops, SecondSignalEndsAtOnceAndCleanly) {
+    const Bytes expected = MakeThree();
+    struct Case {
+        int first, second;  // second 0: the writer is let go instead
+        int status;
+        std::set<std::string> outputs;
+    };
+    const Case cases[] = {
+        {SIGTERM, SIGTERM, 143, {}},
+        {SIGINT, SIGINT, 130, {}},
+        {SIGTERM, SIGINT, 143, {}},
+        {SIGINT, 0, 130, {"p0.VGA"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " " + std::to_string(c.second));
+        fs::remove_all(Path("out"));
+        test::RenamePause pause;
+        CliProcess p;
+        p.Start(BatchArgs(), pause.Options());
+        const std::string temp = pause.Await();
+        ASSERT_FALSE(temp.empty()) << "the writer never paused";
+        ASSERT_TRUE(fs::exists(temp));
+        ASSERT_TRUE(p.SignalAndAwaitDelivery(c.first));
+        if (c.second)
+            p.Signal(c.second);
+        else
+            ASSERT_TRUE(pause.Release());
+        EXPECT_EQ(p.Wait(), c.status) << p.Stderr();
+        EXPECT_EQ(Files("out"), c.outputs);  // no temporary file among them
+        for (const std::string& name : c.outputs) EXPECT_EQ(Read("out/" + name), expected);
+        const std::string n = std::to_string(c.outputs.size());
+        EXPECT_NE(p.Stderr().find("batch: interrupted after " + n + " of 3: " + n + " done, 0 skipped, 0 failed in "),
+                  std::string::npos)
+            << p.Stderr();
+    }
+}
+
+// What a killed writer leaves is removed by the next batch into the folder
+// (or the next run to the same target): temporary files of processes that
+// are gone. Those of live processes stay.
+TEST_F(CliBatchStops, StaleTemporaryFilesAreRemoved) {
+    const Bytes expected = MakeThree();
+    const std::string live = ".ravix-" + std::to_string(::getpid()) + "-7.tmp";
+    struct Case {
+        std::vector<std::string> args;
+        std::set<std::string> outputs;
+    };
+    const Case cases[] = {
+        {BatchArgs({"--skip-existing"}), {"p0.VGA", "p1.VGA", "p2.VGA"}},
+        {{"run", Path("in/p0.VGA"), "-o", Path("out/p0.VGA"), "--filter", "Blur"}, {"p0.VGA"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        fs::remove_all(Path("out"));
+        fs::create_directories(Path("out"));
+        Write("out/" + live, Bytes{1});
+        test::RenamePause pause;
+        CliProcess killed;
+        killed.Start(c.args, pause.Options());
+        const std::string temp = pause.Await();
+        ASSERT_FALSE(temp.empty()) << "the writer never paused";
+        killed.Kill();
+        EXPECT_EQ(killed.Wait(), 128 + SIGKILL);
+        ASSERT_TRUE(fs::exists(temp));
+
+        ASSERT_EQ(Cli(c.args), 0) << Stderr();
+        std::set<std::string> want = c.outputs;
+        want.insert(live);
+        EXPECT_EQ(Files("out"), want);
+        EXPECT_EQ(Read("out/p0.VGA"), expected);
+    }
+}
+
+// batch makes its outputs durable once, before the summary: one syncfs
+// instead of two fsync calls a picture. run flushes its file and folder.
+TEST_F(CliBatch, BatchSyncsOnceRunFlushesEachFile) {
+    Write("in/a.VGA", Vga(1));
+    Write("in/sub/b.VGA", Vga(2));
+    Write("in/sub/c.pgm", Pgm(20, 20, 3));
+    test::CliOptions options;
+    options.env = {{"LD_PRELOAD", RAVIX_SYNC_LOG_PRELOAD}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    struct Case {
+        std::vector<std::string> args;
+        std::string stderrPattern;
+    };
+    const Case cases[] = {
+        {{"batch", Path("in"), "-o", Path("out"), "--recursive", "--filter", "Blur"},
+         R"(\[syncfs\]\nbatch: 3 done, 0 skipped, 0 failed in [^\n]*\n)"},
+        {{"batch", Path("in"), "-o", Path("out2"), "--filter", "Blur", "--quiet"}, R"(\[syncfs\]\n)"},
+        {{"run", Path("in/a.VGA"), "-o", Path("run.VGA"), "--filter", "Blur"}, R"(\[fsync\]\n\[fsync\]\n)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Cli(c.args, options), 0) << Stderr();
+        EXPECT_TRUE(std::regex_match(Stderr(), std::regex(c.stderrPattern))) << Stderr();
+    }
+    EXPECT_EQ(Read("out/sub/b.VGA"), RunResult(Path("in/sub/b.VGA"), "b.VGA", {"--filter", "Blur"}));
 }
 
 }  // namespace

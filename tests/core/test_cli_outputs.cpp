@@ -17,7 +17,6 @@
 
 #include "core/cli_process.h"
 #include "core/temp_dir.h"
-#include "workspace/atomic_write.h"
 #include "workspace/file_io.h"
 
 namespace ravix {
@@ -202,37 +201,6 @@ TEST(CliOutputs, FailedWritesKeepEveryPathDevicesAreWrittenInPlace) {
     }
 }
 
-// Reads the line the writer sends when it stops before a rename; empty when
-// it does not arrive in time.
-std::string AwaitPause(int fifo) {
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        char buf[512];
-        const ssize_t n = ::read(fifo, buf, sizeof buf);
-        if (n > 0) line.append(buf, static_cast<std::size_t>(n));
-        if (!line.empty() && line.back() == '\n') {
-            line.pop_back();
-            return line;
-        }
-        if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return {};
-}
-
-// Opens the FIFO for writing once the paused writer listens, and closes it
-// again, which lets the writer go on; false when it never listens. Never
-// blocks: a writer that died would otherwise hang the test.
-bool LetGo(const std::string& fifo) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        UniqueFd w(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
-        if (w) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
-
 // Killed between the complete temporary file and the rename, the target is
 // the old file; let go, it is the new one. Never anything in between.
 TEST(CliOutputs, KillDuringTheWriteLeavesOldOrNew) {
@@ -253,19 +221,13 @@ TEST(CliOutputs, KillDuringTheWriteLeavesOldOrNew) {
             SCOPED_TRACE(c.args[0] + (kill ? " killed" : " let go"));
             CaseFolder f;
             const std::set<std::string> before = f.Names();
-            TempDir control;
-            const std::string fifoPath = control.Path("pause");
-            ASSERT_EQ(::mkfifo(fifoPath.c_str(), 0600), 0);
-            UniqueFd reader(::open(fifoPath.c_str(), O_RDONLY | O_NONBLOCK));
-            ASSERT_TRUE(reader);
+            test::RenamePause pause;
+            ASSERT_TRUE(pause.ready());
 
             CliProcess p;
-            CliOptions options;
-            options.envName = kPauseBeforeRenameVariable;
-            options.envValue = fifoPath;
-            p.Start(f.Args(c.args), options);
+            p.Start(f.Args(c.args), pause.Options());
 
-            const std::string temp = AwaitPause(reader.get());
+            const std::string temp = pause.Await();
             ASSERT_FALSE(temp.empty()) << "the writer never paused";
             EXPECT_EQ(fs::path(temp).parent_path(), fs::path(f.dir.path()));  // beside the target
             EXPECT_EQ(TempDir::Read(temp), *c.result);                         // complete and flushed
@@ -277,15 +239,11 @@ TEST(CliOutputs, KillDuringTheWriteLeavesOldOrNew) {
                 EXPECT_FALSE(fs::exists(f.dir.Path("g.raw")));
                 continue;
             }
-            for (int pause = 0; pause < c.pauses; ++pause) {
-                if (pause > 0) {
-                    ASSERT_FALSE(AwaitPause(reader.get()).empty());
+            for (int stop = 0; stop < c.pauses; ++stop) {
+                if (stop > 0) {
+                    ASSERT_FALSE(pause.Await().empty());
                 }
-                // Our own reader would let a writer open at once: close it,
-                // let go of the writer, then listen again.
-                reader.close();
-                ASSERT_TRUE(LetGo(fifoPath)) << "the writer never listened";
-                reader = UniqueFd(::open(fifoPath.c_str(), O_RDONLY | O_NONBLOCK));
+                ASSERT_TRUE(pause.Release()) << "the writer never listened";
             }
             EXPECT_EQ(p.Wait(), 0) << p.Stderr();
             EXPECT_EQ(TempDir::Read(f.dir.Path(c.target)), *c.result);
@@ -294,6 +252,43 @@ TEST(CliOutputs, KillDuringTheWriteLeavesOldOrNew) {
             EXPECT_EQ(f.Names(), after);
         }
     }
+}
+
+// A signal that ends `run` while it holds a complete temporary file (as it
+// does during a long write) removes the file; the target stays as it was.
+TEST(CliOutputs, SignalsRemoveTheTemporaryFile) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGALRM}) {
+        SCOPED_TRACE(sig);
+        CaseFolder f;
+        const std::set<std::string> before = f.Names();
+        test::RenamePause pause;
+        CliProcess p;
+        p.Start(f.Args({"run", "@in.VGA", "-o", "@out.raw", "--filter", "Darken"}), pause.Options());
+        const std::string temp = pause.Await();
+        ASSERT_FALSE(temp.empty()) << "the writer never paused";
+        p.Signal(sig);
+        EXPECT_EQ(p.Wait(), 128 + sig);
+        EXPECT_EQ(TempDir::Read(f.dir.Path("out.raw")), kOld);
+        EXPECT_EQ(f.Names(), before);
+    }
+}
+
+// The shipped program has no test hooks: the variable that stops the test
+// build before a rename means nothing to it, so it cannot be turned on a
+// file of the user's.
+TEST(CliOutputs, ShippedProgramIgnoresTheTestHooks) {
+    CaseFolder f;
+    f.dir.Write("victim.txt", kOld);
+    CliProcess p;
+    CliOptions options;
+    options.envName = kPauseBeforeRenameVariable;
+    options.envValue = f.dir.Path("victim.txt");
+    options.env = {{kPassLogVariable, f.dir.Path("passes")}};
+    ASSERT_EQ(test::RunCli(p, f.Args({"run", "@in.VGA", "-o", "@new.raw", "--filter", "Darken"}), options), 0)
+        << p.Stderr();
+    EXPECT_EQ(TempDir::Read(f.dir.Path("victim.txt")), kOld);
+    EXPECT_FALSE(fs::exists(f.dir.Path("passes")));
+    EXPECT_EQ(TempDir::Read(f.dir.Path("new.raw")), MakeReference().run);
 }
 
 }  // namespace
