@@ -81,7 +81,7 @@ void LoadPalette(const CLI::App& cmd, Workspace& ws, const std::string& path) {
     try {
         LoadGreyLut(ws, path.c_str());
     } catch (const IoError& e) {
-        throw CommandError(cmd, path + ": " + ErrorBoxText(e.what()));
+        throw CommandError(cmd, ShownPath(path) + ": " + ErrorBoxText(e.what()));
     }
 }
 
@@ -105,7 +105,7 @@ void Render(const CLI::App& cmd, const RenderArgs& a) {
     // The line's numbers are the window's, which shows only 320 x 200 pictures
     // one to one; `profile` takes picture points at any size.
     if (!a.line.empty() && (ws.LoadedPicture.width() != kWidth || ws.LoadedPicture.height() != kHeight))
-        throw CommandError(cmd, a.input + ": --line needs a 320 x 200 picture (this one is " +
+        throw CommandError(cmd, ShownPath(a.input) + ": --line needs a 320 x 200 picture (this one is " +
                                     std::to_string(ws.LoadedPicture.width()) + " x " +
                                     std::to_string(ws.LoadedPicture.height()) + "); use ravix-cli profile");
     ResetPicture(ws);

@@ -83,13 +83,8 @@ Picture LoadInput(const CLI::App& command, const std::string& path) {
 }
 
 std::string OutputRefusal(const std::string& path, const Picture& picture) {
-    // EncodePicture's own limit and words, checked before the passes.
-    constexpr int kWebpMaxSide = 16383;
-    if (OutputKindOf(path) != PictureKind::WebP ||
-        (picture.width() <= kWebpMaxSide && picture.height() <= kWebpMaxSide))
-        return {};
-    return ShownPath(path) + ": a WebP picture is at most 16383 x 16383 pixels; this one is " +
-           std::to_string(picture.width()) + " x " + std::to_string(picture.height());
+    const auto problem = EncodeSizeProblem(OutputKindOf(path), picture.width(), picture.height());
+    return problem ? ShownPath(path) + ": " + *problem : std::string();
 }
 
 std::string CannotWriteText(const std::string& path, int err) {

@@ -211,6 +211,13 @@ Picture ReadLibraryPicture(const std::string& path) {
     return picture;
 }
 
+std::optional<std::string> EncodeSizeProblem(PictureKind kind, int width, int height) {
+    constexpr int kWebpMaxSide = 16383;
+    if (kind != PictureKind::WebP || (width <= kWebpMaxSide && height <= kWebpMaxSide)) return std::nullopt;
+    return "a WebP picture is at most 16383 x 16383 pixels; this one is " + std::to_string(width) + " x " +
+           std::to_string(height);
+}
+
 std::vector<std::uint8_t> EncodePicture(const Picture& picture, PictureKind kind) {
     switch (kind) {
         case PictureKind::Pgm: {
@@ -222,9 +229,7 @@ std::vector<std::uint8_t> EncodePicture(const Picture& picture, PictureKind kind
             return out;
         }
         case PictureKind::WebP:
-            if (picture.width() > 16383 || picture.height() > 16383)
-                Refuse("a WebP picture is at most 16383 x 16383 pixels; this one is " + std::to_string(picture.width()) +
-                       " x " + std::to_string(picture.height()));
+            if (auto problem = EncodeSizeProblem(kind, picture.width(), picture.height())) Refuse(*problem);
             [[fallthrough]];
         case PictureKind::Png:
         case PictureKind::Tiff:

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ Picture DecodeLibraryPicture(const std::uint8_t* data, std::size_t size, Picture
 // kind. The same picture always gives the same bytes. Throws
 // PictureFormatError when the format cannot hold the picture.
 std::vector<std::uint8_t> EncodePicture(const Picture& picture, PictureKind kind);
+// Why a picture of this size cannot be written as `kind` (a WebP side over
+// 16383 pixels), so callers can say so before any work; empty if it can.
+std::optional<std::string> EncodeSizeProblem(PictureKind kind, int width, int height);
 // An 8-bit RGB PNG of interleaved rows, top row first, without metadata.
 std::vector<std::uint8_t> EncodeRgbPng(int width, int height, const std::uint8_t* rgb);
 // The same for a frame of packed 5-bit channels (red in bits 10..14, green
