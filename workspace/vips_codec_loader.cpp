@@ -33,7 +33,8 @@ std::vector<std::string> ModuleCandidates() {
         if (!self.empty()) folders.push_back(FolderOf(self));
     }
     const std::string program = RealPath("/proc/self/exe");
-    if (!program.empty()) folders.push_back(FolderOf(program));
+    if (!program.empty() && (folders.empty() || folders.front() != FolderOf(program)))
+        folders.push_back(FolderOf(program));
     std::vector<std::string> candidates;
     for (const std::string& folder : folders) {
         candidates.push_back(folder + "/" RAVIX_VIPS_MODULE_FROM_PROGRAM "/" RAVIX_VIPS_MODULE_NAME);
