@@ -59,7 +59,7 @@ cmp "$work/reference.raw" "$work/packaged.raw" || fail "packaged ravix-cli compu
 
 # The picture library's formats come from the packaged module, found beside the program.
 "$dir/cli/ravix-cli" run samples/PORTRAIT.VGA -o "$work/portrait.png"
-loads=$(LD_DEBUG=files "$bin/ravix-cli" run "$work/portrait.png" -o "$work/packaged.pgm" 2>&1 >/dev/null | grep -o 'file=[^ ]*ravix-vips.so' | head -n 1)
+loads=$(LD_DEBUG=files "$bin/ravix-cli" run "$work/portrait.png" -o "$work/packaged.pgm" 2>&1 >/dev/null | grep -o 'file=[^ ]*ravix-formats.so' | head -n 1)
 [[ "$loads" == "file=$(realpath "$root")/"* ]] \
   || fail "packaged ravix-cli does not load its own picture library module: '$loads'"
 

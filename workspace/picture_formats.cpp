@@ -14,7 +14,7 @@
 #include "workspace/io_error.h"
 #include "workspace/loader.h"
 #include "workspace/picture_input.h"
-#include "workspace/vips_codec.h"
+#include "workspace/library_formats.h"
 
 namespace ravix {
 namespace {
@@ -154,7 +154,7 @@ UniqueFd OpenPictureFile(const std::string& path, PictureKind kind, long long& s
 Picture Decode(Input& in, PictureKind kind) {
     switch (kind) {
         case PictureKind::Pgm: return DecodePgm(in);
-        default: return Vips().decode(in, kind);
+        default: return FormatsModule().decode(in, kind);
     }
 }
 
@@ -234,18 +234,18 @@ std::vector<std::uint8_t> EncodePicture(const Picture& picture, PictureKind kind
         case PictureKind::Png:
         case PictureKind::Tiff:
         case PictureKind::Jpeg:
-            return Vips().encode(picture.data(), picture.width(), picture.height(), 1, kind);
+            return FormatsModule().encode(picture.data(), picture.width(), picture.height(), 1, kind);
         default:
             return std::vector<std::uint8_t>(picture.begin(), picture.end());
     }
 }
 
 std::vector<std::uint8_t> EncodeRgbPng(int width, int height, const std::uint8_t* rgb) {
-    return Vips().encode(rgb, width, height, 3, PictureKind::Png);
+    return FormatsModule().encode(rgb, width, height, 3, PictureKind::Png);
 }
 
 std::vector<std::uint8_t> EncodeRgb555Png(int width, int height, const std::uint16_t* frame) {
-    return Vips().encodeRgb555Png(width, height, frame);
+    return FormatsModule().encodeRgb555Png(width, height, frame);
 }
 
 }  // namespace ravix

@@ -1,5 +1,5 @@
 // What the readers of picture_formats.cpp and of the library-backed
-// module (vips_codec.cpp) share: the bytes of a picture, the memory a decode
+// module (library_formats.cpp) share: the bytes of a picture, the memory a decode
 // may take, and the first checks of a file's kind.
 #pragma once
 

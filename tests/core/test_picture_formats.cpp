@@ -765,7 +765,7 @@ TEST_F(PictureFormats, HeadersThatPromiseTooMuch) {
         vp8l += 8 + (webp[vp8l + 4] | (webp[vp8l + 5] << 8) | (webp[vp8l + 6] << 16));
     ASSERT_LT(vp8l + 13, webp.size());
     // 14 bits of width - 1, then 14 of height - 1, after the signature byte.
-    const std::uint32_t sizes = 16382u | (16382u << 14) | (std::uint32_t{webp[vp8l + 12] & 0xF0} << 24);
+    const std::uint32_t sizes = 16382u | (16382u << 14) | (static_cast<std::uint32_t>(webp[vp8l + 12] & 0xF0) << 24);
     for (int i = 0; i < 4; ++i) webp[vp8l + 9 + i] = static_cast<std::uint8_t>(sizes >> (8 * i));
     if (std::memcmp(&webp[12], "VP8X", 4) == 0)  // the canvas too: 24 bits each of width - 1 and height - 1
         for (int i = 0; i < 3; ++i) webp[24 + i] = webp[27 + i] = static_cast<std::uint8_t>(16382 >> (8 * i));

@@ -1,7 +1,7 @@
 // The formats read and written through libraries (GIF, PNG, TIFF, JPEG,
-// WebP), built as the module that vips_codec_loader.cpp loads at first use
-// (see vips_codec.h).
-#include "workspace/vips_codec.h"
+// WebP), built as the module that library_formats_loader.cpp loads at first use
+// (see library_formats.h).
+#include "workspace/library_formats.h"
 
 #include <fcntl.h>
 #include <gif_lib.h>
@@ -926,7 +926,7 @@ Picture DecodeInModule(Input& in, PictureKind kind) {
 }  // namespace
 }  // namespace ravix
 
-extern "C" __attribute__((visibility("default"))) const ravix::VipsCodec* ravix_vips_codec_v1() {
-    static const ravix::VipsCodec codec{ravix::DecodeInModule, ravix::SaveWithVips, ravix::SaveRgb555Png};
+extern "C" __attribute__((visibility("default"))) const ravix::LibraryFormats* ravix_library_formats_v1() {
+    static const ravix::LibraryFormats codec{ravix::DecodeInModule, ravix::SaveWithVips, ravix::SaveRgb555Png};
     return &codec;
 }

@@ -2,7 +2,8 @@
 // giflib, libjpeg, libtiff: PNG, JPEG, TIFF, WebP, GIF) live in a module of
 // their own, loaded when the first such picture is read or written: libvips
 // brings about a hundred shared libraries, and a program that only lists
-// filters or works on PGM and the classic kinds should not pay for loading them at every start.
+// filters or works on PGM and the classic kinds should not pay for loading
+// them at every start.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +20,7 @@ class Input;
 namespace ravix {
 
 // What the module does; errors are thrown as PictureFormatError.
-struct VipsCodec {
+struct LibraryFormats {
     Picture (*decode)(formats::Input& in, PictureKind kind);
     // A uchar picture of `bands` interleaved bands (1 grey, 3 RGB) as a file
     // of `kind`, without metadata.
@@ -30,10 +31,10 @@ struct VipsCodec {
 
 // The module, loaded once on first use from whichever thread comes first.
 // Throws PictureFormatError when it cannot be found or loaded.
-const VipsCodec& Vips();
+const LibraryFormats& FormatsModule();
 
 }  // namespace ravix
 
-// The module's one entry. The suffix changes with VipsCodec, so a module
+// The module's one entry. The suffix changes with LibraryFormats, so a module
 // of another build is refused rather than called wrongly.
-extern "C" const ravix::VipsCodec* ravix_vips_codec_v1();
+extern "C" const ravix::LibraryFormats* ravix_library_formats_v1();

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "workspace/vips_codec.h"
+#include "workspace/library_formats.h"
 
 namespace ravix {
 namespace {
 
-#ifndef RAVIX_VIPS_BUILT_IN
+#ifndef RAVIX_FORMATS_BUILT_IN
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
@@ -28,7 +28,7 @@ std::vector<std::string> ModuleCandidates() {
     std::vector<std::string> folders;
     Dl_info info{};
     // The object holding this code: the program, or the Python module.
-    if (::dladdr(reinterpret_cast<void*>(&Vips), &info) && info.dli_fname) {
+    if (::dladdr(reinterpret_cast<void*>(&FormatsModule), &info) && info.dli_fname) {
         const std::string self = RealPath(info.dli_fname);
         if (!self.empty()) folders.push_back(FolderOf(self));
     }
@@ -37,17 +37,17 @@ std::vector<std::string> ModuleCandidates() {
         folders.push_back(FolderOf(program));
     std::vector<std::string> candidates;
     for (const std::string& folder : folders) {
-        candidates.push_back(folder + "/" RAVIX_VIPS_MODULE_FROM_PROGRAM "/" RAVIX_VIPS_MODULE_NAME);
-#ifdef RAVIX_VIPS_MODULE_FROM_PYTHON
-        candidates.push_back(folder + "/" RAVIX_VIPS_MODULE_FROM_PYTHON "/" RAVIX_VIPS_MODULE_NAME);
+        candidates.push_back(folder + "/" RAVIX_FORMATS_MODULE_FROM_PROGRAM "/" RAVIX_FORMATS_MODULE_NAME);
+#ifdef RAVIX_FORMATS_MODULE_FROM_PYTHON
+        candidates.push_back(folder + "/" RAVIX_FORMATS_MODULE_FROM_PYTHON "/" RAVIX_FORMATS_MODULE_NAME);
 #endif
     }
-    candidates.push_back(RAVIX_VIPS_MODULE_BUILD_PATH);
+    candidates.push_back(RAVIX_FORMATS_MODULE_BUILD_PATH);
     return candidates;
 }
 
 struct Loaded {
-    const VipsCodec* codec = nullptr;
+    const LibraryFormats* codec = nullptr;
     std::string problem;
 };
 
@@ -61,7 +61,7 @@ Loaded LoadModule() {
             if (::access(path.c_str(), F_OK) == 0 && loaded.problem.empty()) loaded.problem = ::dlerror();
             continue;
         }
-        auto entry = reinterpret_cast<const VipsCodec* (*)()>(::dlsym(handle, "ravix_vips_codec_v1"));
+        auto entry = reinterpret_cast<const LibraryFormats* (*)()>(::dlsym(handle, "ravix_library_formats_v1"));
         if (entry) {
             loaded.codec = entry();
             return loaded;  // kept loaded for the life of the process
@@ -69,16 +69,16 @@ Loaded LoadModule() {
         if (loaded.problem.empty()) loaded.problem = path + " is a module of another build";
         ::dlclose(handle);
     }
-    if (loaded.problem.empty()) loaded.problem = RAVIX_VIPS_MODULE_NAME " was not found next to the program";
+    if (loaded.problem.empty()) loaded.problem = RAVIX_FORMATS_MODULE_NAME " was not found next to the program";
     return loaded;
 }
 #endif
 
 }  // namespace
 
-const VipsCodec& Vips() {
-#ifdef RAVIX_VIPS_BUILT_IN
-    return *ravix_vips_codec_v1();
+const LibraryFormats& FormatsModule() {
+#ifdef RAVIX_FORMATS_BUILT_IN
+    return *ravix_library_formats_v1();
 #else
     static const Loaded loaded = LoadModule();
     if (!loaded.codec) throw PictureFormatError("the picture library module cannot be loaded: " + loaded.problem);
