@@ -1,6 +1,6 @@
 #include "app/hit_test.h"
 
-#include "workspace/workspace.h"
+#include "core/workbench/workspace.h"
 
 namespace ravix::gui {
 

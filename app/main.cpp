@@ -6,7 +6,7 @@
 #include "app/aboutform.h"
 #include "app/mainform.h"
 #include "app/progressform.h"
-#include "workspace/version.h"
+#include "core/version.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -35,11 +35,11 @@
 #include "app/settings.h"
 #include "app/skin.h"
 #include "app/ui_seams.h"
-#include "runner/catalogue.h"
-#include "runner/script.h"
-#include "workspace/io_error.h"
-#include "workspace/line_tool.h"
-#include "workspace/loader.h"
+#include "core/engine/catalogue.h"
+#include "core/engine/script.h"
+#include "core/files/io_error.h"
+#include "core/workbench/line_tool.h"
+#include "core/files/loader.h"
 
 using namespace ravix;
 using namespace ravix::gui;

@@ -63,9 +63,9 @@
 #include <memory>
 
 #include "app/ui_seams.h"
-#include "runner/runner.h"
-#include "runner/undo_history.h"
-#include "workspace/workspace.h"
+#include "core/workbench/runner.h"
+#include "core/workbench/undo_history.h"
+#include "core/workbench/workspace.h"
 
 class QCheckBox;
 class QFrame;

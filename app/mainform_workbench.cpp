@@ -14,10 +14,10 @@
 #include "app/settings.h"
 #include "app/ui_seams.h"
 #include "app/zoom_window.h"
-#include "workspace/io_error.h"
-#include "workspace/line_tool.h"
-#include "workspace/picture_formats.h"
-#include "workspace/save_file.h"
+#include "core/files/io_error.h"
+#include "core/workbench/line_tool.h"
+#include "core/files/picture_formats.h"
+#include "core/workbench/save_file.h"
 
 using namespace ravix;
 using namespace ravix::gui;

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "workspace/io_error.h"
+#include "core/files/io_error.h"
 
 namespace ravix::gui {
 

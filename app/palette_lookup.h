@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "workspace/workspace.h"
+#include "core/workbench/workspace.h"
 
 namespace ravix::gui {
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "app/forms_common.h"
-#include "workspace/workspace.h"
+#include "core/workbench/workspace.h"
 
 namespace {
 constexpr int kLabelLeft = 8;

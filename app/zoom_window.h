@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "workspace/picture.h"
-#include "workspace/workspace.h"
+#include "core/picture/picture.h"
+#include "core/workbench/workspace.h"
 
 class QPushButton;
 

@@ -2,14 +2,14 @@
 // pixels, on one thread and on all with banding forced from any size
 // ("Banding/<filter>/<pixels> t1|tN"). The smallest size at which all
 // threads beat one, for the cheapest pass, is the threshold in
-// runner/parallel.cpp.
+// core/engine/parallel.cpp.
 #include <cmath>
 #include <string>
 #include <thread>
 
 #include "bench_util.h"
-#include "runner/catalogue.h"
-#include "runner/parallel.h"
+#include "core/engine/catalogue.h"
+#include "core/engine/parallel.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "bench_util.h"
-#include "runner/catalogue.h"
-#include "runner/parallel.h"
+#include "core/engine/catalogue.h"
+#include "core/engine/parallel.h"
 
 namespace {
 

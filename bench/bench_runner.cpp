@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "bench_util.h"
-#include "runner/runner.h"
+#include "core/workbench/runner.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "workspace/workspace.h"
+#include "core/workbench/workspace.h"
 
 namespace ravix::bench {
 

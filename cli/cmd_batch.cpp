@@ -25,7 +25,7 @@
 #include "cli/seams.h"
 #include "cli/signals.h"
 #include "cli/steps.h"
-#include "workspace/picture_formats.h"
+#include "core/files/picture_formats.h"
 
 namespace ravix::cli {
 namespace {

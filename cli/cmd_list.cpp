@@ -6,7 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/common.h"
-#include "runner/catalogue.h"
+#include "core/engine/catalogue.h"
 
 namespace ravix::cli {
 namespace {

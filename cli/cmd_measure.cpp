@@ -8,10 +8,10 @@
 
 #include "cli/commands.h"
 #include "cli/common.h"
-#include "workspace/line_tool.h"
-#include "workspace/loader.h"
-#include "workspace/picture_formats.h"
-#include "workspace/workspace.h"
+#include "core/workbench/line_tool.h"
+#include "core/files/loader.h"
+#include "core/files/picture_formats.h"
+#include "core/workbench/workspace.h"
 
 namespace ravix::cli {
 namespace {

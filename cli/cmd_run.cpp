@@ -6,7 +6,7 @@
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "cli/steps.h"
-#include "workspace/picture_formats.h"
+#include "core/files/picture_formats.h"
 
 namespace ravix::cli {
 namespace {

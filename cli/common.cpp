@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include "cli/seams.h"
-#include "workspace/file_io.h"
-#include "workspace/io_error.h"
-#include "workspace/loader.h"
-#include "workspace/picture_formats.h"
+#include "core/files/file_io.h"
+#include "core/files/io_error.h"
+#include "core/files/loader.h"
+#include "core/files/picture_formats.h"
 
 namespace ravix::cli {
 namespace {

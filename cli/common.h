@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "workspace/atomic_write.h"
-#include "workspace/workspace.h"
+#include "core/files/atomic_write.h"
+#include "core/workbench/workspace.h"
 
 namespace ravix::cli {
 

@@ -10,8 +10,8 @@
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "cli/signals.h"
-#include "runner/parallel.h"
-#include "workspace/version.h"
+#include "core/engine/parallel.h"
+#include "core/version.h"
 
 namespace {
 

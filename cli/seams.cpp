@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "workspace/file_io.h"
+#include "core/files/file_io.h"
 #endif
 
 namespace ravix::cli {
@@ -33,7 +33,7 @@ std::function<void(const std::string&)> BeforeRenameHook() {
     };
 }
 
-void BeforePass() {
+void BeforePassSeam() {
     static const char* log = std::getenv(kPassLogVariable);
     if (!log || !*log) return;
     UniqueFd fd(::open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
@@ -44,7 +44,7 @@ void BeforePass() {
 
 std::function<void(const std::string&)> BeforeRenameHook() { return {}; }
 
-void BeforePass() {}
+void BeforePassSeam() {}
 
 #endif
 

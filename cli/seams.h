@@ -23,7 +23,7 @@ namespace cli {
 std::function<void(const std::string&)> BeforeRenameHook();
 
 // Called before every pass.
-void BeforePass();
+void BeforePassSeam();
 
 }  // namespace cli
 }  // namespace ravix

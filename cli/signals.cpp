@@ -5,7 +5,7 @@
 #include <atomic>
 #include <initializer_list>
 
-#include "workspace/atomic_write.h"
+#include "core/files/atomic_write.h"
 
 namespace ravix::cli {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "cli/common.h"
 #include "cli/seams.h"
-#include "runner/runner.h"
-#include "runner/script.h"
-#include "workspace/io_error.h"
+#include "core/workbench/runner.h"
+#include "core/engine/script.h"
+#include "core/files/io_error.h"
 
 namespace ravix::cli {
 namespace {
@@ -80,16 +80,36 @@ std::vector<Operation> LoadOperations(const CLI::App& command, const std::vector
     return operations;
 }
 
+namespace {
+
+class StopBetweenPasses : public StepObserver {
+public:
+    explicit StopBetweenPasses(const std::atomic<bool>* stop) : stop_(stop) {}
+    bool BeforePass(std::size_t, int, long long) override {
+        if (stop_ && stop_->load(std::memory_order_relaxed)) return false;
+        BeforePassSeam();
+        return true;
+    }
+
+private:
+    const std::atomic<bool>* stop_;
+};
+
+}  // namespace
+
 bool ApplyOperations(Picture& picture, const std::vector<Operation>& operations, StepBuffers& buffers,
                      const std::atomic<bool>* stop) {
-    for (const Operation& op : operations)
+    std::vector<Step> steps;
+    for (const Operation& op : operations) {
+        if (op.steps.size() == 1) {
+            steps.push_back({op.steps[0], op.times});
+            continue;
+        }
         for (int pass = 0; pass < op.times; ++pass)
-            for (std::uint16_t step : op.steps) {
-                if (stop && stop->load(std::memory_order_relaxed)) return false;
-                BeforePass();
-                if (step < kFilterCount) RunPass(CatalogueRow(step), picture, buffers.input, buffers.scratch);
-            }
-    return true;
+            for (std::uint16_t step : op.steps) steps.push_back({step, 1});
+    }
+    StopBetweenPasses observer(stop);
+    return RunSteps(picture, steps, buffers, &observer) == PassCount(steps);
 }
 
 }  // namespace ravix::cli

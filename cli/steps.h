@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "runner/catalogue.h"
-#include "workspace/workspace.h"
+#include "core/engine/catalogue.h"
+#include "core/engine/steps.h"
+#include "core/workbench/workspace.h"
 
 namespace CLI {
 class App;
@@ -41,11 +42,7 @@ void AddStepOptions(CLI::App& command, std::vector<StepOption>& options);
 // usage error (CLI::ValidationError), an unreadable script a CommandError.
 std::vector<Operation> LoadOperations(const CLI::App& command, const std::vector<StepOption>& options);
 
-// The buffers the passes reuse; one set per thread.
-struct StepBuffers {
-    Picture input;
-    FilterScratch scratch;
-};
+using StepBuffers = PassBuffers;
 
 // Runs every step on the picture. With `stop`, gives up between passes once
 // it is set and returns false.

@@ -1,8 +1,8 @@
 // LoadLogPicture alone on arbitrary text: it always loads, and the picture is
 // exactly what the lines give (rows 0..59, columns 0..79, zero elsewhere).
 #include "fuzz_util.h"
-#include "workspace/io_error.h"
-#include "workspace/loader.h"
+#include "core/files/io_error.h"
+#include "core/files/loader.h"
 
 using namespace ravix;
 using namespace ravix::fuzz;

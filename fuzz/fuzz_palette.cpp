@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "fuzz_util.h"
-#include "workspace/io_error.h"
+#include "core/files/io_error.h"
 
 using namespace ravix;
 using namespace ravix::fuzz;

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "fuzz_util.h"
-#include "workspace/io_error.h"
-#include "workspace/picture_formats.h"
+#include "core/files/io_error.h"
+#include "core/files/picture_formats.h"
 
 using namespace ravix;
 using namespace ravix::fuzz;

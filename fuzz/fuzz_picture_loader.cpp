@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "fuzz_util.h"
-#include "workspace/io_error.h"
-#include "workspace/loader.h"
+#include "core/files/io_error.h"
+#include "core/files/loader.h"
 
 using namespace ravix;
 using namespace ravix::fuzz;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "fuzz_util.h"
-#include "runner/catalogue.h"
-#include "runner/script.h"
-#include "workspace/io_error.h"
+#include "core/engine/catalogue.h"
+#include "core/engine/script.h"
+#include "core/files/io_error.h"
 
 using namespace ravix;
 using namespace ravix::fuzz;

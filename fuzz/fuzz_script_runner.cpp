@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "fuzz_util.h"
-#include "runner/catalogue.h"
+#include "core/engine/catalogue.h"
 
 using namespace ravix;
 using namespace ravix::fuzz;

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "workspace/workspace.h"
+#include "core/workbench/workspace.h"
 
 namespace ravix::fuzz {
 

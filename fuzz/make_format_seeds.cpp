@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "workspace/picture_formats.h"
+#include "core/files/picture_formats.h"
 
 using namespace ravix;
 

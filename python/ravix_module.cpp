@@ -20,17 +20,17 @@
 #include <utility>
 #include <vector>
 
-#include "runner/catalogue.h"
-#include "runner/runner.h"
-#include "runner/script.h"
-#include "workspace/atomic_write.h"
-#include "workspace/file_io.h"
-#include "workspace/io_error.h"
-#include "workspace/line_tool.h"
-#include "workspace/loader.h"
-#include "workspace/picture_formats.h"
-#include "workspace/version.h"
-#include "workspace/workspace.h"
+#include "core/engine/catalogue.h"
+#include "core/workbench/runner.h"
+#include "core/engine/script.h"
+#include "core/files/atomic_write.h"
+#include "core/files/file_io.h"
+#include "core/files/io_error.h"
+#include "core/workbench/line_tool.h"
+#include "core/files/loader.h"
+#include "core/files/picture_formats.h"
+#include "core/version.h"
+#include "core/workbench/workspace.h"
 
 namespace py = pybind11;
 using namespace ravix;

@@ -1,0 +1,245 @@
+#include "core/engine/parallel.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/global_control.h>
+#include <tbb/info.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "core/engine/catalogue.h"
+#include "core/picture/byte_lut.h"
+
+namespace ravix {
+namespace {
+
+using Byte = std::uint8_t;
+
+// Below this many pixels a pass stays on one thread: for the cheapest banded
+// pass, Blur, the bands' copies and hand-outs cost more than a second thread
+// saves (bench/bench_banding.cpp, two threads against one: 2^18 pixels
+// 17.7 us against 13.7, 2^19 37.0 against 31.8, 2^20 64.3 against 68.7).
+// Costlier passes would gain from 2^14 pixels on, but there a pass takes
+// a millisecond or two either way.
+constexpr long long kMinBandedPixels = 1LL << 20;
+
+// A band and its two working copies should stay in the core's second-level
+// cache, so a pass reads and writes main memory once.
+constexpr long long kBandBytes = 128 * 1024;
+
+std::atomic<long long> gMinPixels{kMinBandedPixels};
+std::atomic<int> gBandRows{0};
+
+struct ThreadLimit {
+    std::mutex lock;
+    std::unique_ptr<tbb::global_control> control;
+    std::atomic<int> count{1};
+
+    ThreadLimit() {
+        int n = 0;
+        if (const char* env = std::getenv("RAVIX_THREADS"); env && *env) {
+            char* end = nullptr;
+            const long v = std::strtol(env, &end, 10);
+            if (*end == '\0' && v >= 0 && v <= 4096)
+                n = static_cast<int>(v);
+            else
+                std::fprintf(stderr, "RAVIX_THREADS=%s is not a thread count; using all cores\n", env);
+        }
+        Set(n);
+    }
+    void Set(int n) {
+        std::lock_guard<std::mutex> guard(lock);
+        control.reset();
+        if (n <= 0) {
+            count = tbb::info::default_concurrency();
+        } else {
+            control = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
+                                                            static_cast<std::size_t>(n));
+            count = n;
+        }
+    }
+};
+
+ThreadLimit& Limit() {
+    static ThreadLimit limit;
+    return limit;
+}
+
+// What one thread needs to run a band: the band's input rows with their
+// reach, the output it writes, and the pass's own scratch.
+struct BandBuffers {
+    Picture in, out;
+    FilterScratch scratch;
+};
+
+tbb::enumerable_thread_specific<BandBuffers>& Buffers() {
+    static tbb::enumerable_thread_specific<BandBuffers> buffers;
+    return buffers;
+}
+
+struct Bands {
+    int rows;   // output rows per band (the last may have fewer)
+    int count;
+    int Start(int b) const { return b * rows; }
+};
+
+Bands Split(int width, int height, int halo) {
+    int rows = gBandRows.load(std::memory_order_relaxed);
+    if (rows <= 0) {
+        const int most = std::max(static_cast<int>(kBandBytes / width) - halo, 1);
+        // Equal bands, as many as a multiple of the threads: every copy is
+        // as high as the highest band, so a short last band would cost a
+        // whole one (at 512 x 512, Hurst ran 3 bands of 256 rows for 512
+        // rows on two threads: no faster than one thread).
+        const int threads = std::max(ThreadCount(), 1);
+        int count = (height + most - 1) / most;
+        count = (count + threads - 1) / threads * threads;
+        rows = (height + count - 1) / count;
+        // The reach is computed twice at every seam: keep it a small share.
+        rows = std::max({rows, 4 * halo, kMinSide});
+    }
+    rows = std::max(rows, 1);
+    return {rows, (height + rows - 1) / rows};
+}
+
+void Ensure(Picture& p, int width, int height) {
+    if (p.width() != width || p.height() != height) p = Picture(width, height);
+}
+
+// The rows [top, top + rows.height()) of `from` into `to`.
+void CopyRows(const Picture& from, int top, Picture& to) {
+    std::memcpy(to.data(), from.row(top), to.size());
+}
+
+template <class Body>
+void ForEachBand(const Bands& bands, Body body) {
+    tbb::parallel_for(tbb::blocked_range<int>(0, bands.count, 1),
+                      [&](const tbb::blocked_range<int>& r) {
+                          for (int b = r.begin(); b < r.end(); ++b) body(b);
+                      },
+                      tbb::simple_partitioner());
+}
+
+// Whole-picture rows (KesAlg, Threshold, Kontrast++): the statistics in
+// parts (the level counts, or only the lowest and highest level), then the
+// pass over the bands in place.
+bool RunLevelMapInBands(const FilterRow& row, Picture& picture) {
+    const int w = picture.width(), h = picture.height();
+    const Bands bands = Split(w, h, 0);
+    auto span = [&](int b) {
+        const int y0 = bands.Start(b), y1 = std::min(h, y0 + bands.rows);
+        return std::pair{picture.row(y0), static_cast<std::size_t>(y1 - y0) * w};
+    };
+    const tbb::blocked_range<int> all(0, bands.count, 1);
+    if (row.levelMap.fromRange) {
+        const ByteRange range = tbb::parallel_reduce(
+            all, ByteRange{255, 0},
+            [&](const tbb::blocked_range<int>& r, ByteRange acc) {
+                for (int b = r.begin(); b < r.end(); ++b) {
+                    const auto [p, n] = span(b);
+                    const ByteRange part = RangeOfBytes(p, n);
+                    acc = {std::min(acc.lo, part.lo), std::max(acc.hi, part.hi)};
+                }
+                return acc;
+            },
+            [](ByteRange a, ByteRange b) { return ByteRange{std::min(a.lo, b.lo), std::max(a.hi, b.hi)}; });
+        ForEachBand(bands, [&](int b) {
+            const auto [p, n] = span(b);
+            row.levelMap.fromRange(p, p, n, range.lo, range.hi);
+        });
+        return true;
+    }
+    if (!row.levelMap.fromCounts) return false;
+    struct Counts {
+        std::uint32_t v[256] = {};
+    };
+    const Counts total = tbb::parallel_reduce(
+        all, Counts{},
+        [&](const tbb::blocked_range<int>& r, Counts acc) {
+            for (int b = r.begin(); b < r.end(); ++b) {
+                const auto [p, n] = span(b);
+                std::uint32_t part[256];
+                CountBytes(p, n, part);
+                for (int v = 0; v < 256; ++v) acc.v[v] += part[v];
+            }
+            return acc;
+        },
+        [](Counts a, const Counts& b) {
+            for (int v = 0; v < 256; ++v) a.v[v] += b.v[v];
+            return a;
+        });
+    Byte map[256];
+    row.levelMap.fromCounts(total.v, map);
+    ForEachBand(bands, [&](int b) {
+        const auto [p, n] = span(b);
+        MapBytes(p, p, n, map);
+    });
+    return true;
+}
+
+}  // namespace
+
+void SetThreadCount(int n) { Limit().Set(n); }
+
+int ThreadCount() { return Limit().count.load(std::memory_order_relaxed); }
+
+Banding DefaultBanding() { return {kMinBandedPixels, 0}; }
+
+Banding CurrentBanding() { return {gMinPixels.load(), gBandRows.load()}; }
+
+void SetBanding(Banding banding) {
+    gMinPixels = banding.minPixels;
+    gBandRows = banding.bandRows;
+}
+
+bool RunPassInBands(const FilterRow& row, FilterRoutine fast, Picture& picture, Picture& input) {
+    if (static_cast<long long>(picture.size()) < gMinPixels.load(std::memory_order_relaxed) || ThreadCount() < 2)
+        return false;
+    if (row.wholePicture) return RunLevelMapInBands(row, picture);
+    // Lighten and Darken run at memory speed on one thread; bands would only
+    // add their copies (at 4096 x 4096, Lighten: 0.32 ms on one thread,
+    // 0.35 to 0.60 ms in bands on two).
+    if (row.pointwise) return false;
+
+    const int w = picture.width(), h = picture.height();
+    // Rows a band needs beyond its own: what the pass reads, and enough that
+    // the band's rows lie inside the area the pass writes in its own copy.
+    const int above = std::max(row.reachAbove, row.written.top);
+    const int below = std::max(row.reachBelow, row.written.bottom);
+    const Bands bands = Split(w, h, above + below);
+    if (bands.count < 2) return false;
+    // Every copy has the same height, at least the smallest picture's: a band
+    // near an edge takes more rows on the other side, which is harmless (more
+    // context), and the working pictures are never made again.
+    const int copyRows = std::min(h, std::max(bands.rows + above + below, kMinSide));
+
+    // The bands read the picture and write `input`, which then takes the
+    // picture's place: the picture is read and written once, where copying
+    // it first for the bands to read (they write rows their neighbours still
+    // read) cost two more passes over memory.
+    Ensure(input, w, h);
+    ForEachBand(bands, [&](int b) {
+        const int y0 = bands.Start(b), y1 = std::min(h, y0 + bands.rows);
+        const int top = std::clamp(y0 - above, 0, h - copyRows);
+        BandBuffers& buffers = Buffers().local();
+        Ensure(buffers.in, w, copyRows);
+        CopyRows(picture, top, buffers.in);
+        buffers.out.CopyFrom(buffers.in);
+        fast(buffers.in, buffers.out, buffers.scratch);
+        std::memcpy(input.row(y0), buffers.out.row(y0 - top), static_cast<std::size_t>(y1 - y0) * w);
+    });
+    std::swap(picture, input);
+    return true;
+}
+
+}  // namespace ravix

@@ -1,0 +1,87 @@
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "core/picture/byte_lut.h"
+#include "core/picture/cpu_target.h"
+#include "core/workbench/workspace.h"
+
+namespace ravix {
+namespace {
+
+// RoundHalfEven of a long double in 0..2^62: adding 2^63 leaves a 64-bit
+// significand with no fraction bits, so the addition itself rounds to the
+// nearest integer, ties to even, in the default rounding mode. Inline x87
+// arithmetic instead of a nearbyintl call per level.
+inline long long RoundSmallHalfEven(long double x) {
+    constexpr long double kShift = 9223372036854775808.0L;  // 2^63
+    const long double shifted = x + kShift;
+    return static_cast<long long>(shifted - kShift);
+}
+
+// Row by row gives the same frame as clearing it and filling each bar
+// column, with contiguous stores. The comparison is kept in 16 bits, so a
+// vector fills 8 (SSE2) or 16 (AVX2) columns at once.
+[[gnu::always_inline]] inline void DrawBars(const std::int16_t (&top)[256], Rgb555 bar, Rgb555* frame) {
+    for (std::int16_t row = 0; row < kGraphHeight; ++row) {
+        Rgb555* out = frame + row * kGraphWidth;
+        for (int level = 0; level < kGraphWidth; ++level)
+            out[level] = static_cast<std::int16_t>(row - top[level]) >= 0 ? bar : kGraphBackground;
+    }
+}
+
+void DrawBarsPortable(const std::int16_t (&top)[256], Rgb555 bar, Rgb555* frame) { DrawBars(top, bar, frame); }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// A quarter of the portable loop's time where the CPU has AVX2.
+[[gnu::target("avx2")]] void DrawBarsAvx2(const std::int16_t (&top)[256], Rgb555 bar, Rgb555* frame) {
+    DrawBars(top, bar, frame);
+}
+#define RAVIX_DRAW_AVX2 1
+#endif
+
+void DrawBarsForTarget(const std::int16_t (&top)[256], Rgb555 bar, Rgb555* frame) {
+#ifdef RAVIX_DRAW_AVX2
+    // A native build's own loop is already as wide as its machine allows.
+    const CpuTarget target = ActiveCpuTarget();
+    if (target == CpuTarget::Avx2 || target == CpuTarget::Avx512) return DrawBarsAvx2(top, bar, frame);
+#endif
+    DrawBarsPortable(top, bar, frame);
+}
+
+}  // namespace
+
+std::array<std::int32_t, 256> HistogramCountsOf(const Picture& picture) {
+    std::uint32_t counted[256];
+    CountBytes(picture.data(), picture.size(), counted);
+    std::array<std::int32_t, 256> counts;
+    for (int v = 0; v < 256; ++v) counts[v] = static_cast<std::int32_t>(counted[v]);
+    counts[0] = 0;  // level 0 is never counted
+    return counts;
+}
+
+void ComputeHistogram(PictureView& ws, const Picture& picture) {
+    const std::array<std::int32_t, 256> counts = HistogramCountsOf(picture);
+    std::memcpy(ws.HistogramCounts, counts.data(), sizeof ws.HistogramCounts);
+
+    // The running maximum of the counts as they grow is their final maximum;
+    // taken as a reduction over the finished counts, which vectorises.
+    std::int32_t largest = 0;
+    for (int v = 1; v < 256; ++v) largest = std::max(largest, counts[v]);
+    // Wide enough for every size: no count wraps.
+    const std::int32_t max = largest == 0 ? 1 : largest;
+
+    // The scale is stored as a double, the product formed with a 64-bit
+    // significand: that pair decides the ties at exact halves.
+    const double scale = static_cast<double>(199.0L / max);
+    std::int16_t top[256];  // first bar row of each column; 200 = no bar
+    for (int level = 0; level < 256; ++level) {
+        top[level] = 200;
+        if (counts[level] <= 0) continue;
+        const long double product = static_cast<long double>(scale) * counts[level];
+        top[level] = static_cast<std::int16_t>(199 - RoundSmallHalfEven(product));
+    }
+    DrawBarsForTarget(top, ws.BarColour, ws.GraphFrame);
+}
+
+}  // namespace ravix

@@ -1,0 +1,55 @@
+// The pass loop and the two kinds of calculation worker.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "core/workbench/workspace.h"
+
+namespace ravix {
+
+// Messages from the worker to the user interface. Both are called on the
+// worker thread and must not wait for the user-interface thread.
+class CalcSink {
+public:
+    virtual ~CalcSink() = default;
+    virtual void Progress(int position) = 0;
+    virtual void Finished() = 0;
+};
+
+constexpr int kMinRepeat = 1;
+constexpr int kMaxRepeat = 1000;
+
+// The repeat count from the spin edit's text: not a whole number counts as 1,
+// values outside 1..1000 go to the nearer limit.
+int RepeatCountFromText(std::string_view text);
+
+// "Blur x 3"
+std::string HistoryEntryText(unsigned index, int count);
+
+// One filter `passes` times, rendering after each pass and with the
+// histogram at the end. In single mode it reports progress and honours Abort
+// between passes.
+void RunFilter(Workspace& ws, unsigned index, int passes, CalcSink* sink);
+
+// Bodies of the worker threads. Both end with sink->Finished().
+void SingleFilterWorker(Workspace& ws, unsigned index, int passes, CalcSink* sink);
+void ScriptWorker(Workspace& ws, CalcSink* sink);
+
+// One calculation at a time on its own thread.
+class Calculation {
+public:
+    ~Calculation();
+    // CalcMode 0; AbortRequested is cleared before the thread starts.
+    void StartSingle(Workspace& ws, unsigned index, int passes, CalcSink* sink);
+    // CalcMode 1; the caller has done the optional reset.
+    void StartScript(Workspace& ws, CalcSink* sink);
+    // Waits for the thread; call only after Finished() has been received.
+    void Join();
+
+private:
+    std::thread thread_;
+};
+
+}  // namespace ravix

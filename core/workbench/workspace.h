@@ -1,0 +1,173 @@
+// The one body of program state: pictures, frames, palette and the flags
+// through which the commands, the line tool and the runner talk.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "core/filters/filter_api.h"
+#include "core/picture/picture.h"
+#include "core/picture/rounding.h"
+
+namespace ravix {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 200;
+constexpr int kPixels = kWidth * kHeight;  // 64000
+
+constexpr int kDisplayWidth = 320;
+constexpr int kDisplayHeight = 240;
+constexpr int kDisplayBand = kDisplayHeight - kHeight;  // black rows below the picture
+constexpr int kGraphWidth = 256;
+constexpr int kGraphHeight = 200;
+
+constexpr int kScriptCapacity = 1000;
+constexpr unsigned kFilterCount = 39;
+
+using PictureBuffer = std::array<std::uint8_t, kPixels>;
+using Rgb555 = std::uint16_t;
+
+struct Rect {
+    std::int32_t Left, Top, Right, Bottom;
+};
+
+// BITMAPINFOHEADER followed by one unused colour entry.
+struct BitmapHeader {
+    std::uint32_t biSize;
+    std::int32_t biWidth;
+    std::int32_t biHeight;
+    std::uint16_t biPlanes;
+    std::uint16_t biBitCount;
+    std::uint32_t biCompression;
+    std::uint32_t biSizeImage;
+    std::int32_t biXPelsPerMeter;
+    std::int32_t biYPelsPerMeter;
+    std::uint32_t biClrUsed;
+    std::uint32_t biClrImportant;
+    std::uint32_t bmiColors[1];
+};
+static_assert(sizeof(BitmapHeader) == 44);
+
+// Where the two frames are shown. The GUI implements it; the core, the CLI
+// and the tests may leave ViewDC empty. Present* is called with FrameLock
+// held and must only schedule the drawing, never wait for it.
+class ViewSurface {
+public:
+    virtual ~ViewSurface() = default;
+    virtual void PresentPictureView() = 0;
+    virtual void PresentGraphView() = 0;
+};
+
+// What is shown of a picture: the display frame (the picture through the
+// grey table, W x (H + 40) with a black band below), the histogram graph and
+// the tables behind them. No window state.
+struct PictureView {
+    std::vector<Rgb555> DisplayFrame = std::vector<Rgb555>(kDisplayWidth * kDisplayHeight);
+    int DisplayWidth = kDisplayWidth;
+    int DisplayHeight = kDisplayHeight;
+    alignas(64) Rgb555 GraphFrame[kGraphHeight * kGraphWidth] = {};
+    BitmapHeader DisplayHeader = {};
+    BitmapHeader GraphHeader = {};
+    alignas(64) Rgb555 GreyLut[256] = {};
+    // Up to W * H = 2^28 per level: exact at every size.
+    std::int32_t HistogramCounts[256] = {};
+    Rgb555 BarColour = 0;
+};
+
+// The open picture: as loaded and as the filters left it, the script, and
+// the flag through which Abort reaches the runner. The pass buffers are kept
+// here so that passes over a large picture allocate nothing.
+struct OpenPicture {
+    Picture LoadedPicture = Picture(kWidth, kHeight);
+    Picture CurrentPicture = Picture(kWidth, kHeight);
+    bool PictureLoaded = false;
+    std::atomic<bool> AbortRequested{false};
+    std::uint16_t ScriptSteps[kScriptCapacity] = {};
+    std::uint16_t ScriptLength = 0;
+    Picture FilterInput;
+    FilterScratch Scratch;
+};
+
+// The workbench's record: the open picture and its view, with the window
+// state the commands, the line tool and the runner share.
+struct Workspace : OpenPicture, PictureView {
+    ViewSurface* ViewDC = nullptr;
+    Rect TitleBarRect = {};
+    Rect PictureViewRect = {};
+    // The view's 320 x 240 copy of a picture that is not 320 x 200 (scaled
+    // at every render; empty otherwise). The line tool draws on it in view
+    // coordinates.
+    std::vector<Rgb555> ScaledFrame;
+    bool LineDragActive = false;
+    // Ends of the brightness run in picture coordinates.
+    std::int32_t LineStartX = 0, LineStartY = 0, LineEndX = 0, LineEndY = 0;
+    bool BrightnessRunShown = false;
+    std::uint8_t CalcMode = 0;
+    std::atomic<bool> SingleRunActive{false};
+
+    // Held across every rebuild of a frame and every presentation of one,
+    // so the worker's renders and the repaint never overlap.
+    std::mutex FrameLock;
+};
+
+// The program's single static instance.
+Workspace& TheWorkspace();
+
+// ---- helpers shared by every part ----
+
+constexpr Rgb555 PackRgb555(int r, int g, int b) {
+    return static_cast<Rgb555>((r << 10) | (g << 5) | b);
+}
+constexpr Rgb555 kGraphBackground = PackRgb555(14, 14, 14);  // 0x39CE
+constexpr Rgb555 kBarColour = PackRgb555(2, 4, 6);            // 0x0886
+
+constexpr bool PointInRect(int x, int y, const Rect& r) {
+    return r.Left <= x && x <= r.Right && r.Top <= y && y <= r.Bottom;
+}
+
+constexpr Rect kTitleBarRect{5, 5, 637, 25};
+constexpr Rect kPictureViewRect{23, 50, 343, 290};
+
+// ---- display operations ----
+
+void InitFrameHeaders(PictureView& view);
+void ClearDisplayFrame(PictureView& view);
+void ClearGraphFrame(PictureView& view);
+// Converts 768 palette bytes (256 RGB triples of 6-bit intensities) into GreyLut.
+void SetGreyLutFromPalette(PictureView& view, const std::uint8_t* palette768);
+// Reads the palette file (GRAY2.PAL unless told otherwise) into GreyLut.
+// Throws IoError; GreyLut is left as it was on failure.
+void LoadGreyLut(PictureView& view, const char* path = "GRAY2.PAL");
+void PutDisplayPixel(PictureView& view, int x, int y, int v);
+// Sizes the display frame for a picture: W x (H + 40).
+void SizeDisplayFrame(PictureView& view, int width, int height);
+// Converts the picture's rows into DisplayFrame through GreyLut and blacks
+// the band below (no lock).
+void ConvertPicture(PictureView& view, const Picture& picture);
+inline void ConvertPicture(Workspace& ws) { ConvertPicture(ws, ws.CurrentPicture); }
+void BlitPictureView(Workspace& ws);
+void BlitGraphView(Workspace& ws);
+void RenderPicture(Workspace& ws, bool withHistogram);
+// The 320 x 240 frame the picture view shows: DisplayFrame itself for a
+// 320 x 200 picture, ScaledFrame otherwise; nullptr when there is none yet.
+// FrameLock held.
+Rgb555* ShownViewFrame(Workspace& ws);
+// Restores CurrentPicture from LoadedPicture and renders with histogram.
+// The history list belongs to the caller (GUI): it must empty it.
+void ResetPicture(Workspace& ws);
+// The histogram's counts of a picture: level 0 is never counted (always 0).
+std::array<std::int32_t, 256> HistogramCountsOf(const Picture& picture);
+// Counts the picture's levels into HistogramCounts and draws GraphFrame.
+void ComputeHistogram(PictureView& view, const Picture& picture);
+inline void ComputeHistogram(Workspace& ws) { ComputeHistogram(ws, ws.CurrentPicture); }
+
+// The start-up part of the main window's creation that touches only the
+// workspace (headers, frames, bar colour, rectangles, flags); the palette is
+// loaded separately so the caller can report its failure.
+void InitWorkspaceForWindow(Workspace& ws);
+
+}  // namespace ravix

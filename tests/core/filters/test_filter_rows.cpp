@@ -1,0 +1,150 @@
+// Every catalogue row: the fast routine of every instruction-set build this
+// CPU runs gives the plain reference's bytes on pictures of many sizes and
+// kinds, on one thread and on two in bands of a few rows, and writes only
+// inside its margins.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/engine/catalogue.h"
+#include "core/picture/cpu_target.h"
+#include "core/engine/parallel.h"
+
+namespace ravix {
+namespace {
+
+struct Size {
+    int width, height;
+};
+constexpr Size kSizes[] = {{16, 16}, {17, 23}, {320, 200}, {321, 199}, {1000, 37}, {1536, 1024}};
+
+enum class Kind { Random, Flat, Ramp, NearThreshold };
+constexpr Kind kKinds[] = {Kind::Random, Kind::Flat, Kind::Ramp, Kind::NearThreshold};
+const char* KindName(Kind k) {
+    switch (k) {
+        case Kind::Random: return "random";
+        case Kind::Flat: return "flat";
+        case Kind::Ramp: return "ramp";
+        case Kind::NearThreshold: return "near-threshold";
+    }
+    return "?";
+}
+
+Picture Make(Kind kind, Size size, unsigned seed) {
+    Picture p(size.width, size.height);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            int v = 0;
+            switch (kind) {
+                case Kind::Random: v = static_cast<int>(rng() & 255); break;
+                case Kind::Flat: v = 77; break;
+                case Kind::Ramp: v = (x * 255) / (size.width - 1) + y; break;
+                // Levels a few steps around the middle keep every response near its thresholds.
+                case Kind::NearThreshold: v = 125 + static_cast<int>(rng() % 7); break;
+            }
+            p.at(x, y) = static_cast<std::uint8_t>(v);
+        }
+    return p;
+}
+
+// The first pixel where a and b differ, as text; empty when equal.
+std::string FirstDifference(const Picture& a, const Picture& b) {
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.at(x, y) != b.at(x, y))
+                return "(" + std::to_string(x) + "," + std::to_string(y) + "): reference " +
+                       std::to_string(a.at(x, y)) + ", fast " + std::to_string(b.at(x, y));
+    return {};
+}
+
+// A pixel outside the written margins that changed, as text; empty when none.
+std::string ChangedOutside(const Picture& before, const Picture& after, Margins m) {
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x) {
+            const bool inside = x >= m.left && x < before.width() - m.right && y >= m.top && y < before.height() - m.bottom;
+            if (!inside && before.at(x, y) != after.at(x, y))
+                return "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+        }
+    return {};
+}
+
+// One way to run a pass: the instruction-set build, the threads, and the
+// banding (16-row bands from any size on, so even small pictures split).
+struct PassRun {
+    CpuTarget target;
+    int threads;
+    Banding banding;
+    std::string name;
+};
+
+std::vector<PassRun> Runs() {
+    std::vector<PassRun> runs;
+    for (CpuTarget target : AvailableCpuTargets()) {
+        const std::string name = CpuTargetName(target);
+        runs.push_back({target, 1, DefaultBanding(), name + ", one thread"});
+        runs.push_back({target, 2, Banding{0, 16}, name + ", two threads, 16-row bands"});
+    }
+    runs.push_back({AvailableCpuTargets().back(), 2, Banding{0, 0}, "two threads, bands by width"});
+    return runs;
+}
+
+class FilterRowTest : public ::testing::TestWithParam<unsigned> {
+protected:
+    void TearDown() override {
+        SetCpuTarget(AvailableCpuTargets().back());
+        SetThreadCount(0);
+        SetBanding(DefaultBanding());
+    }
+};
+
+TEST_P(FilterRowTest, FastEqualsReferenceAndWritesOnlyItsArea) {
+    const FilterRow& row = CatalogueRow(GetParam());
+    if (!row.fast) GTEST_SKIP() << "runs nothing";
+    ASSERT_NE(row.reference, nullptr);
+    ASSERT_NE(row.reference, row.fast) << "a fast routine needs its own plain reference";
+    FilterScratch scratch;
+    Picture input;
+    for (Size size : kSizes)
+        for (Kind kind : kKinds) {
+            if (size.width * size.height > 1'000'000 && kind != Kind::Random) continue;
+            SCOPED_TRACE(std::string(KindName(kind)) + " " + std::to_string(size.width) + " x " +
+                         std::to_string(size.height));
+            const Picture in = Make(kind, size, GetParam() * 7919u + static_cast<unsigned>(size.width));
+            Picture expected = in;
+            row.reference(in, expected, scratch);
+            for (const PassRun& run : Runs()) {
+                SCOPED_TRACE(run.name);
+                ASSERT_TRUE(SetCpuTarget(run.target));
+                SetThreadCount(run.threads);
+                SetBanding(run.banding);
+                // Twice through the same scratch and input buffers, as a worker runs passes.
+                for (int pass = 0; pass < 2; ++pass) {
+                    Picture fast = in;
+                    RunPass(row, fast, input, scratch);
+                    ASSERT_EQ(FirstDifference(expected, fast), "");
+                }
+            }
+            EXPECT_EQ(ChangedOutside(in, expected, row.written), "");
+        }
+}
+
+std::vector<unsigned> AllRows() {
+    std::vector<unsigned> rows;
+    for (const FilterRow& row : FilterRows()) rows.push_back(row.index);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, FilterRowTest, ::testing::ValuesIn(AllRows()),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                             std::string name;
+                             for (char c : std::string(CatalogueRow(info.param).listName))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace ravix

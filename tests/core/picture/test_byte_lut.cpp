@@ -1,0 +1,114 @@
+// The lookups of every instruction-set target this machine runs (the byte
+// shuffles where the CPU has them) against the portable loops and the plain
+// definition dst[i] = table[src[i]], for every level, random tables, every
+// tail length and in place; the level counts against a plain count.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "core/picture/byte_lut.h"
+#include "core/picture/cpu_target.h"
+
+namespace ravix {
+namespace {
+
+struct LutCase {
+    std::vector<std::uint8_t> src;
+    std::uint8_t bytes[256];
+    std::uint16_t words[256];
+};
+
+LutCase MakeCase(unsigned seed, std::size_t n) {
+    std::mt19937 rng(seed);
+    LutCase c;
+    c.src.resize(n);
+    for (std::size_t i = 0; i < n; ++i) c.src[i] = static_cast<std::uint8_t>(i < 256 ? i : rng());
+    for (int v = 0; v < 256; ++v) {
+        c.bytes[v] = static_cast<std::uint8_t>(rng());
+        c.words[v] = static_cast<std::uint16_t>(rng());
+    }
+    return c;
+}
+
+// Runs `body` once with each target active, then makes the widest active again.
+template <class Body>
+void OnEveryTarget(Body body) {
+    for (CpuTarget target : AvailableCpuTargets()) {
+        SCOPED_TRACE(CpuTargetName(target));
+        ASSERT_TRUE(SetCpuTarget(target));
+        body();
+    }
+    SetCpuTarget(AvailableCpuTargets().back());
+}
+
+TEST(ByteLut, ShufflesWhereTheCpuAndTargetAllow) {
+    __builtin_cpu_init();
+    const bool vbmi =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+    OnEveryTarget([&] {
+        const CpuTarget t = ActiveCpuTarget();
+        EXPECT_EQ(ByteLutShuffles(), vbmi && (t == CpuTarget::Avx512 || t == CpuTarget::Native));
+    });
+}
+
+// 64000 is the picture; the others end in every kind of partial block.
+const std::size_t kLengths[] = {0, 1, 31, 32, 33, 63, 64, 65, 127, 256, 300, 319, 64000};
+
+TEST(ByteLut, BytesMatchPortableAndDefinition) {
+    OnEveryTarget([] {
+        for (std::size_t n : kLengths) {
+            const LutCase c = MakeCase(static_cast<unsigned>(n) + 1, n);
+            std::vector<std::uint8_t> fast(n + 1, 0xA5), portable(n + 1, 0xA5);
+            MapBytes(c.src.data(), fast.data(), n, c.bytes);
+            MapBytesPortable(c.src.data(), portable.data(), n, c.bytes);
+            for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(fast[i], c.bytes[c.src[i]]) << "n " << n << " i " << i;
+            EXPECT_EQ(fast, portable) << "n " << n;
+            EXPECT_EQ(fast[n], 0xA5) << "wrote past the end, n " << n;
+
+            std::vector<std::uint8_t> inPlace = c.src;
+            MapBytes(inPlace.data(), inPlace.data(), n, c.bytes);
+            EXPECT_TRUE(std::equal(inPlace.begin(), inPlace.end(), fast.begin())) << "in place, n " << n;
+        }
+    });
+}
+
+TEST(ByteLut, WordsMatchPortableAndDefinition) {
+    OnEveryTarget([] {
+        for (std::size_t n : kLengths) {
+            const LutCase c = MakeCase(static_cast<unsigned>(n) + 7, n);
+            std::vector<std::uint16_t> fast(n + 1, 0xBEEF), portable(n + 1, 0xBEEF);
+            MapBytesToWords(c.src.data(), fast.data(), n, c.words);
+            MapBytesToWordsPortable(c.src.data(), portable.data(), n, c.words);
+            for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(fast[i], c.words[c.src[i]]) << "n " << n << " i " << i;
+            EXPECT_EQ(fast, portable) << "n " << n;
+            EXPECT_EQ(fast[n], 0xBEEF) << "wrote past the end, n " << n;
+        }
+    });
+}
+
+TEST(ByteLut, CountsEveryLevel) {
+    for (std::size_t n : {std::size_t{0}, std::size_t{7}, std::size_t{9}, std::size_t{64000}, std::size_t{1000003}}) {
+        const LutCase c = MakeCase(static_cast<unsigned>(n) + 3, n);
+        std::uint32_t plain[256] = {};
+        for (std::uint8_t v : c.src) ++plain[v];
+        std::uint32_t counts[256];
+        CountBytes(c.src.data(), n, counts);
+        EXPECT_TRUE(std::equal(counts, counts + 256, plain)) << "n " << n;
+    }
+}
+
+// One level 2^20 + 3 times over: a total kept in 18 bits would read 3, and
+// four 16-bit lanes of 2^18 each would read 0.
+TEST(ByteLut, CountsALongFlatRun) {
+    const std::size_t n = (std::size_t{1} << 20) + 3;
+    const std::vector<std::uint8_t> flat(n, 200);
+    std::uint32_t counts[256];
+    std::fill(counts, counts + 256, 0xDEADu);
+    CountBytes(flat.data(), n, counts);
+    for (int v = 0; v < 256; ++v) EXPECT_EQ(counts[v], v == 200 ? 1048579u : 0u) << "level " << v;
+}
+
+}  // namespace
+}  // namespace ravix

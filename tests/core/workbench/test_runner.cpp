@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "core/engine/catalogue.h"
+#include "core/workbench/runner.h"
+#include "support/test_util.h"
+#include "core/files/io_error.h"
+
+namespace ravix {
+namespace {
+
+using test::MakeWorkspace;
+
+// Counts what a surface and a sink receive.
+struct CountingSurface : ViewSurface {
+    int pictures = 0, graphs = 0;
+    void PresentPictureView() override { ++pictures; }
+    void PresentGraphView() override { ++graphs; }
+};
+
+struct RecordingSink : CalcSink {
+    std::vector<int> positions;
+    std::function<void(int)> onProgress;
+    std::mutex m;
+    std::condition_variable cv;
+    bool finished = false;
+    void Progress(int p) override {
+        positions.push_back(p);
+        if (onProgress) onProgress(p);
+    }
+    void Finished() override {
+        std::lock_guard<std::mutex> l(m);
+        finished = true;
+        cv.notify_all();
+    }
+    void Wait() {
+        std::unique_lock<std::mutex> l(m);
+        cv.wait(l, [&] { return finished; });
+    }
+};
+
+TEST(Catalogue, NamesAndLookups) {
+    EXPECT_EQ(FilterName(0), "Blur");
+    EXPECT_EQ(FilterName(23), "Gaußfilter");
+    EXPECT_EQ(FilterName(37), "RegionGrow");
+    EXPECT_EQ(FilterName(38), "Hurst Operator");
+    try {
+        FilterName(39);
+        FAIL();
+    } catch (const ListIndexError& e) {
+        EXPECT_STREQ(e.what(), "Der Index der Liste überschreitet das Maximum (39)");
+    }
+    EXPECT_EQ(FilterIndexFromText("Hex&Vex"), 4u);
+    EXPECT_EQ(FilterIndexFromText("Hurst Operator"), 38u);
+    EXPECT_EQ(FilterIndexFromText("21"), 21u);
+    EXPECT_EQ(FilterIndexFromText("39"), std::nullopt);
+    EXPECT_EQ(FilterIndexFromText("Normal Blur"), std::nullopt);  // tree text, not a list name
+}
+
+TEST(Catalogue, TreeMatchesTable) {
+    int nodes = 0;
+    const char* expected[] = {"Smoothing", "Kantenextraktion", "Thresholding", "Sonstiges"};
+    const auto& tree = FilterTree();
+    ASSERT_EQ(tree.size(), std::size(expected) + 1);  // and "More filters" after them
+    for (std::size_t c = 0; c < std::size(expected); ++c) {
+        const TreeCategory& cat = tree[c];
+        EXPECT_STREQ(cat.text, expected[c]);
+        for (std::size_t n = 0; n < cat.nodes.size(); ++n, ++nodes) {
+            const FilterRow& f = CatalogueRow(static_cast<unsigned>(cat.nodes[n].tag));
+            EXPECT_STREQ(f.category, cat.text);
+            EXPECT_STREQ(f.treeText, cat.nodes[n].text);
+        }
+    }
+    EXPECT_EQ(nodes, 22);
+    EXPECT_STREQ(tree[0].nodes[0].text, "Normal Blur");
+    EXPECT_EQ(tree[1].nodes[6].tag, 33);
+}
+
+TEST(Catalogue, MoreFiltersHoldsEveryOtherRowThatRuns) {
+    const TreeCategory& more = FilterTree().back();
+    EXPECT_STREQ(more.text, "More filters");
+    std::vector<int> tags;
+    for (const FilterRow& row : FilterRows())
+        if (!row.category && row.reference) tags.push_back(static_cast<int>(row.index));
+    ASSERT_EQ(more.nodes.size(), tags.size());
+    for (std::size_t n = 0; n < tags.size(); ++n) {
+        EXPECT_EQ(more.nodes[n].tag, tags[n]);
+        EXPECT_STREQ(more.nodes[n].text, CatalogueRow(static_cast<unsigned>(tags[n])).listName);
+    }
+    // With the four categories every filter that runs has exactly one node.
+    std::vector<int> seen(kFilterCount);
+    for (const TreeCategory& c : FilterTree())
+        for (const TreeNode& n : c.nodes) ++seen[static_cast<std::size_t>(n.tag)];
+    for (unsigned i = 0; i < kFilterCount; ++i) EXPECT_EQ(seen[i], CatalogueRow(i).reference ? 1 : 0) << i;
+    EXPECT_EQ(seen[37], 0);  // RegionGrow
+    EXPECT_STREQ(more.nodes.front().text, "Hextract");
+    EXPECT_STREQ(more.nodes.back().text, "Hurst Operator");
+}
+
+TEST(Catalogue, DispatchOutOfRangeAndRegionGrowDoNothing) {
+    auto ws = MakeWorkspace();
+    for (int i = 0; i < kPixels; ++i) ws->CurrentPicture[i] = static_cast<std::uint8_t>(i * 31);
+    const Picture before = ws->CurrentPicture;
+    for (unsigned index : {37u, 39u, 1000u, 65535u}) {
+        DispatchFilter(*ws, index);
+        EXPECT_EQ(ws->CurrentPicture, before) << index;
+    }
+}
+
+TEST(Runner, RepeatCountFromText) {
+    struct Case { const char* text; int count; };
+    for (Case c : {Case{"1", 1}, Case{"7", 7}, Case{"1000", 1000}, Case{"1001", 1000}, Case{"0", 1}, Case{"-5", 1},
+                   Case{"", 1}, Case{"abc", 1}, Case{"12x", 1}, Case{"99999999999999999999", 1000}, Case{" 42 ", 42}})
+        EXPECT_EQ(RepeatCountFromText(c.text), c.count) << c.text;
+}
+
+TEST(Runner, HistoryEntry) {
+    EXPECT_EQ(HistoryEntryText(0, 3), "Blur x 3");
+    EXPECT_EQ(HistoryEntryText(38, 1000), "Hurst Operator x 1000");
+}
+
+TEST(Runner, SingleRunPassesProgressAndRenders) {
+    auto ws = MakeWorkspace();
+    CountingSurface surface;
+    ws->ViewDC = &surface;
+    ws->CurrentPicture.fill(10);
+    RecordingSink sink;
+    Calculation calc;
+    calc.StartSingle(*ws, 5, 4, &sink);  // Lighten x 4
+    sink.Wait();
+    calc.Join();
+    EXPECT_EQ(ws->CurrentPicture[1234], 14);
+    EXPECT_EQ(sink.positions, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(surface.pictures, 5);  // one per pass and one with the histogram
+    EXPECT_EQ(ws->HistogramCounts[14], kPixels);
+    EXPECT_FALSE(ws->SingleRunActive);
+}
+
+TEST(Runner, AbortDuringFirstOfFivePasses) {
+    auto ws = MakeWorkspace();
+    ws->CurrentPicture.fill(10);
+    ComputeHistogram(*ws);
+    std::vector<Rgb555> graphBefore(ws->GraphFrame, ws->GraphFrame + kGraphWidth * kGraphHeight);
+    RecordingSink sink;
+    // Abort is pressed while pass 1 runs (at its render): no second pass starts.
+    struct AbortOnFirstRender : ViewSurface {
+        Workspace* ws;
+        void PresentPictureView() override { ws->AbortRequested = true; }
+        void PresentGraphView() override {}
+    } surface;
+    surface.ws = ws.get();
+    ws->ViewDC = &surface;
+    Calculation calc;
+    calc.StartSingle(*ws, 5, 5, &sink);
+    sink.Wait();
+    calc.Join();
+    EXPECT_EQ(ws->CurrentPicture[0], 11);  // one pass of Lighten
+    EXPECT_EQ(sink.positions, (std::vector<int>{0, 1}));
+    EXPECT_TRUE(std::equal(graphBefore.begin(), graphBefore.end(), ws->GraphFrame));
+}
+
+TEST(Runner, ScriptRunsEachStepWithHistogram) {
+    auto ws = MakeWorkspace();
+    CountingSurface surface;
+    ws->ViewDC = &surface;
+    ws->CurrentPicture.fill(10);
+    const std::uint16_t steps[] = {5, 5, 37, 6};
+    for (std::uint16_t s : steps) ws->ScriptSteps[ws->ScriptLength++] = s;
+    RecordingSink sink;
+    Calculation calc;
+    calc.StartScript(*ws, &sink);
+    sink.Wait();
+    calc.Join();
+    EXPECT_EQ(ws->CurrentPicture[0], 11);  // +1 +1 +0 -1
+    EXPECT_EQ(sink.positions, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(surface.pictures, 8);  // a render without and one with histogram per step
+    EXPECT_EQ(surface.graphs, 8);
+}
+
+TEST(Runner, ScriptAbortSkipsRemainingSteps) {
+    auto ws = MakeWorkspace();
+    ws->CurrentPicture.fill(10);
+    for (int i = 0; i < 5; ++i) ws->ScriptSteps[ws->ScriptLength++] = 5;
+    RecordingSink sink;
+    sink.onProgress = [&](int p) {
+        if (p == 1) ws->AbortRequested = true;
+    };
+    Calculation calc;
+    calc.StartScript(*ws, &sink);
+    sink.Wait();
+    calc.Join();
+    EXPECT_EQ(ws->CurrentPicture[0], 12);  // the step in progress completes
+    EXPECT_EQ(sink.positions, (std::vector<int>{0, 1}));
+}
+
+}  // namespace
+}  // namespace ravix
