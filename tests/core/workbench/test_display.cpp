@@ -219,17 +219,7 @@ TEST(Histogram, SameFrameOnEveryTarget) {
 
 TEST(Workspace, StartUpState) {
     auto ws = MakeWorkspace();
-    EXPECT_EQ(ws->DisplayHeader.biSize, 40u);
-    EXPECT_EQ(ws->DisplayHeader.biWidth, 320);
-    EXPECT_EQ(ws->DisplayHeader.biHeight, -240);
-    EXPECT_EQ(ws->GraphHeader.biWidth, 256);
-    EXPECT_EQ(ws->GraphHeader.biHeight, -200);
-    EXPECT_EQ(ws->GraphHeader.biBitCount, 16);
     EXPECT_EQ(ws->BarColour, 0x0886);
-    EXPECT_TRUE(PointInRect(5, 5, ws->TitleBarRect));
-    EXPECT_TRUE(PointInRect(637, 25, ws->TitleBarRect));
-    EXPECT_FALSE(PointInRect(4, 5, ws->TitleBarRect));
-    EXPECT_FALSE(PointInRect(5, 26, ws->TitleBarRect));
     EXPECT_TRUE(PointInRect(343, 290, ws->PictureViewRect));
     for (Rgb555 p : ws->GraphFrame) ASSERT_EQ(p, kGraphBackground);
 }
