@@ -217,6 +217,22 @@ private slots:
         QCOMPARE(Greyed(hist), QStringLiteral("00"));
     }
 
+    // What the list happens to hold is not the record: a line put into the
+    // widget behind the document's back is gone after the next step, and
+    // undo brings back the document's lines only.
+    void theRecordIsTheDocumentsHistory() {
+        Workbench wb;
+        wb.Show();
+        Load(wb, SamplePath("PORTRAIT.VGA"));
+        QListWidget* hist = wb.main.Controls().historyList;
+        hist->addItem(QStringLiteral("Stray x 1"));
+        Run(wb, QStringLiteral("Lighten"), 2);
+        QCOMPARE(Lines(hist), QStringList{QStringLiteral("Lighten x 2")});
+        QCOMPARE(wb.main.UndoSteps().Undo()->lines.size(), std::size_t{0});
+        QCOMPARE(wb.main.UndoSteps().Redo()->lines, std::vector<std::string>{"Lighten x 2"});
+        QCOMPARE(wb.ws->History.ActiveTexts(), std::vector<std::string>{"Lighten x 2"});
+    }
+
     void loadingStartsAfresh() {
         Workbench wb;
         wb.Show();

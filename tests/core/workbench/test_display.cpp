@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,7 +43,12 @@ TEST(Palette, ConversionDropsLowestBit) {
 
 class PaletteFile : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "ravix_palette_test";
+    // One folder per test and process: tests run side by side, also from
+    // other checkouts, and each removes its folder at the end.
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("ravix_palette_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+         std::to_string(getpid()));
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::string Write(const std::string& name, std::size_t size) {
