@@ -79,8 +79,8 @@ struct OpenPicture {
     PassBuffers Buffers;
 };
 
-// The workbench's record: the open picture and its view, with the window
-// state the commands, the line tool and the runner share.
+// The workbench: the open document and, apart from it, its view, with the
+// window state the commands, the line tool and the runner share.
 struct Workspace : OpenPicture, PictureView {
     // With a surface the renders build the 320 x 240 frame it shows; with
     // none (`render` writing files) the whole display frame.
@@ -102,7 +102,7 @@ struct Workspace : OpenPicture, PictureView {
     std::mutex FrameLock;
 };
 
-// The program's single static instance.
+// A static instance for `render`; the window owns its own.
 Workspace& TheWorkspace();
 
 // ---- helpers shared by every part ----
