@@ -12,6 +12,7 @@ int HitTest(int x, int y) {
     for (int left : kButtonLefts) {
         if (PointInRect(x, y, Rect{left, kButtonTop, left + 20, kButtonTop + 20})) return kHitClient;
     }
+    constexpr Rect kTitleBarRect{5, 5, 637, 25};
     if (PointInRect(x, y, kTitleBarRect)) return kHitCaption;
     return kHitClient;
 }

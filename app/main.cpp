@@ -2,6 +2,7 @@
 // event loop. Nothing is saved on the way out unless the user says so.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <memory>
 
 #include "app/aboutform.h"
 #include "app/mainform.h"
@@ -21,10 +22,11 @@ int main(int argc, char** argv) {
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Picture to open."), QStringLiteral("[FILE]"));
     parser.process(app);
 
-    ravix::Workspace& ws = ravix::TheWorkspace();
-    TMainForm mainForm(ws);
+    // The open document and its view, for as long as the window lives.
+    const auto ws = std::make_unique<ravix::Workspace>();
+    TMainForm mainForm(*ws);
     TAboutForm aboutForm;
-    TProgressForm progressForm(ws);
+    TProgressForm progressForm(*ws);
     mainForm.AttachForms(&aboutForm, &progressForm);
 
     mainForm.show();

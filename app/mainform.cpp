@@ -1,97 +1,58 @@
 #include "app/mainform.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
-#include <QGroupBox>
+#include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QStyledItemDelegate>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
-#include <cstring>
 #include <optional>
 
 #include "app/aboutform.h"
 #include "app/forms_common.h"
-#include "app/history_view.h"
 #include "app/hit_test.h"
 #include "app/palette_lookup.h"
+#include "app/picture_widgets.h"
 #include "app/progressform.h"
 #include "app/recent_pictures.h"
+#include "app/save_types.h"
 #include "app/settings.h"
-#include "app/skin.h"
-#include "app/ui_seams.h"
+#include "app/zoom_window.h"
 #include "core/engine/catalogue.h"
 #include "core/engine/script.h"
 #include "core/files/io_error.h"
-#include "core/workbench/line_tool.h"
 #include "core/files/loader.h"
+#include "core/files/picture_formats.h"
+#include "core/workbench/line_tool.h"
+#include "core/workbench/save_file.h"
 
 using namespace ravix;
 using namespace ravix::gui;
 
 namespace {
 
-constexpr QPoint kPictureViewAt(23, 50);
-constexpr QPoint kGraphViewAt(361, 50);
-
-// List boxes of the form have a fixed item height of 13 pixels.
-class ItemHeight13 : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), 13};
-    }
-};
-
-QListWidget* MakeListBox(const char* name, QWidget* parent) {
-    auto* list = new QListWidget(parent);
-    list->setObjectName(QString::fromLatin1(name));
-    list->setItemDelegate(new ItemHeight13(list));
-    list->setUniformItemSizes(true);
-    return list;
-}
-
-// The repeat count takes whatever is typed; the runner's rule decides what
-// it counts as, so no keystroke is refused and no digit is dropped. It adds
-// nothing a QSpinBox does not have, hence no Q_OBJECT: the form sees a spin box.
-class RepeatCountBox : public QSpinBox {
-public:
-    using QSpinBox::QSpinBox;
-
-protected:
-    QValidator::State validate(QString&, int&) const override { return QValidator::Acceptable; }
-    int valueFromText(const QString& text) const override { return RepeatCountFromText(text.toStdString()); }
-};
-
-QPushButton* MakeButton(const char* name, const QString& caption, const QString& hint, QRect geometry,
-                        QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(hint);
-    b->setGeometry(geometry);
-    b->setAutoDefault(false);
-    return b;
-}
-
 QString Qs(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 // Paths go to the core as the file system's bytes.
 std::string FsPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+std::vector<std::uint8_t> Utf8Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 // The label cuts folders off at the separator; this platform's is a slash.
 QString LoadedNameText(const QString& path) {
@@ -109,66 +70,24 @@ std::optional<MouseButton> LineToolButton(Qt::MouseButton b) {
     }
 }
 
+// Space opens the zoom window, except on a button or check box, which it
+// presses as it always did.
+class SpaceStaysWithButtons : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::ShortcutOverride && qobject_cast<QAbstractButton*>(watched) &&
+            static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space && static_cast<QKeyEvent*>(e)->modifiers() == 0) {
+            e->accept();
+            return true;
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
-// ---- TPicture ----
-
-TPicture::TPicture(const char* name, QWidget* parent) : QLabel(parent) {
-    setObjectName(QString::fromLatin1(name));
-}
-
-void TPicture::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit clicked();
-    QLabel::mouseReleaseEvent(e);
-}
-
-void TPicture::mouseDoubleClickEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) emit doubleClicked();
-    QLabel::mouseDoubleClickEvent(e);
-}
-
-// ---- TSkinImage ----
-
-TSkinImage::TSkinImage(TMainForm& form, Workspace& ws) : QWidget(&form), form_(form), ws_(ws), skin_(MakeSkin()) {
-    setObjectName(QStringLiteral("Image1"));
-    setGeometry(0, 0, 640, 480);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-// A picture that is not 320 x 200 is shown through its scaled copy.
-void TSkinImage::TakePictureView() {
-    if (const Rgb555* frame = ShownViewFrame(ws_))
-        std::memcpy(shownPicture_, frame, sizeof shownPicture_);
-    else
-        std::memset(shownPicture_, 0, sizeof shownPicture_);
-}
-
-void TSkinImage::TakeGraphView() { std::memcpy(shownGraph_, ws_.GraphFrame, sizeof shownGraph_); }
-
-void TSkinImage::paintEvent(QPaintEvent* e) {
-    QPainter p(this);
-    p.drawImage(e->rect(), skin_, e->rect());
-    // The worker presents under the same lock.
-    std::lock_guard<std::mutex> lock(ws_.FrameLock);
-    const QImage picture(reinterpret_cast<const uchar*>(shownPicture_), kDisplayWidth, kDisplayHeight,
-                         kDisplayWidth * 2, QImage::Format_RGB555);
-    const QImage graph(reinterpret_cast<const uchar*>(shownGraph_), kGraphWidth, kGraphHeight, kGraphWidth * 2,
-                       QImage::Format_RGB555);
-    p.drawImage(kPictureViewAt, picture);
-    p.drawImage(kGraphViewAt, graph);
-}
-
-void TSkinImage::mousePressEvent(QMouseEvent* e) {
-    form_.onSkinMouseDown(e->button(), e->position().toPoint(), e->globalPosition().toPoint());
-}
-
-void TSkinImage::mouseMoveEvent(QMouseEvent* e) {
-    form_.onSkinMouseMove(e->position().toPoint(), e->globalPosition().toPoint());
-}
-
-void TSkinImage::mouseReleaseEvent(QMouseEvent* e) { form_.onSkinMouseUp(e->button(), e->position().toPoint()); }
-
-// ---- TMainForm: creation ----
+// ---- creation ----
 
 TMainForm::TMainForm(Workspace& ws, UiSeams* seams, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ws_(ws), seams_(seams) {
@@ -184,20 +103,19 @@ TMainForm::TMainForm(Workspace& ws, UiSeams* seams, QWidget* parent)
     setFixedSize(640, 480);
     setAcceptDrops(true);
 
-    // Pictures and labels first: later ones lie on top, windowed controls
-    // above them all.
-    skinImage = new TSkinImage(*this, ws_);
-    BuildTitleBar();
-    BuildControls();
-    BuildPopup();
-    SetTabOrder();
-    BuildWorkbenchCommands();
+    ui_.Build(this, ws_);
+    settings_ = std::make_unique<Settings>();
+    ws_.Undo.SetBudget(static_cast<std::size_t>(settings_->undoBudget()));
+    ws_.History.SetListener([this] { ShowHistory(); });
+    ConnectCommands();
+    FillRecentMenu();
+    UpdateCommandStates();
 
-    repaintTimer = new QTimer(this);
-    repaintTimer->setObjectName(QStringLiteral("Timer1"));
-    repaintTimer->setInterval(100);
-    connect(repaintTimer, &QTimer::timeout, this, &TMainForm::onRepaintTimer);
-    repaintTimer->start();
+    repaintTimer_ = new QTimer(this);
+    repaintTimer_->setObjectName(QStringLiteral("Timer1"));
+    repaintTimer_->setInterval(100);
+    connect(repaintTimer_, &QTimer::timeout, this, &TMainForm::onRepaintTimer);
+    repaintTimer_->start();
 
     FormCreate();
 }
@@ -207,6 +125,7 @@ TMainForm::~TMainForm() {
     // the views so nothing presents into a dead window.
     ws_.AbortRequested = true;
     calc_.Join();
+    ws_.History.SetListener(nullptr);
     std::lock_guard<std::mutex> lock(ws_.FrameLock);
     if (ws_.ViewDC == this) ws_.ViewDC = nullptr;
 }
@@ -225,32 +144,12 @@ void TMainForm::FormCreate() {
     }
 }
 
-void TMainForm::BuildTitleBar() {
-    titleBar = new TPicture("TitleBar", this);
-    titleBar->setGeometry(5, 5, 632, 20);
-    titleBar->setPixmap(QPixmap::fromImage(MakeTitleBar(632)));
-    titleBar->setAttribute(Qt::WA_TransparentForMouseEvents);
-
-    titleLabel = new QLabel(QStringLiteral("Ravix v2.1"), this);
-    titleLabel->setObjectName(QStringLiteral("Label2"));
-    QFont bold = FormFont();
-    bold.setBold(true);
-    titleLabel->setFont(bold);
-    titleLabel->setGeometry(33, 8, std::max(63, titleLabel->sizeHint().width()), 13);
-    titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-
-    auto button = [this](const char* name, int left, Glyph g, const QString& hint) {
-        auto* pic = new TPicture(name, this);
-        pic->setGeometry(left, 5, 20, 20);
-        pic->setPixmap(QPixmap::fromImage(MakeTitleButton(g)));
-        pic->setToolTip(hint);
-        return pic;
-    };
-    minimizeImage = button("MiniImg", 585, Glyph::Underscore, QStringLiteral("Minimize window"));
-    closeImage = button("CloseImg", 608, Glyph::Cross, QStringLiteral("Close program (Ctrl+Q)"));
-    menuImage = button("TitleImg", 8, Glyph::Info, QString());
-    connect(minimizeImage, &TPicture::clicked, this, &TMainForm::minimizeFromTitleBar);
-    connect(closeImage, &TPicture::clicked, this, &TMainForm::closeFromTitleBar);
+void TMainForm::ConnectCommands() {
+    connect(ui_.skinImage, &TSkinImage::mouseDown, this, &TMainForm::onSkinMouseDown);
+    connect(ui_.skinImage, &TSkinImage::mouseMove, this, &TMainForm::onSkinMouseMove);
+    connect(ui_.skinImage, &TSkinImage::mouseUp, this, &TMainForm::onSkinMouseUp);
+    connect(ui_.minimizeImage, &TPicture::clicked, this, &TMainForm::minimizeFromTitleBar);
+    connect(ui_.closeImage, &TPicture::clicked, this, &TMainForm::closeFromTitleBar);
 
     // A single click opens the menu only once it is clear that no second
     // click follows; otherwise the open menu would swallow the double click.
@@ -258,175 +157,52 @@ void TMainForm::BuildTitleBar() {
     popupDelay->setSingleShot(true);
     popupDelay->setInterval(QApplication::doubleClickInterval());
     connect(popupDelay, &QTimer::timeout, this, &TMainForm::openTitleMenu);
-    connect(menuImage, &TPicture::clicked, popupDelay, qOverload<>(&QTimer::start));
-    connect(menuImage, &TPicture::doubleClicked, this, [this, popupDelay] {
+    connect(ui_.menuImage, &TPicture::clicked, popupDelay, qOverload<>(&QTimer::start));
+    connect(ui_.menuImage, &TPicture::doubleClicked, this, [this, popupDelay] {
         popupDelay->stop();
         closeFromMenuImage();
     });
 
-    runLabel = new TPicture("PasteImg", this);
-    const QImage label = MakeRunLabel();
-    runLabel->setPixmap(QPixmap::fromImage(label));
-    runLabel->setGeometry(QRect(QPoint(355, 25), label.size()));
-    runLabel->hide();
-}
-
-void TMainForm::BuildControls() {
-    filterList = MakeListBox("FilterList", this);
-    filterList->setGeometry(24, 48, 153, 241);
-    for (unsigned i = 0; i < kFilterCount; ++i) filterList->addItem(Qs(FilterName(i)));
-    filterList->hide();
-
-    loadButton = MakeButton("LoadFileBtn", QStringLiteral("&Load file"), QStringLiteral("Load graphics file (Ctrl+O)"),
-                             QRect(18, 329, 75, 25), this);
-    historyList = MakeListBox("FHist", this);
-    historyList->setItemDelegate(new THistoryDelegate(historyList));
-    historyList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    historyList->setGeometry(248, 360, 100, 105);
-    historyList->setToolTip(QStringLiteral("Filter history"));
-    resetButton = MakeButton("ResetBtn", QStringLiteral("&Reset picture"), QStringLiteral("Reset picture"),
-                          QRect(18, 361, 75, 25), this);
-    useFilterButton = MakeButton("UseFilterBtn", QStringLiteral("&Use Filter"), QStringLiteral("Use selected filter (Enter, F5)"),
-                              QRect(18, 385, 75, 25), this);
-
-    repeatCount = new RepeatCountBox(this);
-    repeatCount->setObjectName(QStringLiteral("FilterTimes"));
-    repeatCount->setRange(kMinRepeat, kMaxRepeat);
-    repeatCount->setValue(1);
-    repeatCount->setGeometry(248, 328, 100, 22);
-    repeatCount->setToolTip(QStringLiteral("Times to execute filter"));
-
-    clearHistoryButton = MakeButton("ClearHistBtn", QStringLiteral("&Clear History"), QStringLiteral("Clear filter history"),
-                              QRect(18, 417, 75, 25), this);
-
-    scriptPanel = new QFrame(this);
-    scriptPanel->setObjectName(QStringLiteral("Panel1"));
-    scriptPanel->setGeometry(356, 264, 267, 201);
-    scriptPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    scriptPanel->setLineWidth(1);
-    BuildScriptGroup();
-
-    BuildTree();
-
-    loadedNameLabel = new QLabel(QStringLiteral("No file loaded..."), this);
-    loadedNameLabel->setObjectName(QStringLiteral("LoadedName"));
-    loadedNameLabel->setGeometry(16, 304, 332, 17);
-    loadedNameLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    loadedNameLabel->setToolTip(QStringLiteral("Currently loaded file"));
-    QFont bold = FormFont();
-    bold.setBold(true);
-    loadedNameLabel->setFont(bold);
-
-    connect(loadButton, &QPushButton::clicked, this, &TMainForm::loadPicture);
-    connect(resetButton, &QPushButton::clicked, this, &TMainForm::resetPicture);
-    connect(useFilterButton, &QPushButton::clicked, this, &TMainForm::useFilter);
-    connect(clearHistoryButton, &QPushButton::clicked, this, &TMainForm::clearHistory);
-}
-
-void TMainForm::BuildScriptGroup() {
-    scriptGroup = new QGroupBox(QStringLiteral(" Script Mode "), scriptPanel);
-    scriptGroup->setObjectName(QStringLiteral("GroupBox1"));
-    scriptGroup->setGeometry(8, 8, 249, 185);
-
-    scriptList = MakeListBox("Script", scriptGroup);
-    scriptList->setGeometry(8, 16, 137, 137);
-    scriptList->setToolTip(QStringLiteral("Currently used script"));
-    runScriptButton = MakeButton("RunScriptBtn", QStringLiteral("&Execute script"),
-                              QStringLiteral("Execute current script"), QRect(152, 16, 89, 25), scriptGroup);
-    loadScriptButton = MakeButton("LoadScriptBtn", QStringLiteral("Load &script"), QStringLiteral("Load script from file"),
-                               QRect(152, 104, 89, 25), scriptGroup);
-    saveScriptButton = MakeButton("SaveScriptBtn", QStringLiteral("Save scri&pt "), QStringLiteral("Save script to file"),
-                               QRect(152, 128, 89, 25), scriptGroup);
-    deleteStepButton = MakeButton("EraseScriptbtn", QStringLiteral("&Delete filter"),
-                                QStringLiteral("Delete filter from script"), QRect(152, 48, 89, 25), scriptGroup);
-    resetBeforeScript = new QCheckBox(QStringLiteral("Reset picture before script-execution"), scriptGroup);
-    resetBeforeScript->setObjectName(QStringLiteral("ScriptReset"));
-    resetBeforeScript->setGeometry(8, 160, 209, 17);
-    resetBeforeScript->setChecked(true);
-    clearScriptButton = MakeButton("ClrScriptBtn", QStringLiteral("Cle&ar script"), QStringLiteral("Clear script items"),
-                              QRect(152, 72, 89, 25), scriptGroup);
-
-    connect(runScriptButton, &QPushButton::clicked, this, &TMainForm::runScript);
-    connect(loadScriptButton, &QPushButton::clicked, this, &TMainForm::loadScript);
-    connect(saveScriptButton, &QPushButton::clicked, this, &TMainForm::saveScript);
-    connect(deleteStepButton, &QPushButton::clicked, this, &TMainForm::deleteScriptStep);
-    connect(clearScriptButton, &QPushButton::clicked, this, &TMainForm::clearScript);
-}
-
-void TMainForm::BuildTree() {
-    filterTree = new QTreeWidget(this);
-    filterTree->setObjectName(QStringLiteral("TreeView1"));
-    filterTree->setGeometry(96, 328, 148, 137);
-    filterTree->setToolTip(QStringLiteral("List of available filters"));
-    filterTree->setHeaderHidden(true);
-    filterTree->setColumnCount(1);
-    filterTree->setIndentation(19);
-    filterTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    filterTree->setMouseTracking(true);  // hot tracking
-    for (const TreeCategory& c : FilterTree()) {
-        auto* category = new QTreeWidgetItem(filterTree, QStringList{Qs(c.text)});
-        category->setData(0, Qt::UserRole, -1);
-        category->setToolTip(0, Qs(c.summary));
-        for (const TreeNode& n : c.nodes) {
-            auto* node = new QTreeWidgetItem(category, QStringList{Qs(n.text)});
-            node->setData(0, Qt::UserRole, n.tag);
-            node->setToolTip(0, Qs(FilterHint(CatalogueRow(static_cast<unsigned>(n.tag)))));
-        }
-    }
+    connect(ui_.loadButton, &QPushButton::clicked, this, &TMainForm::loadPicture);
+    connect(ui_.resetButton, &QPushButton::clicked, this, &TMainForm::resetPicture);
+    connect(ui_.useFilterButton, &QPushButton::clicked, this, &TMainForm::useFilter);
+    connect(ui_.clearHistoryButton, &QPushButton::clicked, this, &TMainForm::clearHistory);
+    connect(ui_.runScriptButton, &QPushButton::clicked, this, &TMainForm::runScript);
+    connect(ui_.loadScriptButton, &QPushButton::clicked, this, &TMainForm::loadScript);
+    connect(ui_.saveScriptButton, &QPushButton::clicked, this, &TMainForm::saveScript);
+    connect(ui_.deleteStepButton, &QPushButton::clicked, this, &TMainForm::deleteScriptStep);
+    connect(ui_.clearScriptButton, &QPushButton::clicked, this, &TMainForm::clearScript);
     // A click anywhere in the tree counts, also beside the nodes.
-    filterTree->viewport()->installEventFilter(this);
-}
+    ui_.filterTree->viewport()->installEventFilter(this);
 
-void TMainForm::BuildPopup() {
-    titleMenu = new QMenu(this);
-    titleMenu->setObjectName(QStringLiteral("TitlePopup"));
-    minimizeItem = titleMenu->addAction(QIcon(QPixmap::fromImage(MakeMenuIcon(Glyph::Underscore))),
-                                        QStringLiteral("Mi&nimize"));
-    minimizeItem->setObjectName(QStringLiteral("Minimieren1"));
-    menuSeparator = titleMenu->addSeparator();
-    menuSeparator->setObjectName(QStringLiteral("N1"));
-    closeItem = titleMenu->addAction(QIcon(QPixmap::fromImage(MakeMenuIcon(Glyph::Cross))), QStringLiteral("&Close"));
-    closeItem->setObjectName(QStringLiteral("Close1"));
-    aboutItem = titleMenu->addAction(QIcon(QPixmap::fromImage(MakeMenuIcon(Glyph::Info))), QStringLiteral("&About"));
-    aboutItem->setObjectName(QStringLiteral("About1"));
-    connect(minimizeItem, &QAction::triggered, this, &TMainForm::minimizeFromMenu);
-    connect(closeItem, &QAction::triggered, this, &TMainForm::closeFromMenu);
-    connect(aboutItem, &QAction::triggered, this, &TMainForm::showAbout);
+    connect(ui_.minimizeItem, &QAction::triggered, this, &TMainForm::minimizeFromMenu);
+    connect(ui_.closeItem, &QAction::triggered, this, &TMainForm::closeFromMenu);
+    connect(ui_.aboutItem, &QAction::triggered, this, &TMainForm::showAbout);
+    connect(ui_.openPictureItem, &QAction::triggered, this, &TMainForm::loadPicture);
+    connect(ui_.useFilterItem, &QAction::triggered, this, &TMainForm::useFilter);
+    connect(ui_.recentMenu, &QMenu::aboutToShow, this, &TMainForm::FillRecentMenu);
 
-    // Added after the original four; the keys work with the menu closed.
-    titleMenu->addSeparator();
-    openPictureItem = titleMenu->addAction(QStringLiteral("&Open picture..."));
-    openPictureItem->setObjectName(QStringLiteral("OpenPicture1"));
-    recentMenu = titleMenu->addMenu(QStringLiteral("&Recent pictures"));
-    recentMenu->setObjectName(QStringLiteral("RecentMenu"));
-    useFilterItem = titleMenu->addAction(QStringLiteral("&Use filter"));
-    useFilterItem->setObjectName(QStringLiteral("UseFilter1"));
-    openPictureItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    useFilterItem->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    closeItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    aboutItem->setShortcut(QKeySequence(Qt::Key_F1));
-    addActions({openPictureItem, useFilterItem, closeItem, aboutItem});
-    connect(openPictureItem, &QAction::triggered, this, &TMainForm::loadPicture);
-    connect(useFilterItem, &QAction::triggered, this, &TMainForm::useFilter);
-    connect(recentMenu, &QMenu::aboutToShow, this, &TMainForm::FillRecentMenu);
-    FillRecentMenu();
+    connect(ui_.undoItem, &QAction::triggered, this, &TMainForm::undoStep);
+    connect(ui_.redoItem, &QAction::triggered, this, &TMainForm::redoStep);
+    connect(ui_.savePictureItem, &QAction::triggered, this, &TMainForm::savePicture);
+    connect(ui_.savePictureAsItem, &QAction::triggered, this, &TMainForm::savePictureAs);
+    connect(ui_.exportHistogramItem, &QAction::triggered, this, &TMainForm::exportHistogram);
+    connect(ui_.exportRunItem, &QAction::triggered, this, &TMainForm::exportBrightnessRun);
+    connect(ui_.zoomItem, &QAction::triggered, this, &TMainForm::showZoomWindow);
+    connect(ui_.titleMenu, &QMenu::aboutToShow, this, &TMainForm::UpdateCommandStates);
+
+    auto* spaceFilter = new SpaceStaysWithButtons(this);
+    for (QAbstractButton* b : findChildren<QAbstractButton*>()) b->installEventFilter(spaceFilter);
+
+    connect(ui_.historyList, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { goToHistoryLine(ui_.historyList->row(i)); });
 }
 
 void TMainForm::FillRecentMenu() {
-    recentMenu->clear();
+    ui_.recentMenu->clear();
     const QStringList recent = RecentPictures();
     for (const QString& path : recent)
-        connect(recentMenu->addAction(path), &QAction::triggered, this, [this, path] { OpenPictureFile(path); });
-    recentMenu->setEnabled(!recent.isEmpty());
-}
-
-void TMainForm::SetTabOrder() {
-    QWidget* const order[] = {filterList,       loadButton,        historyList,       resetButton,
-                              useFilterButton,  repeatCount,       clearHistoryButton, scriptList,
-                              runScriptButton,  loadScriptButton,  saveScriptButton,  deleteStepButton,
-                              resetBeforeScript, clearScriptButton, filterTree};
-    for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
-    loadedNameLabel->setFocusPolicy(Qt::NoFocus);
+        connect(ui_.recentMenu->addAction(path), &QAction::triggered, this, [this, path] { OpenPictureFile(path); });
+    ui_.recentMenu->setEnabled(!recent.isEmpty());
 }
 
 void TMainForm::AttachForms(TAboutForm* about, TProgressForm* progress) {
@@ -439,13 +215,13 @@ void TMainForm::AttachForms(TAboutForm* about, TProgressForm* progress) {
 // Called with FrameLock held, possibly on the worker: copy the frame and
 // post one repaint request, never waiting for it.
 void TMainForm::PresentPictureView() {
-    skinImage->TakePictureView();
+    ui_.skinImage->TakePictureView();
     if (QThread::currentThread() != thread()) FeedZoomWindow();  // a pass of the worker
     ScheduleRepaint();
 }
 
 void TMainForm::PresentGraphView() {
-    skinImage->TakeGraphView();
+    ui_.skinImage->TakeGraphView();
     ScheduleRepaint();
 }
 
@@ -455,8 +231,8 @@ void TMainForm::ScheduleRepaint() {
         this,
         [this] {
             repaintPending_ = false;
-            skinImage->update(QRect(kPictureViewAt, QSize(kDisplayWidth, kDisplayHeight)));
-            skinImage->update(QRect(kGraphViewAt, QSize(kGraphWidth, kGraphHeight)));
+            ui_.skinImage->update(QRect(TSkinImage::kPictureViewAt, QSize(kDisplayWidth, kDisplayHeight)));
+            ui_.skinImage->update(QRect(TSkinImage::kGraphViewAt, QSize(kGraphWidth, kGraphHeight)));
         },
         Qt::QueuedConnection);
 }
@@ -486,11 +262,11 @@ void TMainForm::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
 }
 
-void TMainForm::UpdateRunLabel() { runLabel->setVisible(ws_.BrightnessRunShown); }
+void TMainForm::UpdateRunLabel() { ui_.runLabel->setVisible(ws_.BrightnessRunShown); }
 
 void TMainForm::ResetPictureAndHistory() {
     ResetPicture(ws_);
-    historyList->clear();
+    ws_.History.Clear();
 }
 
 void TMainForm::ShowError(const std::exception& e) {
@@ -499,7 +275,7 @@ void TMainForm::ShowError(const std::exception& e) {
 
 // ---- title bar ----
 
-void TMainForm::openTitleMenu() { titleMenu->popup(QPoint(x() + menuImage->x(), y() + menuImage->y() + 20)); }
+void TMainForm::openTitleMenu() { ui_.titleMenu->popup(QPoint(x() + ui_.menuImage->x(), y() + ui_.menuImage->y() + 20)); }
 
 void TMainForm::closeFromMenuImage() { EndProgram(); }
 void TMainForm::closeFromTitleBar() { EndProgram(); }
@@ -565,10 +341,10 @@ void TMainForm::loadPicture() {
     const QString path = AskOpenFile(FolderKind::Pictures, QString::fromUtf8(kGfxFilter), QStringLiteral("VGA"));
     if (path.isEmpty()) return;
     if (!MayDiscardPicture()) return;
-    const QString shownName = loadedNameLabel->text();
+    const QString shownName = ui_.loadedNameLabel->text();
     ws_.BrightnessRunShown = false;
     UpdateRunLabel();
-    loadedNameLabel->setText(LoadedNameText(path));
+    ui_.loadedNameLabel->setText(LoadedNameText(path));
     bool loaded = false;
     try {
         std::string detail;
@@ -581,7 +357,7 @@ void TMainForm::loadPicture() {
             seams_->Message(this, msg.kind == MessageKind::Warning ? MessageType::Warning : MessageType::Error,
                             refused ? QString::fromStdString(detail) : MessageText(msg.text));
         if (refused) {
-            loadedNameLabel->setText(shownName);
+            ui_.loadedNameLabel->setText(shownName);
             return;
         }
         if (outcome == LoadOutcome::Loaded) RememberRecentPicture(path);
@@ -615,7 +391,7 @@ bool TMainForm::OpenPictureFile(const QString& path) {
     ws_.PictureLoaded = true;
     ws_.BrightnessRunShown = false;
     UpdateRunLabel();
-    loadedNameLabel->setText(LoadedNameText(path));
+    ui_.loadedNameLabel->setText(LoadedNameText(path));
     ResetPictureAndHistory();
     StartUndoHistory();
     PictureLoadedFrom(path);
@@ -660,12 +436,12 @@ void TMainForm::resetPicture() {
 // ---- catalogue tree ----
 
 int TMainForm::SelectedFilterIndex() const {
-    const QList<QTreeWidgetItem*> selected = filterTree->selectedItems();
+    const QList<QTreeWidgetItem*> selected = ui_.filterTree->selectedItems();
     if (selected.isEmpty()) return -1;
     return selected.constFirst()->data(0, Qt::UserRole).toInt();
 }
 
-void TMainForm::resetRepeatCount() { repeatCount->setValue(1); }
+void TMainForm::resetRepeatCount() { ui_.repeatCount->setValue(1); }
 
 void TMainForm::addFilterToScript() {
     const int index = SelectedFilterIndex();
@@ -674,11 +450,11 @@ void TMainForm::addFilterToScript() {
         seams_->Message(this, MessageType::Warning, QString::fromUtf8(kScriptFullText));
         return;
     }
-    scriptList->addItem(Qs(FilterName(index)));
+    ui_.scriptList->addItem(Qs(FilterName(index)));
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == filterTree->viewport()) {
+    if (watched == ui_.filterTree->viewport()) {
         if (e->type() == QEvent::MouseButtonRelease) resetRepeatCount();
         if (e->type() == QEvent::MouseButtonDblClick) addFilterToScript();
     }
@@ -704,8 +480,8 @@ void TMainForm::Perform_Calc() {
 
 void TMainForm::Single_Filter() {
     runIndex_ = static_cast<unsigned>(SelectedFilterIndex());
-    runCount_ = RepeatCountFromText(repeatCount->text().toStdString());
-    repeatCount->setValue(runCount_);  // the box shows the count that runs
+    runCount_ = RepeatCountFromText(ui_.repeatCount->text().toStdString());
+    ui_.repeatCount->setValue(runCount_);  // the box shows the count that runs
     if (progressForm_) progressForm_->progressBar->setRange(0, runCount_ - 1);
     calc_.StartSingle(ws_, runIndex_, runCount_, this);
     RunProgressDialog();
@@ -713,9 +489,9 @@ void TMainForm::Single_Filter() {
 
 void TMainForm::Script_Filter() {
     if (progressForm_) progressForm_->progressBar->setRange(0, ws_.ScriptLength - 1);
-    if (resetBeforeScript->isChecked()) ResetPictureAndHistory();
+    if (ui_.resetBeforeScript->isChecked()) ResetPictureAndHistory();
     ws_.AbortRequested = false;
-    repeatCount->setValue(1);
+    ui_.repeatCount->setValue(1);
     calc_.StartScript(ws_, this);
     RunProgressDialog();
 }
@@ -757,22 +533,18 @@ void TMainForm::OnCalcFinished() {
     setEnabled(true);
 }
 
-void TMainForm::AddHistoryEntry(unsigned index, int count) {
-    auto* item = new QListWidgetItem(Qs(HistoryEntryText(index, count)));
-    item->setToolTip(item->text());  // the list may show it shortened
-    historyList->addItem(item);
-}
+void TMainForm::AddHistoryEntry(unsigned index, int count) { ws_.History.Append(HistoryEntryText(index, count)); }
 
 void TMainForm::clearHistory() {
-    historyList->clear();
-    undo_.ReplaceLines({});
+    ws_.History.Clear();
+    ws_.Undo.ReplaceLines({});
     UpdateCommandStates();
 }
 
 // ---- scripts ----
 
 void TMainForm::runScript() {
-    if (calcRunning_ || scriptList->count() < 1) return;
+    if (calcRunning_ || ui_.scriptList->count() < 1) return;
     ws_.BrightnessRunShown = false;
     UpdateRunLabel();
     ws_.CalcMode = 1;
@@ -780,19 +552,19 @@ void TMainForm::runScript() {
 }
 
 void TMainForm::deleteScriptStep() {
-    const QList<QListWidgetItem*> selected = scriptList->selectedItems();
+    const QList<QListWidgetItem*> selected = ui_.scriptList->selectedItems();
     if (selected.isEmpty()) return;
-    const int row = scriptList->row(selected.constFirst());
+    const int row = ui_.scriptList->row(selected.constFirst());
     RemoveScriptStep(ws_, row);
-    delete scriptList->takeItem(row);
+    delete ui_.scriptList->takeItem(row);
     // The list moves the selection on to a neighbour; a second press must
     // not delete a step the user never chose.
-    scriptList->selectionModel()->clear();
+    ui_.scriptList->selectionModel()->clear();
 }
 
 void TMainForm::clearScript() {
     ClearScript(ws_);
-    scriptList->clear();
+    ui_.scriptList->clear();
 }
 
 void TMainForm::loadScript() {
@@ -801,7 +573,7 @@ void TMainForm::loadScript() {
     // The old script is gone before the file is opened.
     clearScript();
     try {
-        ReadScriptFile(ws_, FsPath(path), [this](const std::string& name) { scriptList->addItem(Qs(name)); });
+        ReadScriptFile(ws_, FsPath(path), [this](const std::string& name) { ui_.scriptList->addItem(Qs(name)); });
     } catch (const IoError& e) {
         ShowError(e);
     } catch (const ListIndexError& e) {
@@ -818,5 +590,249 @@ void TMainForm::saveScript() {
         WriteScriptFile(ws_, FsPath(path));
     } catch (const IoError& e) {
         ShowError(e);
+    }
+}
+
+void TMainForm::UpdateCommandStates() {
+    if (!ui_.undoItem) return;
+    ui_.undoItem->setEnabled(ws_.Undo.CanUndo());
+    ui_.redoItem->setEnabled(ws_.Undo.CanRedo());
+    ui_.savePictureItem->setEnabled(ws_.PictureLoaded);
+    ui_.savePictureAsItem->setEnabled(ws_.PictureLoaded);
+    ui_.exportHistogramItem->setEnabled(ws_.PictureLoaded);
+    ui_.exportRunItem->setEnabled(ws_.PictureLoaded && ws_.BrightnessRunShown);
+}
+
+// ---- undo and the history ----
+
+UndoHistory& TMainForm::UndoSteps() { return ws_.Undo; }
+
+void TMainForm::StartUndoHistory() {
+    StartUndo(ws_);
+    FeedZoomWindow();
+    UpdateCommandStates();
+}
+
+void TMainForm::RecordStep() {
+    if (!ws_.PictureLoaded) return;
+    ravix::RecordStep(ws_);
+    FeedZoomWindow();
+    UpdateCommandStates();
+}
+
+void TMainForm::RestoreStep(const UndoState* state) {
+    if (!state) return;
+    ravix::RestoreStep(ws_, state);
+    UpdateRunLabel();
+    FeedZoomWindow();
+    UpdateCommandStates();
+}
+
+void TMainForm::ShowHistory() {
+    ui_.historyList->clear();
+    const QColor grey = ui_.historyList->palette().color(QPalette::Disabled, QPalette::Text);
+    for (const HistoryModel::Line& line : ws_.History.Lines()) {
+        auto* item = new QListWidgetItem(Qs(line.text));
+        item->setToolTip(item->text());  // the list may show it shortened
+        if (line.greyed) item->setForeground(grey);
+        ui_.historyList->addItem(item);
+    }
+}
+
+void TMainForm::undoStep() {
+    if (!calcRunning_) RestoreStep(ws_.Undo.Undo());
+}
+
+void TMainForm::redoStep() {
+    if (!calcRunning_) RestoreStep(ws_.Undo.Redo());
+}
+
+void TMainForm::goToHistoryLine(int row) {
+    if (!calcRunning_ && row >= 0) RestoreStep(ws_.Undo.GoTo(static_cast<std::size_t>(row)));
+}
+
+// ---- saving ----
+
+QString TMainForm::AskOpenFile(FolderKind kind, const QString& filter, const QString& defaultSuffix) {
+    const QString folder = kind == FolderKind::Scripts ? settings_->scriptFolder() : settings_->pictureFolder();
+    seams_->StartIn(folder);
+    const QString path = seams_->OpenFile(this, filter, defaultSuffix);
+    if (path.isEmpty()) return path;
+    const QString chosen = QFileInfo(path).absolutePath();
+    kind == FolderKind::Scripts ? settings_->setScriptFolder(chosen) : settings_->setPictureFolder(chosen);
+    return path;
+}
+
+QString TMainForm::AskSaveFile(FolderKind kind, const QString& filter, const QString& defaultSuffix) {
+    seams_->StartIn(kind == FolderKind::Scripts ? settings_->scriptFolder() : settings_->saveFolder());
+    const QString path = seams_->SaveFile(this, filter, defaultSuffix);
+    if (path.isEmpty()) return path;
+    const QString chosen = QFileInfo(path).absolutePath();
+    kind == FolderKind::Scripts ? settings_->setScriptFolder(chosen) : settings_->setSaveFolder(chosen);
+    return path;
+}
+
+bool TMainForm::AskFilesToWrite(const QString& filter, const FilesWritten& filesFor, QStringList* files,
+                                QString* chosenPattern) {
+    // After No the dialog comes back with the name refused, as Qt's own does.
+    QString refused;
+    for (;;) {
+        seams_->StartIn(settings_->saveFolder());
+        const QString typed = seams_->SaveFiles(this, filter, filesFor, chosenPattern, refused);
+        if (typed.isEmpty()) return false;
+        settings_->setSaveFolder(QFileInfo(typed).absolutePath());
+        *files = filesFor(typed, *chosenPattern);
+        QStringList existing;
+        for (const QString& f : *files)
+            if (QFileInfo::exists(f)) existing << f;
+        if (existing.isEmpty() || seams_->AskReplace(this, ReplaceQuestion(existing))) return true;
+        refused = typed;
+    }
+}
+
+bool TMainForm::WriteOrReport(const QString& path, const std::vector<std::uint8_t>& bytes) {
+    try {
+        WriteFileAtomically(FsPath(path), bytes);
+        return true;
+    } catch (const IoError& e) {
+        ShowError(e);
+    }
+    return false;
+}
+
+bool TMainForm::RawAllowed() const {
+    return ws_.CurrentPicture.width() == kWidth && ws_.CurrentPicture.height() == kHeight;
+}
+
+bool TMainForm::WritePicture(const QString& path, const QString& chosenPattern) {
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = EncodePicture(ws_.CurrentPicture,
+                              OutputKindOf(FsPath(SavePictureTypeName(path, chosenPattern, RawAllowed()))));
+    } catch (const PictureFormatError& e) {
+        ShowError(e);
+        return false;
+    }
+    if (!WriteOrReport(path, bytes)) return false;
+    cleanPicture_.CopyFrom(ws_.CurrentPicture);
+    pictureFile_ = savedPath_ = path;
+    savedPattern_ = chosenPattern;
+    return true;
+}
+
+bool TMainForm::SavePictureUnderNewName() {
+    const bool raw = RawAllowed();
+    const FilesWritten filesFor = [raw](const QString& typed, const QString& pattern) {
+        return QStringList{SavePicturePath(typed, pattern, raw)};
+    };
+    QStringList files;
+    QString pattern;
+    if (!AskFilesToWrite(SavePictureFilter(raw), filesFor, &files, &pattern)) return false;
+    return WritePicture(files.constFirst(), pattern);
+}
+
+bool TMainForm::SaveCurrentPicture() {
+    // The file last saved, unless its type no longer suits the picture.
+    if (!savedPath_.isEmpty() && SavePicturePath(savedPath_, savedPattern_, RawAllowed()) == savedPath_)
+        return WritePicture(savedPath_, savedPattern_);
+    return SavePictureUnderNewName();
+}
+
+void TMainForm::savePicture() {
+    if (!calcRunning_ && ws_.PictureLoaded) SaveCurrentPicture();
+}
+
+void TMainForm::savePictureAs() {
+    if (!calcRunning_ && ws_.PictureLoaded) SavePictureUnderNewName();
+}
+
+void TMainForm::exportHistogram() {
+    if (calcRunning_ || !ws_.PictureLoaded) return;
+    QStringList files;
+    QString pattern;
+    if (!AskFilesToWrite(QString::fromUtf8(kExportFilter),
+                         [](const QString& typed, const QString&) { return ExportFiles(typed); }, &files, &pattern))
+        return;
+    // The histogram of the picture, whatever the graph shows right now.
+    PictureView histogram;
+    histogram.BarColour = ws_.BarColour;
+    ComputeHistogram(histogram, ws_.CurrentPicture);
+    if (!WriteOrReport(files[0], Utf8Bytes(HistogramCsv(histogram.HistogramCounts)))) return;
+    WriteOrReport(files[1], EncodeRgbPng(kGraphWidth, kGraphHeight, GraphFrameRgb(histogram).data()));
+}
+
+void TMainForm::exportBrightnessRun() {
+    if (calcRunning_ || !ws_.PictureLoaded || !ws_.BrightnessRunShown) return;
+    QStringList files;
+    QString pattern;
+    if (!AskFilesToWrite(QString::fromUtf8(kExportFilter),
+                         [](const QString& typed, const QString&) { return ExportFiles(typed); }, &files, &pattern))
+        return;
+    const auto samples =
+        BrightnessRunSamples(ws_.CurrentPicture, ws_.LineStartX, ws_.LineStartY, ws_.LineEndX, ws_.LineEndY);
+    if (!WriteOrReport(files[0], Utf8Bytes(BrightnessRunCsv(samples)))) return;
+    std::vector<std::uint8_t> rgb;
+    {
+        std::lock_guard<std::mutex> lock(ws_.FrameLock);
+        rgb = GraphFrameRgb(ws_);
+    }
+    WriteOrReport(files[1], EncodeRgbPng(kGraphWidth, kGraphHeight, rgb.data()));
+}
+
+// ---- unsaved changes ----
+
+bool TMainForm::HasUnsavedChanges() const {
+    return ws_.PictureLoaded && !(ws_.CurrentPicture == cleanPicture_);
+}
+
+bool TMainForm::MayDiscardPicture() {
+    // A run still writes into the picture; it can be aborted first.
+    if (calcRunning_) return false;
+    if (!HasUnsavedChanges()) return true;
+    switch (seams_->AskSaveChanges(this, SaveChangesQuestion(pictureFile_))) {
+        case SaveChangesAnswer::Save: return SaveCurrentPicture();
+        case SaveChangesAnswer::Discard: return true;
+        case SaveChangesAnswer::Cancel: break;
+    }
+    return false;
+}
+
+void TMainForm::PictureLoadedFrom(const QString& path) {
+    if (!path.isEmpty()) loadedFile_ = path;
+    cleanPicture_.CopyFrom(ws_.CurrentPicture);
+    pictureFile_ = loadedFile_;
+    savedPath_.clear();
+    savedPattern_.clear();
+}
+
+// ---- zoom window ----
+
+void TMainForm::showZoomWindow() {
+    if (!zoom_) {
+        auto* zoom = new TZoomWindow(ws_.FrameLock, this);
+        const QByteArray geometry = settings_->zoomGeometry();
+        if (!geometry.isEmpty()) zoom->restoreGeometry(geometry);
+        connect(zoom, &TZoomWindow::GeometryChanged, this,
+                [this](const QByteArray& g) { settings_->setZoomGeometry(g); });
+        // The worker looks at the pointer under the frame lock.
+        std::lock_guard<std::mutex> lock(ws_.FrameLock);
+        zoom_ = zoom;
+    }
+    zoom_->show();
+    zoom_->raise();
+    zoom_->activateWindow();
+    FeedZoomWindow();
+}
+
+// On the worker it is called from a render, between passes, with the frame
+// lock held: the picture is whole then. On this thread only when no worker runs.
+void TMainForm::FeedZoomWindow() {
+    if (!zoom_) return;
+    const bool onWorker = QThread::currentThread() != thread();
+    if (onWorker) {
+        zoom_->TakePicture(ws_.CurrentPicture, ws_.GreyLut);
+    } else if (!calcRunning_) {
+        std::lock_guard<std::mutex> lock(ws_.FrameLock);
+        zoom_->TakePicture(ws_.CurrentPicture, ws_.GreyLut);
     }
 }

@@ -1,129 +1,27 @@
-// The borderless main window with its skin, title bar and every control.
-//
-// Members and the control names (objectName) they carry; the object names
-// are the documented ones, found by findChild and kept as they always were.
-//   skinImage            Image1
-//   titleBar             TitleBar
-//   titleLabel           Label2
-//   minimizeImage        MiniImg
-//   closeImage           CloseImg
-//   menuImage            TitleImg
-//   runLabel             PasteImg
-//   filterList           FilterList
-//   loadButton           LoadFileBtn
-//   historyList          FHist
-//   resetButton          ResetBtn
-//   useFilterButton      UseFilterBtn
-//   repeatCount          FilterTimes
-//   clearHistoryButton   ClearHistBtn
-//   scriptPanel          Panel1
-//   filterTree           TreeView1
-//   loadedNameLabel      LoadedName
-//   scriptGroup          GroupBox1
-//   scriptList           Script
-//   runScriptButton      RunScriptBtn
-//   loadScriptButton     LoadScriptBtn
-//   saveScriptButton     SaveScriptBtn
-//   deleteStepButton     EraseScriptbtn
-//   resetBeforeScript    ScriptReset
-//   clearScriptButton    ClrScriptBtn
-//   titleMenu            TitlePopup
-//   minimizeItem         Minimieren1
-//   menuSeparator        N1
-//   closeItem            Close1
-//   aboutItem            About1
-//   openPictureItem      OpenPicture1
-//   useFilterItem        UseFilter1
-//   recentMenu           RecentMenu
-//   repaintTimer         Timer1
-//   undoItem             UndoItem
-//   redoItem             RedoItem
-//   savePictureItem      SavePictureItem
-//   savePictureAsItem    SavePictureAsItem
-//   exportHistogramItem  ExportHistogramItem
-//   exportRunItem        ExportRunItem
-//   zoomItem             ZoomItem
-// TProgressForm:
-//   messageLabel         Label1
-//   progressBar          CalcProgress
-//   abortButton          AbortBtn
-// TAboutForm:
-//   titleLabel           Label1
-//   writtenByLabel       Label2
-//   firstAuthorLabel     Label3
-//   secondAuthorLabel    Label4
-//   thirdAuthorLabel     Label5
-//   okButton             Button1
+// The main window's commands: the borderless window built by its layout
+// (main_layout.h, with the table of control names) and given the open
+// document, what every button, key and menu item does.
 #pragma once
 
-#include <QLabel>
 #include <QPoint>
 #include <QWidget>
 #include <atomic>
 #include <memory>
 
+#include "app/main_layout.h"
 #include "app/ui_seams.h"
 #include "core/workbench/runner.h"
 #include "core/workbench/undo_history.h"
 #include "core/workbench/workspace.h"
 
-class QCheckBox;
-class QFrame;
-class QGroupBox;
-class QListWidget;
-class QMenu;
-class QPushButton;
-class QSpinBox;
 class QTimer;
-class QTreeWidget;
 class TAboutForm;
 class TProgressForm;
-class TMainForm;
 
 namespace ravix::gui {
 class Settings;
 class TZoomWindow;
 }
-
-// A picture control. Clicks are reported only from pictures that take them.
-class TPicture : public QLabel {
-    Q_OBJECT
-public:
-    TPicture(const char* name, QWidget* parent);
-signals:
-    void clicked();
-    void doubleClicked();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
-};
-
-// skinImage: the skin under everything, with the two views drawn into it.
-// The views show what was last presented (a blit), not the frames as they
-// change: the rubber band lives in the frame only between two draws.
-class TSkinImage : public QWidget {
-    Q_OBJECT
-public:
-    TSkinImage(TMainForm& form, ravix::Workspace& ws);
-
-    // Copy a frame as it stands into what the view shows; FrameLock held.
-    void TakePictureView();
-    void TakeGraphView();
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-
-private:
-    TMainForm& form_;
-    ravix::Workspace& ws_;
-    QImage skin_;
-    ravix::Rgb555 shownPicture_[ravix::kDisplayHeight * ravix::kDisplayWidth] = {};
-    ravix::Rgb555 shownGraph_[ravix::kGraphHeight * ravix::kGraphWidth] = {};
-};
 
 class TMainForm : public QWidget, public ravix::ViewSurface, public ravix::CalcSink {
     Q_OBJECT
@@ -146,57 +44,19 @@ public:
     int SelectedFilterIndex() const;
     bool CalculationRunning() const { return calcRunning_; }
 
-    // Controls; their object names are in the table at the top.
-    TSkinImage* skinImage;
-    TPicture* titleBar;
-    QLabel* titleLabel;
-    TPicture* minimizeImage;
-    TPicture* closeImage;
-    TPicture* menuImage;
-    TPicture* runLabel;
-    QListWidget* filterList;
-    QPushButton* loadButton;
-    QListWidget* historyList;
-    QPushButton* resetButton;
-    QPushButton* useFilterButton;
-    QSpinBox* repeatCount;
-    QPushButton* clearHistoryButton;
-    QFrame* scriptPanel;
-    QTreeWidget* filterTree;
-    QLabel* loadedNameLabel;
-    QGroupBox* scriptGroup;
-    QListWidget* scriptList;
-    QPushButton* runScriptButton;
-    QPushButton* loadScriptButton;
-    QPushButton* saveScriptButton;
-    QPushButton* deleteStepButton;
-    QCheckBox* resetBeforeScript;
-    QPushButton* clearScriptButton;
-    QMenu* titleMenu;
-    QAction* minimizeItem;
-    QAction* menuSeparator;
-    QAction* closeItem;
-    QAction* aboutItem;
-    QAction* openPictureItem;
-    QAction* useFilterItem;
-    QMenu* recentMenu;
-    QTimer* repaintTimer;
-    // The workbench's own commands, in the popup after the items above.
-    QAction* undoItem = nullptr;
-    QAction* redoItem = nullptr;
-    QAction* savePictureItem = nullptr;
-    QAction* savePictureAsItem = nullptr;
-    QAction* exportHistogramItem = nullptr;
-    QAction* exportRunItem = nullptr;
-    QAction* zoomItem = nullptr;
+    // The controls, for the tests; their object names are in main_layout.h.
+    const ravix::gui::MainWindowLayout& Controls() const { return ui_; }
 
-    ravix::UndoHistory& UndoSteps() { return undo_; }
+    ravix::UndoHistory& UndoSteps();
     ravix::gui::Settings& AppSettings() { return *settings_; }
     ravix::gui::TZoomWindow* ZoomWindow() const { return zoom_; }
     // Enables the popup's commands by what they can do now.
     void UpdateCommandStates();
     // The picture differs from what was last loaded or saved.
     bool HasUnsavedChanges() const;
+    void UpdateRunLabel();
+    // A line "Name x N" at the end of the history.
+    void AddHistoryEntry(unsigned index, int count);
 
 public slots:
     void loadPicture();
@@ -231,15 +91,6 @@ public slots:
     // file that cannot be read leaves the open picture and all its state.
     bool OpenPictureFile(const QString& path);
 
-public:
-    // skinImage's mouse events, client coordinates.
-    void onSkinMouseDown(Qt::MouseButton button, QPoint pos, QPoint globalPos);
-    void onSkinMouseMove(QPoint pos, QPoint globalPos);
-    void onSkinMouseUp(Qt::MouseButton button, QPoint pos);
-
-    void UpdateRunLabel();
-    void AddHistoryEntry(unsigned index, int count);
-
 protected:
     void showEvent(QShowEvent* e) override;
     void changeEvent(QEvent* e) override;
@@ -251,17 +102,18 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void ConnectCommands();
     void FormCreate();
-    void BuildTitleBar();
-    void BuildControls();
-    void BuildScriptGroup();
-    void BuildTree();
-    void BuildPopup();
     void FillRecentMenu();
-    void SetTabOrder();
+    // skinImage's mouse events, client coordinates: window drag or line tool.
+    void onSkinMouseDown(Qt::MouseButton button, QPoint pos, QPoint globalPos);
+    void onSkinMouseMove(QPoint pos, QPoint globalPos);
+    void onSkinMouseUp(Qt::MouseButton button, QPoint pos);
     // Presents both frames as they stand, as the timer and paint events do.
     void BlitViews();
     void ScheduleRepaint();
+    // The history list shows the document's history model.
+    void ShowHistory();
     void ResetPictureAndHistory();
     void Perform_Calc();
     void Single_Filter();
@@ -270,12 +122,9 @@ private:
     void OnCalcFinished();
     void ShowError(const std::exception& e);
     void EndProgram();
-    // Undo, save and zoom (mainform_workbench.cpp).
-    void BuildWorkbenchCommands();
     void StartUndoHistory();
     void RecordStep();
     void RestoreStep(const ravix::UndoState* state);
-    void ShowHistoryLines(const std::vector<std::string>& lines, std::size_t active);
     void FeedZoomWindow();
     enum class FolderKind { Pictures, Scripts, Saves };
     QString AskOpenFile(FolderKind kind, const QString& filter, const QString& defaultSuffix);
@@ -298,10 +147,12 @@ private:
     void PictureLoadedFrom(const QString& path);
 
     ravix::Workspace& ws_;
+    ravix::gui::MainWindowLayout ui_;
     std::unique_ptr<ravix::gui::UiSeams> ownSeams_;
     ravix::gui::UiSeams* seams_;
     TAboutForm* aboutForm_ = nullptr;
     TProgressForm* progressForm_ = nullptr;
+    QTimer* repaintTimer_ = nullptr;
     ravix::Calculation calc_;
     bool calcRunning_ = false;
     unsigned runIndex_ = 0;
@@ -314,7 +165,6 @@ private:
     QPoint movePressGlobal_;
     QPoint moveStartPos_;
     std::unique_ptr<ravix::gui::Settings> settings_;
-    ravix::UndoHistory undo_;
     ravix::gui::TZoomWindow* zoom_ = nullptr;
     // What was last loaded or saved, and its file; the file and type a plain
     // save writes to (empty until the picture is saved).

@@ -16,9 +16,9 @@ constexpr int kLabelTop = 8;
 constexpr int kBarTop = 32;
 }  // namespace
 
-TProgressForm::TProgressForm(ravix::Workspace& ws, QWidget* parent)
+TProgressForm::TProgressForm(ravix::OpenPicture& document, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      ws_(ws) {
+      document_(document) {
     setObjectName(QStringLiteral("ProgressForm"));
     setWindowTitle(QStringLiteral("Calculation in progress..."));
     setFont(ravix::gui::FormFont());
@@ -44,7 +44,7 @@ TProgressForm::TProgressForm(ravix::Workspace& ws, QWidget* parent)
 }
 
 void TProgressForm::abortCalculation() {
-    ws_.AbortRequested = true;
+    document_.AbortRequested = true;
     done(kAbortResult);
 }
 

@@ -8,7 +8,7 @@ class QProgressBar;
 class QPushButton;
 
 namespace ravix {
-struct Workspace;
+struct OpenPicture;
 }
 
 class TProgressForm : public QDialog {
@@ -16,7 +16,8 @@ class TProgressForm : public QDialog {
 public:
     static constexpr int kAbortResult = 3;
 
-    explicit TProgressForm(ravix::Workspace& ws, QWidget* parent = nullptr);
+    // Abort reaches the worker through the document's flag.
+    explicit TProgressForm(ravix::OpenPicture& document, QWidget* parent = nullptr);
 
     // Closes the dialog because the worker has ended (not an Abort).
     void CloseForFinish();
@@ -37,5 +38,5 @@ private:
     // Places messageLabel so its whole text shows in the fixed client area.
     void FitLabel();
 
-    ravix::Workspace& ws_;
+    ravix::OpenPicture& document_;
 };

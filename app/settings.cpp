@@ -10,7 +10,6 @@ constexpr const char* kScriptFolder = "folders/scripts";
 constexpr const char* kSaveFolder = "folders/saves";
 constexpr const char* kUndoBudget = "undo/budgetBytes";
 constexpr const char* kZoomGeometry = "zoom/geometry";
-constexpr const char* kRecentFiles = "recent/files";
 
 QString Key(const char* key) { return QString::fromLatin1(key); }
 
@@ -52,15 +51,6 @@ QByteArray Settings::zoomGeometry() const {
 }
 
 void Settings::setZoomGeometry(const QByteArray& geometry) { store_->setValue(Key(kZoomGeometry), geometry); }
-
-QStringList Settings::recentFiles() const {
-    const QVariant v = store_->value(Key(kRecentFiles));
-    if (v.typeId() == QMetaType::QStringList) return v.toStringList();
-    if (v.typeId() == QMetaType::QString && !v.toString().isEmpty()) return {v.toString()};
-    return {};
-}
-
-void Settings::setRecentFiles(const QStringList& files) { store_->setValue(Key(kRecentFiles), files); }
 
 bool Settings::sync() {
     store_->sync();

@@ -40,10 +40,6 @@ public:
     QByteArray zoomGeometry() const;
     void setZoomGeometry(const QByteArray& geometry);
 
-    // Most recent first.
-    QStringList recentFiles() const;
-    void setRecentFiles(const QStringList& files);
-
     // Writes pending changes; false when the file could not be written.
     bool sync();
 

@@ -23,7 +23,7 @@ constexpr unsigned kMyKantenFinder = 7;  // 261 inner passes
 // Fields that a filter pass must neither read nor write.
 void FillOtherFields(Workspace& ws, std::uint8_t tone) {
     ws.LoadedPicture.fill(tone);
-    ws.FilterInput.fill(static_cast<std::uint8_t>(tone ^ 0x5A));
+    ws.Buffers.input.fill(static_cast<std::uint8_t>(tone ^ 0x5A));
     for (auto& v : ws.GreyLut) v = static_cast<Rgb555>(tone * 0x0101);
     for (auto& v : ws.ScriptSteps) v = static_cast<std::uint16_t>(tone * 0x0101);
     ws.ScriptLength = tone;

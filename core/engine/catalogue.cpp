@@ -429,7 +429,7 @@ void RunPass(const FilterRow& row, Picture& picture, Picture& input, FilterScrat
 
 void DispatchFilter(OpenPicture& ws, unsigned index) {
     if (index >= kFilterCount) return;
-    RunPass(kRows[index], ws.CurrentPicture, ws.FilterInput, ws.Scratch);
+    RunPass(kRows[index], ws.CurrentPicture, ws.Buffers.input, ws.Buffers.scratch);
 }
 
 std::string FilterName(long long index) {

@@ -1,8 +1,10 @@
 #include "core/workbench/runner.h"
 
 #include <charconv>
+#include <vector>
 
 #include "core/engine/catalogue.h"
+#include "core/engine/steps.h"
 
 namespace ravix {
 
@@ -24,31 +26,54 @@ std::string HistoryEntryText(unsigned index, int count) {
     return FilterName(index) + " x " + std::to_string(count);
 }
 
-void RunFilter(Workspace& ws, unsigned index, int passes, CalcSink* sink) {
-    for (int p = 1; p <= passes; ++p) {
-        if (ws.SingleRunActive && ws.CalcMode == 0) {
-            if (sink) sink->Progress(p - 1);
-            if (ws.AbortRequested) return;
+namespace {
+
+// What the worker does around each pass of THE step loop. Single mode:
+// progress and the Abort check before each pass, a render after it. Script
+// mode (one pass a step): progress before each step, Abort checked after
+// each step, a render and one with the histogram after it.
+class WorkerObserver : public StepObserver {
+public:
+    WorkerObserver(Workspace& ws, CalcSink* sink, bool single) : ws_(ws), sink_(sink), single_(single) {}
+
+    bool BeforePass(std::size_t step, int pass, long long) override {
+        if (single_) {
+            if (sink_) sink_->Progress(pass);
+            return !ws_.AbortRequested;
         }
-        DispatchFilter(ws, index);
-        RenderPicture(ws, false);
+        if (step > 0 && ws_.AbortRequested) return false;
+        if (sink_) sink_->Progress(static_cast<int>(step));
+        return true;
     }
-    RenderPicture(ws, true);
-}
+
+    void AfterPass(std::size_t, int, long long) override {
+        RenderPicture(ws_, false);
+        if (!single_) RenderPicture(ws_, true);
+    }
+
+private:
+    Workspace& ws_;
+    CalcSink* sink_;
+    bool single_;
+};
+
+}  // namespace
 
 void SingleFilterWorker(Workspace& ws, unsigned index, int passes, CalcSink* sink) {
     ws.SingleRunActive = true;
-    RunFilter(ws, index, passes, sink);
+    WorkerObserver observer(ws, sink, true);
+    const Step step{index, passes};
+    // An aborted run keeps the histogram of the picture it started from.
+    if (RunSteps(ws.CurrentPicture, {&step, 1}, ws.Buffers, &observer) == passes) RenderPicture(ws, true);
     ws.SingleRunActive = false;
     if (sink) sink->Finished();
 }
 
 void ScriptWorker(Workspace& ws, CalcSink* sink) {
-    for (int s = 0; s < ws.ScriptLength; ++s) {
-        if (sink) sink->Progress(s);
-        RunFilter(ws, ws.ScriptSteps[s], 1, sink);
-        if (ws.AbortRequested) break;
-    }
+    std::vector<Step> steps;
+    for (int s = 0; s < ws.ScriptLength; ++s) steps.push_back(Step{ws.ScriptSteps[s], 1});
+    WorkerObserver observer(ws, sink, false);
+    RunSteps(ws.CurrentPicture, steps, ws.Buffers, &observer);
     if (sink) sink->Finished();
 }
 

@@ -1,4 +1,4 @@
-// The pass loop and the two kinds of calculation worker.
+// The two kinds of calculation worker.
 #pragma once
 
 #include <string>
@@ -28,12 +28,11 @@ int RepeatCountFromText(std::string_view text);
 // "Blur x 3"
 std::string HistoryEntryText(unsigned index, int count);
 
-// One filter `passes` times, rendering after each pass and with the
-// histogram at the end. In single mode it reports progress and honours Abort
-// between passes.
-void RunFilter(Workspace& ws, unsigned index, int passes, CalcSink* sink);
-
-// Bodies of the worker threads. Both end with sink->Finished().
+// Bodies of the worker threads, both through RunSteps; both end with
+// sink->Finished(). Single: one filter `passes` times, a render after each
+// pass and one with the histogram at the end; progress and Abort before
+// each pass. Script: each step once, with progress before it, two renders
+// after it (the second with the histogram) and Abort checked after it.
 void SingleFilterWorker(Workspace& ws, unsigned index, int passes, CalcSink* sink);
 void ScriptWorker(Workspace& ws, CalcSink* sink);
 

@@ -2,7 +2,7 @@
 // view's scaled copy of it. The picture is fitted with its aspect kept,
 // centred across, at the top of the view: the rows below it stay black as
 // the band under a 320 x 200 picture always was, so 320 x 200 is shown one
-// pixel for one exactly as before.
+// pixel for one.
 #pragma once
 
 #include <cstdint>

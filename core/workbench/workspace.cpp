@@ -15,20 +15,6 @@ Workspace& TheWorkspace() {
     return ws;
 }
 
-void InitFrameHeaders(PictureView& ws) {
-    auto fill = [](BitmapHeader& h, int width, int height) {
-        h = BitmapHeader{};
-        h.biSize = 40;
-        h.biWidth = width;
-        h.biHeight = -height;  // top-down
-        h.biPlanes = 1;
-        h.biBitCount = 16;
-        h.biCompression = 0;  // BI_RGB
-    };
-    fill(ws.DisplayHeader, ws.DisplayWidth, ws.DisplayHeight);
-    fill(ws.GraphHeader, kGraphWidth, kGraphHeight);
-}
-
 void ClearDisplayFrame(PictureView& ws) { std::fill(ws.DisplayFrame.begin(), ws.DisplayFrame.end(), Rgb555{0}); }
 
 void ClearGraphFrame(PictureView& ws) {
@@ -51,16 +37,11 @@ void LoadGreyLut(PictureView& ws, const char* path) {
     SetGreyLutFromPalette(ws, pal);
 }
 
-void PutDisplayPixel(PictureView& ws, int x, int y, int v) {
-    ws.DisplayFrame[static_cast<std::size_t>(y) * ws.DisplayWidth + x] = ws.GreyLut[v];
-}
-
 void SizeDisplayFrame(PictureView& view, int width, int height) {
     if (view.DisplayWidth == width && view.DisplayHeight == height + kDisplayBand) return;
     view.DisplayWidth = width;
     view.DisplayHeight = height + kDisplayBand;
     view.DisplayFrame.assign(static_cast<std::size_t>(view.DisplayWidth) * view.DisplayHeight, 0);
-    InitFrameHeaders(view);
 }
 
 void ConvertPicture(PictureView& ws, const Picture& picture) {
@@ -79,11 +60,15 @@ void BlitGraphView(Workspace& ws) {
 }
 
 void RenderPicture(Workspace& ws, bool withHistogram) {
+    const Picture& picture = ws.CurrentPicture;
+    const bool oneToOne = picture.width() == kWidth && picture.height() == kHeight;
+    // A window shows a larger picture through its scaled copy alone: no
+    // W x (H + 40) frame is built for it.
+    const bool wholeFrame = oneToOne || !ws.ViewDC;
     // The scaled view is worked out before the lock is taken: the repaint
     // never waits for more than a copy.
     std::vector<Rgb555> scaled;
-    const Picture& picture = ws.CurrentPicture;
-    if (picture.width() != kWidth || picture.height() != kHeight) {
+    if (!oneToOne) {
         scaled.resize(static_cast<std::size_t>(kDisplayWidth) * kDisplayHeight);
         ScalePictureToView(picture, ViewMapping(picture.width(), picture.height()), ws.GreyLut, scaled.data());
     }
@@ -91,15 +76,15 @@ void RenderPicture(Workspace& ws, bool withHistogram) {
     if (withHistogram) ComputeHistogram(ws);
     // Clearing and converting in one sweep gives the same frame as clearing
     // first: every picture pixel is overwritten and the band below is black.
-    ConvertPicture(ws);
+    if (wholeFrame) ConvertPicture(ws);
     ws.ScaledFrame.swap(scaled);
     BlitPictureView(ws);
     BlitGraphView(ws);
 }
 
 Rgb555* ShownViewFrame(Workspace& ws) {
-    if (ws.DisplayWidth == kDisplayWidth && ws.DisplayHeight == kDisplayHeight) return ws.DisplayFrame.data();
     if (ws.ScaledFrame.size() == static_cast<std::size_t>(kDisplayWidth) * kDisplayHeight) return ws.ScaledFrame.data();
+    if (ws.DisplayWidth == kDisplayWidth && ws.DisplayHeight == kDisplayHeight) return ws.DisplayFrame.data();
     return nullptr;
 }
 
@@ -109,16 +94,31 @@ void ResetPicture(Workspace& ws) {
 }
 
 void InitWorkspaceForWindow(Workspace& ws) {
-    InitFrameHeaders(ws);
     ClearDisplayFrame(ws);
     ClearGraphFrame(ws);
     ws.BarColour = kBarColour;
-    ws.TitleBarRect = kTitleBarRect;
     ws.PictureViewRect = kPictureViewRect;
     ws.ScriptLength = 0;
     ws.LineDragActive = false;
     ws.BrightnessRunShown = false;
     ws.SingleRunActive = false;
 }
+
+void RecordStep(Workspace& ws) {
+    if (!ws.PictureLoaded) return;
+    std::vector<std::string> lines = ws.History.ActiveTexts();
+    ws.Undo.Push(ws.CurrentPicture, lines);
+    ws.History.Show(lines, lines.size());
+}
+
+void RestoreStep(Workspace& ws, const UndoState* state) {
+    if (!state) return;
+    ws.CurrentPicture.CopyFrom(state->picture);
+    RenderPicture(ws, true);
+    ws.BrightnessRunShown = false;
+    ws.History.Show(ws.Undo.ShownLines(), ws.Undo.ActiveLines());
+}
+
+void StartUndo(Workspace& ws) { ws.Undo.Reset(ws.CurrentPicture, {}); }
 
 }  // namespace ravix

@@ -1,5 +1,6 @@
-// The one body of program state: pictures, frames, palette and the flags
-// through which the commands, the line tool and the runner talk.
+// The workbench's state: the open document (pictures, script, history,
+// undo) and, apart from it, what is shown of it (frames, palette) with the
+// window state the commands, the line tool and the runner share.
 #pragma once
 
 #include <array>
@@ -9,9 +10,11 @@
 #include <mutex>
 #include <vector>
 
-#include "core/filters/filter_api.h"
+#include "core/engine/steps.h"
 #include "core/picture/picture.h"
 #include "core/picture/rounding.h"
+#include "core/workbench/history_model.h"
+#include "core/workbench/undo_history.h"
 
 namespace ravix {
 
@@ -35,23 +38,6 @@ struct Rect {
     std::int32_t Left, Top, Right, Bottom;
 };
 
-// BITMAPINFOHEADER followed by one unused colour entry.
-struct BitmapHeader {
-    std::uint32_t biSize;
-    std::int32_t biWidth;
-    std::int32_t biHeight;
-    std::uint16_t biPlanes;
-    std::uint16_t biBitCount;
-    std::uint32_t biCompression;
-    std::uint32_t biSizeImage;
-    std::int32_t biXPelsPerMeter;
-    std::int32_t biYPelsPerMeter;
-    std::uint32_t biClrUsed;
-    std::uint32_t biClrImportant;
-    std::uint32_t bmiColors[1];
-};
-static_assert(sizeof(BitmapHeader) == 44);
-
 // Where the two frames are shown. The GUI implements it; the core, the CLI
 // and the tests may leave ViewDC empty. Present* is called with FrameLock
 // held and must only schedule the drawing, never wait for it.
@@ -64,23 +50,23 @@ public:
 
 // What is shown of a picture: the display frame (the picture through the
 // grey table, W x (H + 40) with a black band below), the histogram graph and
-// the tables behind them. No window state.
+// the tables behind them. No window state. The display frame is built only
+// where it is shown or written: the 320 x 200 window and `render`.
 struct PictureView {
     std::vector<Rgb555> DisplayFrame = std::vector<Rgb555>(kDisplayWidth * kDisplayHeight);
     int DisplayWidth = kDisplayWidth;
     int DisplayHeight = kDisplayHeight;
     alignas(64) Rgb555 GraphFrame[kGraphHeight * kGraphWidth] = {};
-    BitmapHeader DisplayHeader = {};
-    BitmapHeader GraphHeader = {};
     alignas(64) Rgb555 GreyLut[256] = {};
     // Up to W * H = 2^28 per level: exact at every size.
     std::int32_t HistogramCounts[256] = {};
     Rgb555 BarColour = 0;
 };
 
-// The open picture: as loaded and as the filters left it, the script, and
-// the flag through which Abort reaches the runner. The pass buffers are kept
-// here so that passes over a large picture allocate nothing.
+// The open document: the picture as loaded and as the filters left it, the
+// script, the filter history the window lists, the undo steps, and the flag
+// through which Abort reaches the runner. The pass buffers are kept here so
+// that passes over a large picture allocate nothing.
 struct OpenPicture {
     Picture LoadedPicture = Picture(kWidth, kHeight);
     Picture CurrentPicture = Picture(kWidth, kHeight);
@@ -88,19 +74,21 @@ struct OpenPicture {
     std::atomic<bool> AbortRequested{false};
     std::uint16_t ScriptSteps[kScriptCapacity] = {};
     std::uint16_t ScriptLength = 0;
-    Picture FilterInput;
-    FilterScratch Scratch;
+    HistoryModel History;
+    UndoHistory Undo;
+    PassBuffers Buffers;
 };
 
-// The workbench's record: the open picture and its view, with the window
-// state the commands, the line tool and the runner share.
+// The workbench: the open document and, apart from it, its view, with the
+// window state the commands, the line tool and the runner share.
 struct Workspace : OpenPicture, PictureView {
+    // With a surface the renders build the 320 x 240 frame it shows; with
+    // none (`render` writing files) the whole display frame.
     ViewSurface* ViewDC = nullptr;
-    Rect TitleBarRect = {};
     Rect PictureViewRect = {};
     // The view's 320 x 240 copy of a picture that is not 320 x 200 (scaled
-    // at every render; empty otherwise). The line tool draws on it in view
-    // coordinates.
+    // straight from the picture at every render; empty otherwise). The line
+    // tool draws on it in view coordinates.
     std::vector<Rgb555> ScaledFrame;
     bool LineDragActive = false;
     // Ends of the brightness run in picture coordinates.
@@ -114,7 +102,7 @@ struct Workspace : OpenPicture, PictureView {
     std::mutex FrameLock;
 };
 
-// The program's single static instance.
+// A static instance for `render`; the window owns its own.
 Workspace& TheWorkspace();
 
 // ---- helpers shared by every part ----
@@ -129,12 +117,10 @@ constexpr bool PointInRect(int x, int y, const Rect& r) {
     return r.Left <= x && x <= r.Right && r.Top <= y && y <= r.Bottom;
 }
 
-constexpr Rect kTitleBarRect{5, 5, 637, 25};
 constexpr Rect kPictureViewRect{23, 50, 343, 290};
 
 // ---- display operations ----
 
-void InitFrameHeaders(PictureView& view);
 void ClearDisplayFrame(PictureView& view);
 void ClearGraphFrame(PictureView& view);
 // Converts 768 palette bytes (256 RGB triples of 6-bit intensities) into GreyLut.
@@ -142,7 +128,6 @@ void SetGreyLutFromPalette(PictureView& view, const std::uint8_t* palette768);
 // Reads the palette file (GRAY2.PAL unless told otherwise) into GreyLut.
 // Throws IoError; GreyLut is left as it was on failure.
 void LoadGreyLut(PictureView& view, const char* path = "GRAY2.PAL");
-void PutDisplayPixel(PictureView& view, int x, int y, int v);
 // Sizes the display frame for a picture: W x (H + 40).
 void SizeDisplayFrame(PictureView& view, int width, int height);
 // Converts the picture's rows into DisplayFrame through GreyLut and blacks
@@ -151,13 +136,14 @@ void ConvertPicture(PictureView& view, const Picture& picture);
 inline void ConvertPicture(Workspace& ws) { ConvertPicture(ws, ws.CurrentPicture); }
 void BlitPictureView(Workspace& ws);
 void BlitGraphView(Workspace& ws);
+// Builds the frames for where they go (see ViewDC) and presents them.
 void RenderPicture(Workspace& ws, bool withHistogram);
-// The 320 x 240 frame the picture view shows: DisplayFrame itself for a
-// 320 x 200 picture, ScaledFrame otherwise; nullptr when there is none yet.
-// FrameLock held.
+// The 320 x 240 frame the picture view shows: ScaledFrame for a picture
+// that is not 320 x 200, DisplayFrame for one that is; nullptr when there
+// is none yet. FrameLock held.
 Rgb555* ShownViewFrame(Workspace& ws);
 // Restores CurrentPicture from LoadedPicture and renders with histogram.
-// The history list belongs to the caller (GUI): it must empty it.
+// The history is left to the caller (the window empties it).
 void ResetPicture(Workspace& ws);
 // The histogram's counts of a picture: level 0 is never counted (always 0).
 std::array<std::int32_t, 256> HistogramCountsOf(const Picture& picture);
@@ -166,8 +152,19 @@ void ComputeHistogram(PictureView& view, const Picture& picture);
 inline void ComputeHistogram(Workspace& ws) { ComputeHistogram(ws, ws.CurrentPicture); }
 
 // The start-up part of the main window's creation that touches only the
-// workspace (headers, frames, bar colour, rectangles, flags); the palette is
-// loaded separately so the caller can report its failure.
+// workspace (frames, bar colour, rectangles, flags); the palette is loaded
+// separately so the caller can report its failure.
 void InitWorkspaceForWindow(Workspace& ws);
+
+// ---- the document's steps (the window's undo and history) ----
+
+// A step done: the picture and the history's present lines become the
+// newest undo state; the lines a redo would have brought back go.
+void RecordStep(Workspace& ws);
+// Back to an undo state (null: nothing happens): its picture rendered with
+// histogram, its lines shown, the brightness run gone.
+void RestoreStep(Workspace& ws, const UndoState* state);
+// A new picture to undo from: its start is the only state.
+void StartUndo(Workspace& ws);
 
 }  // namespace ravix

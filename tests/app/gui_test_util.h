@@ -13,6 +13,7 @@
 
 #include "app/aboutform.h"
 #include "app/mainform.h"
+#include "app/picture_widgets.h"
 #include "app/progressform.h"
 #include "app/ui_seams.h"
 

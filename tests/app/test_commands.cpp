@@ -75,7 +75,7 @@ struct CountingSurface : ravix::ViewSurface {
 
 void Load(Workbench& wb, const QString& path) {
     wb.seams.filesToOpen << path;
-    wb.main.loadButton->click();
+    wb.main.Controls().loadButton->click();
 }
 
 // Replaces the box's text by keystrokes, as the user would.
@@ -101,10 +101,10 @@ private slots:
     void loadFileShowsThePicture() {
         Workbench wb;
         wb.Show();
-        wb.main.historyList->addItem(QStringLiteral("Blur x 1"));
+        wb.ws->History.Append("Blur x 1");
         wb.ws->BrightnessRunShown = true;
         wb.main.UpdateRunLabel();
-        QVERIFY(wb.main.runLabel->isVisible());
+        QVERIFY(wb.main.Controls().runLabel->isVisible());
 
         Load(wb, SamplePath("PORTRAIT.VGA"));
         QCOMPARE(wb.seams.openFilters, QStringList{QString::fromUtf8(ravix::kGfxFilter)});
@@ -113,9 +113,9 @@ private slots:
         const QByteArray file = FileBytes(SamplePath("PORTRAIT.VGA"));
         QCOMPARE(Picture(wb.ws->LoadedPicture), file);
         QCOMPARE(Picture(wb.ws->CurrentPicture), file);
-        QCOMPARE(wb.main.historyList->count(), 0);
-        QVERIFY(!wb.main.runLabel->isVisible());
-        QCOMPARE(wb.main.loadedNameLabel->text(), SamplePath("PORTRAIT.VGA"));  // short enough to stay whole
+        QCOMPARE(wb.main.Controls().historyList->count(), 0);
+        QVERIFY(!wb.main.Controls().runLabel->isVisible());
+        QCOMPARE(wb.main.Controls().loadedNameLabel->text(), SamplePath("PORTRAIT.VGA"));  // short enough to stay whole
         // The picture view shows the picture through the palette.
         for (int i : {0, 12345, 63999})
             QCOMPARE(wb.ws->DisplayFrame[i], wb.ws->GreyLut[static_cast<unsigned char>(file[i])]);
@@ -126,11 +126,11 @@ private slots:
         wb.Show();
         wb.ws->BrightnessRunShown = true;
         wb.main.UpdateRunLabel();
-        wb.main.historyList->addItem(QStringLiteral("Blur x 1"));
-        wb.main.loadButton->click();  // no answer: cancelled
-        QVERIFY(wb.main.runLabel->isVisible());
-        QCOMPARE(wb.main.historyList->count(), 1);
-        QCOMPARE(wb.main.loadedNameLabel->text(), QStringLiteral("No file loaded..."));
+        wb.ws->History.Append("Blur x 1");
+        wb.main.Controls().loadButton->click();  // no answer: cancelled
+        QVERIFY(wb.main.Controls().runLabel->isVisible());
+        QCOMPARE(wb.main.Controls().historyList->count(), 1);
+        QCOMPARE(wb.main.Controls().loadedNameLabel->text(), QStringLiteral("No file loaded..."));
     }
 
     void loadFailuresShowMessageThenReset_data() {
@@ -157,14 +157,14 @@ private slots:
         Load(wb, SamplePath("PORTRAIT.VGA"));
         const QByteArray loaded = Picture(wb.ws->LoadedPicture);
         wb.ws->CurrentPicture.fill(9);
-        wb.main.historyList->addItem(QStringLiteral("Blur x 1"));
+        wb.ws->History.Append("Blur x 1");
 
         Load(wb, path);
         QCOMPARE(wb.seams.messages, QStringList{message});
-        QCOMPARE(wb.main.loadedNameLabel->text(), path);  // names the file that failed
+        QCOMPARE(wb.main.Controls().loadedNameLabel->text(), path);  // names the file that failed
         QCOMPARE(wb.ws->PictureLoaded, size >= 0);   // only a failed open clears it
         QCOMPARE(Picture(wb.ws->CurrentPicture), loaded);
-        QCOMPARE(wb.main.historyList->count(), 0);
+        QCOMPARE(wb.main.Controls().historyList->count(), 0);
     }
 
     void longPathIsShortenedAtFolders() {
@@ -176,7 +176,7 @@ private slots:
         Workbench wb;
         Load(wb, path);
         // Folders are dropped from the front until at most 45 characters are left.
-        QCOMPARE(wb.main.loadedNameLabel->text(), QStringLiteral(".../aaaaaaaaaa/bbbbbbbbbb/cccccccccc/PICTURE.VGA"));
+        QCOMPARE(wb.main.Controls().loadedNameLabel->text(), QStringLiteral(".../aaaaaaaaaa/bbbbbbbbbb/cccccccccc/PICTURE.VGA"));
     }
 
     void resetRestoresPictureAndEmptiesHistory() {
@@ -184,14 +184,14 @@ private slots:
         wb.Show();
         Load(wb, SamplePath("SHAPES.VGA"));
         wb.ws->CurrentPicture.fill(200);
-        wb.main.historyList->addItem(QStringLiteral("Blur x 1"));
+        wb.ws->History.Append("Blur x 1");
         wb.ws->BrightnessRunShown = true;
         wb.main.UpdateRunLabel();
-        wb.main.resetButton->click();
+        wb.main.Controls().resetButton->click();
         QCOMPARE(Picture(wb.ws->CurrentPicture), FileBytes(SamplePath("SHAPES.VGA")));
-        QCOMPARE(wb.main.historyList->count(), 0);
+        QCOMPARE(wb.main.Controls().historyList->count(), 0);
         QVERIFY(!wb.ws->BrightnessRunShown);
-        QVERIFY(!wb.main.runLabel->isVisible());
+        QVERIFY(!wb.main.Controls().runLabel->isVisible());
     }
 
     void useFilterRunsTheSelectedFilterNTimes() {
@@ -199,20 +199,20 @@ private slots:
         wb.Show();
         Load(wb, SamplePath("PORTRAIT.VGA"));
         const QByteArray loaded = Picture(wb.ws->LoadedPicture);
-        ClickTreeItem(wb.main.filterTree, QStringLiteral("Lighten"));
+        ClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Lighten"));
         QCOMPARE(wb.main.SelectedFilterIndex(), 5);
-        wb.main.repeatCount->setValue(3);
+        wb.main.Controls().repeatCount->setValue(3);
         wb.ws->BrightnessRunShown = true;
         wb.main.UpdateRunLabel();
 
-        wb.main.useFilterButton->click();  // returns when the progress dialog has closed
+        wb.main.Controls().useFilterButton->click();  // returns when the progress dialog has closed
         QTRY_VERIFY(!wb.main.CalculationRunning());
         QVERIFY(wb.main.isEnabled());
         QVERIFY(!wb.progress.isVisible());
-        QCOMPARE(Items(wb.main.historyList), QStringList{QStringLiteral("Lighten x 3")});
+        QCOMPARE(Items(wb.main.Controls().historyList), QStringList{QStringLiteral("Lighten x 3")});
         QCOMPARE(wb.progress.progressBar->maximum(), 2);
         QTRY_COMPARE(wb.progress.progressBar->value(), 2);
-        QVERIFY(!wb.main.runLabel->isVisible());
+        QVERIFY(!wb.main.Controls().runLabel->isVisible());
         const QByteArray expected = LightenedBy(loaded, 3);
         QCOMPARE(Picture(wb.ws->CurrentPicture), expected);
         // The histogram is that of the result.
@@ -223,15 +223,15 @@ private slots:
     void useFilterNeedsPictureAndFilterNode() {
         Workbench wb;
         wb.Show();
-        ClickTreeItem(wb.main.filterTree, QStringLiteral("Lighten"));
-        wb.main.useFilterButton->click();  // no picture yet
-        QCOMPARE(wb.main.historyList->count(), 0);
+        ClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Lighten"));
+        wb.main.Controls().useFilterButton->click();  // no picture yet
+        QCOMPARE(wb.main.Controls().historyList->count(), 0);
 
         Load(wb, SamplePath("PORTRAIT.VGA"));
-        ClickTreeItem(wb.main.filterTree, QStringLiteral("Sonstiges"));
+        ClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Sonstiges"));
         QCOMPARE(wb.main.SelectedFilterIndex(), -1);
-        wb.main.useFilterButton->click();
-        QCOMPARE(wb.main.historyList->count(), 0);
+        wb.main.Controls().useFilterButton->click();
+        QCOMPARE(wb.main.Controls().historyList->count(), 0);
         QCOMPARE(Picture(wb.ws->CurrentPicture), Picture(wb.ws->LoadedPicture));
         QVERIFY(!wb.main.CalculationRunning());
     }
@@ -239,13 +239,13 @@ private slots:
     void treeClickSetsRepeatCountToOne() {
         Workbench wb;
         wb.Show();
-        wb.main.repeatCount->setValue(7);
-        ClickTreeItem(wb.main.filterTree, QStringLiteral("Smoothing"));
-        QCOMPARE(wb.main.repeatCount->value(), 1);
-        wb.main.repeatCount->setValue(7);
-        QWidget* viewport = wb.main.filterTree->viewport();
+        wb.main.Controls().repeatCount->setValue(7);
+        ClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Smoothing"));
+        QCOMPARE(wb.main.Controls().repeatCount->value(), 1);
+        wb.main.Controls().repeatCount->setValue(7);
+        QWidget* viewport = wb.main.Controls().filterTree->viewport();
         QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(5, viewport->height() - 3));  // beside the nodes
-        QCOMPARE(wb.main.repeatCount->value(), 1);
+        QCOMPARE(wb.main.Controls().repeatCount->value(), 1);
     }
 
     void repeatCountFollowsTheTypedText_data() {
@@ -270,8 +270,8 @@ private slots:
         wb.Show();
         Load(wb, SamplePath("PORTRAIT.VGA"));
         const QByteArray loaded = Picture(wb.ws->LoadedPicture);
-        ClickTreeItem(wb.main.filterTree, QStringLiteral("Lighten"));
-        QSpinBox* box = wb.main.repeatCount;
+        ClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Lighten"));
+        QSpinBox* box = wb.main.Controls().repeatCount;
         for (const QString& text : {QStringLiteral("3"), typed}) {
             // The progress dialog took the activation; the user comes back.
             wb.main.activateWindow();
@@ -280,10 +280,10 @@ private slots:
             QVERIFY(box->hasFocus());
             TypeInto(box, text);
             QCOMPARE(box->text(), text);  // every keystroke taken as typed
-            QTest::mouseClick(wb.main.useFilterButton, Qt::LeftButton);  // the focus leaves the box
+            QTest::mouseClick(wb.main.Controls().useFilterButton, Qt::LeftButton);  // the focus leaves the box
             QTRY_VERIFY(!wb.main.CalculationRunning());
         }
-        QCOMPARE(Items(wb.main.historyList),
+        QCOMPARE(Items(wb.main.Controls().historyList),
                  (QStringList{QStringLiteral("Lighten x 3"), QStringLiteral("Lighten x %1").arg(count)}));
         QCOMPARE(box->text(), QString::number(count));
         QCOMPARE(box->value(), count);
@@ -301,7 +301,7 @@ private slots:
         QFETCH(int, lines);
         Workbench wb;
         wb.Show();
-        QListWidget* hist = wb.main.historyList;
+        QListWidget* hist = wb.main.Controls().historyList;
         const unsigned filters[] = {33, 0, 38, 5};  // Marr-Hildreth, Blur, Hurst Operator, Lighten
         for (int i = 0; i < lines; ++i) wb.main.AddHistoryEntry(filters[i % 4], i % 2 ? 3 : 1000);
         QTest::qWait(20);
@@ -358,8 +358,8 @@ private slots:
         Workbench wb;
         wb.Show();
         Load(wb, SamplePath("TEXTURE.VGA"));
-        ClickTreeItem(wb.main.filterTree, QStringLiteral("Marr-Hildreth"));
-        wb.main.repeatCount->setValue(1000);
+        ClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Marr-Hildreth"));
+        wb.main.Controls().repeatCount->setValue(1000);
         counter.delay = std::chrono::milliseconds(5);
         const std::vector<ravix::Rgb555> graphBefore(std::begin(wb.ws->GraphFrame), std::end(wb.ws->GraphFrame));
         {
@@ -372,7 +372,7 @@ private slots:
             dialogWasShown = wb.progress.isVisible();
             wb.progress.abortButton->click();
         });
-        wb.main.useFilterButton->click();
+        wb.main.Controls().useFilterButton->click();
         QVERIFY(dialogWasShown);
         QCOMPARE(wb.progress.result(), TProgressForm::kAbortResult);
         QVERIFY(wb.ws->AbortRequested);
@@ -381,7 +381,7 @@ private slots:
         if (wb.main.CalculationRunning()) QVERIFY(!wb.main.isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!wb.main.CalculationRunning(), 50000);
         QVERIFY(wb.main.isEnabled());
-        QCOMPARE(Items(wb.main.historyList), QStringList{QStringLiteral("Marr-Hildreth x 1000")});
+        QCOMPARE(Items(wb.main.Controls().historyList), QStringList{QStringLiteral("Marr-Hildreth x 1000")});
         QVERIFY(counter.pictures < 1000);
         // No closing render with the histogram.
         QVERIFY(std::equal(graphBefore.begin(), graphBefore.end(), wb.ws->GraphFrame));
@@ -441,10 +441,10 @@ private slots:
     void doubleClickAppendsFilterNodesToScript() {
         Workbench wb;
         wb.Show();
-        DoubleClickTreeItem(wb.main.filterTree, QStringLiteral("Normal Blur"));
-        DoubleClickTreeItem(wb.main.filterTree, QStringLiteral("Smoothing"));
-        DoubleClickTreeItem(wb.main.filterTree, QStringLiteral("Laplace"));
-        QCOMPARE(Items(wb.main.scriptList), (QStringList{"Blur", "Laplace"}));  // list names, not tree texts
+        DoubleClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Normal Blur"));
+        DoubleClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Smoothing"));
+        DoubleClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Laplace"));
+        QCOMPARE(Items(wb.main.Controls().scriptList), (QStringList{"Blur", "Laplace"}));  // list names, not tree texts
         QCOMPARE(wb.ws->ScriptLength, 2);
         QCOMPARE(wb.ws->ScriptSteps[0], 0);
         QCOMPARE(wb.ws->ScriptSteps[1], 1);
@@ -462,20 +462,20 @@ private slots:
         wb.Show();
         Load(wb, SamplePath("PORTRAIT.VGA"));
         const QByteArray loaded = Picture(wb.ws->LoadedPicture);
-        for (int i = 0; i < 2; ++i) DoubleClickTreeItem(wb.main.filterTree, QStringLiteral("Lighten"));
+        for (int i = 0; i < 2; ++i) DoubleClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Lighten"));
         wb.ws->CurrentPicture = wb.ws->LoadedPicture;
         std::replace(wb.ws->CurrentPicture.begin(), wb.ws->CurrentPicture.end(), std::uint8_t(0), std::uint8_t(1));
         const QByteArray before = Picture(wb.ws->CurrentPicture);
-        wb.main.resetBeforeScript->setChecked(reset);
-        wb.main.repeatCount->setValue(9);
-        wb.main.historyList->addItem(QStringLiteral("Blur x 1"));
+        wb.main.Controls().resetBeforeScript->setChecked(reset);
+        wb.main.Controls().repeatCount->setValue(9);
+        wb.ws->History.Append("Blur x 1");
 
-        wb.main.runScriptButton->click();
+        wb.main.Controls().runScriptButton->click();
         QTRY_VERIFY(!wb.main.CalculationRunning());
         QCOMPARE(Picture(wb.ws->CurrentPicture), LightenedBy(reset ? loaded : before, 2));
-        QCOMPARE(wb.main.repeatCount->value(), 1);
+        QCOMPARE(wb.main.Controls().repeatCount->value(), 1);
         QCOMPARE(wb.progress.progressBar->maximum(), 1);
-        QCOMPARE(wb.main.historyList->count(), reset ? 0 : 1);  // a script adds no history line
+        QCOMPARE(wb.main.Controls().historyList->count(), reset ? 0 : 1);  // a script adds no history line
         QVERIFY(wb.main.isEnabled());
     }
 
@@ -484,7 +484,7 @@ private slots:
         wb.Show();
         Load(wb, SamplePath("PORTRAIT.VGA"));
         wb.ws->CurrentPicture.fill(3);
-        wb.main.runScriptButton->click();
+        wb.main.Controls().runScriptButton->click();
         QVERIFY(!wb.main.CalculationRunning());
         QVERIFY(std::all_of(wb.ws->CurrentPicture.begin(), wb.ws->CurrentPicture.end(),
                             [](std::uint8_t v) { return v == 3; }));
@@ -494,24 +494,24 @@ private slots:
         Workbench wb;
         wb.Show();
         for (const char* node : {"Normal Blur", "Laplace", "Lighten"})
-            DoubleClickTreeItem(wb.main.filterTree, QString::fromLatin1(node));
-        wb.main.scriptList->clearSelection();
-        wb.main.deleteStepButton->click();  // nothing selected: nothing happens
-        QCOMPARE(wb.main.scriptList->count(), 3);
-        wb.main.scriptList->setCurrentRow(0);
-        wb.main.deleteStepButton->click();
-        QCOMPARE(Items(wb.main.scriptList), (QStringList{"Laplace", "Lighten"}));
+            DoubleClickTreeItem(wb.main.Controls().filterTree, QString::fromLatin1(node));
+        wb.main.Controls().scriptList->clearSelection();
+        wb.main.Controls().deleteStepButton->click();  // nothing selected: nothing happens
+        QCOMPARE(wb.main.Controls().scriptList->count(), 3);
+        wb.main.Controls().scriptList->setCurrentRow(0);
+        wb.main.Controls().deleteStepButton->click();
+        QCOMPARE(Items(wb.main.Controls().scriptList), (QStringList{"Laplace", "Lighten"}));
         QCOMPARE(wb.ws->ScriptLength, 2);
         QCOMPARE(wb.ws->ScriptSteps[0], 1);
         QCOMPARE(wb.ws->ScriptSteps[1], 5);
         // No step is chosen after a delete, so a second press deletes nothing.
-        QVERIFY(wb.main.scriptList->selectedItems().isEmpty());
-        QCOMPARE(wb.main.scriptList->currentRow(), -1);
-        QTest::mouseClick(wb.main.deleteStepButton, Qt::LeftButton);
-        QCOMPARE(Items(wb.main.scriptList), (QStringList{"Laplace", "Lighten"}));
+        QVERIFY(wb.main.Controls().scriptList->selectedItems().isEmpty());
+        QCOMPARE(wb.main.Controls().scriptList->currentRow(), -1);
+        QTest::mouseClick(wb.main.Controls().deleteStepButton, Qt::LeftButton);
+        QCOMPARE(Items(wb.main.Controls().scriptList), (QStringList{"Laplace", "Lighten"}));
         QCOMPARE(wb.ws->ScriptLength, 2);
-        wb.main.clearScriptButton->click();
-        QCOMPARE(wb.main.scriptList->count(), 0);
+        wb.main.Controls().clearScriptButton->click();
+        QCOMPARE(wb.main.Controls().scriptList->count(), 0);
         QCOMPARE(wb.ws->ScriptLength, 0);
     }
 
@@ -519,17 +519,17 @@ private slots:
         Workbench wb;
         wb.Show();
         for (const char* node : {"Normal Blur", "Laplace", "Normal Blur"})
-            DoubleClickTreeItem(wb.main.filterTree, QString::fromLatin1(node));
+            DoubleClickTreeItem(wb.main.Controls().filterTree, QString::fromLatin1(node));
         const QString path = tmp_.filePath(QStringLiteral("BLB.OMS"));
         wb.seams.filesToSave << path;
-        wb.main.saveScriptButton->click();
+        wb.main.Controls().saveScriptButton->click();
         QCOMPARE(FileBytes(path), QByteArray("\x03\x00\x00\x00\x01\x00\x00\x00", 8));
 
-        wb.main.clearScriptButton->click();
+        wb.main.Controls().clearScriptButton->click();
         wb.seams.filesToOpen << path;
-        wb.main.loadScriptButton->click();
+        wb.main.Controls().loadScriptButton->click();
         QCOMPARE(wb.seams.openFilters.last(), QString::fromUtf8(ravix::kScriptFilter));
-        QCOMPARE(Items(wb.main.scriptList), (QStringList{"Blur", "Laplace", "Blur"}));
+        QCOMPARE(Items(wb.main.Controls().scriptList), (QStringList{"Blur", "Laplace", "Blur"}));
         QCOMPARE(wb.ws->ScriptLength, 3);
         QVERIFY(wb.seams.errorBoxes.isEmpty());
     }
@@ -553,11 +553,11 @@ private slots:
         const QString path = tmp_.filePath(QStringLiteral("BAD.OMS"));
         QVERIFY(WriteFile(path, bytes));
         Workbench wb;
-        DoubleClickTreeItem(wb.main.filterTree, QStringLiteral("Laplace"));  // discarded by the load
+        DoubleClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Laplace"));  // discarded by the load
         wb.seams.filesToOpen << path;
-        wb.main.loadScriptButton->click();
+        wb.main.Controls().loadScriptButton->click();
         QCOMPARE(wb.seams.errorBoxes, QStringList{error});
-        QCOMPARE(Items(wb.main.scriptList), listed);
+        QCOMPARE(Items(wb.main.Controls().scriptList), listed);
         QCOMPARE(int(wb.ws->ScriptLength), listed.size());  // list and script agree
     }
 
@@ -566,19 +566,19 @@ private slots:
         wb.Show();
         Load(wb, SamplePath("GRADIENT.VGA"));
         const std::vector<ravix::Rgb555> histogram(std::begin(wb.ws->GraphFrame), std::end(wb.ws->GraphFrame));
-        QWidget* image = wb.main.skinImage;
+        QWidget* image = wb.main.Controls().skinImage;
         QTest::mousePress(image, Qt::LeftButton, {}, QPoint(50, 60));
         DragTo(image, QPoint(100, 60));
         QTest::mouseRelease(image, Qt::LeftButton, {}, QPoint(150, 60));
         QVERIFY(wb.ws->BrightnessRunShown);
-        QVERIFY(wb.main.runLabel->isVisible());
+        QVERIFY(wb.main.Controls().runLabel->isVisible());
         QVERIFY(!std::equal(histogram.begin(), histogram.end(), wb.ws->GraphFrame));
         // The finished red line, between the two end crosses, in view coordinates.
         QCOMPARE(wb.ws->DisplayFrame[10 * ravix::kDisplayWidth + 60], ravix::PackRgb555(31, 0, 0));
 
         QTest::mouseClick(image, Qt::RightButton, {}, QPoint(50, 60));
         QVERIFY(!wb.ws->BrightnessRunShown);
-        QVERIFY(!wb.main.runLabel->isVisible());
+        QVERIFY(!wb.main.Controls().runLabel->isVisible());
         QVERIFY(std::equal(histogram.begin(), histogram.end(), wb.ws->GraphFrame));
     }
 
@@ -591,10 +591,10 @@ private slots:
         QVERIFY(QDir::setCurrent(QStringLiteral(RAVIX_SAMPLES_DIR)));
         Load(wb, QStringLiteral("PORTRAIT.VGA"));
         for (const char* node : {"Normal Blur", "Laplace"})
-            DoubleClickTreeItem(wb.main.filterTree, QString::fromLatin1(node));
-        wb.main.historyList->addItem(QStringLiteral("Lighten x 3"));
-        QTest::mousePress(wb.main.skinImage, Qt::LeftButton, {}, QPoint(60, 80));
-        QTest::mouseRelease(wb.main.skinImage, Qt::LeftButton, {}, QPoint(300, 200));
+            DoubleClickTreeItem(wb.main.Controls().filterTree, QString::fromLatin1(node));
+        wb.ws->History.Append("Lighten x 3");
+        QTest::mousePress(wb.main.Controls().skinImage, Qt::LeftButton, {}, QPoint(60, 80));
+        QTest::mouseRelease(wb.main.Controls().skinImage, Qt::LeftButton, {}, QPoint(300, 200));
         QTest::qWait(250);
         QVERIFY(wb.main.grab().save(QString::fromLocal8Bit(target)));
     }

@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(label->pos(), QPoint(33, 8));
         QVERIFY(label->font().bold());
         QVERIFY(label->testAttribute(Qt::WA_TransparentForMouseEvents));
-        QVERIFY(wb.main.titleBar->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(wb.main.Controls().titleBar->testAttribute(Qt::WA_TransparentForMouseEvents));
     }
 
     void tabOrder() {
@@ -119,17 +119,17 @@ private slots:
                                    "RunScriptBtn", "LoadScriptBtn", "SaveScriptBtn",  "EraseScriptbtn",
                                    "ScriptReset",  "ClrScriptBtn",  "TreeView1"};
         QStringList chain;
-        QWidget* w = wb.main.filterList;
+        QWidget* w = wb.main.Controls().filterList;
         do {
             if (expected.contains(w->objectName()) && !chain.contains(w->objectName())) chain << w->objectName();
             w = w->nextInFocusChain();
-        } while (w != wb.main.filterList);
+        } while (w != wb.main.Controls().filterList);
         QCOMPARE(chain, expected);
     }
 
     void catalogueTreeAndNameTable() {
         Workbench wb;
-        QTreeWidget* tree = wb.main.filterTree;
+        QTreeWidget* tree = wb.main.Controls().filterTree;
         QVERIFY(tree->isHeaderHidden());
         QCOMPARE(tree->indentation(), 19);
         QCOMPARE(tree->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -152,9 +152,9 @@ private slots:
             QCOMPARE(item->data(0, Qt::UserRole).toInt(), n.tag);
             QCOMPARE(item->childCount(), 0);
         }
-        QCOMPARE(wb.main.filterList->count(), 39);
-        QCOMPARE(wb.main.filterList->item(23)->text(), QStringLiteral("Gaußfilter"));
-        QCOMPARE(wb.main.filterList->item(38)->text(), QStringLiteral("Hurst Operator"));
+        QCOMPARE(wb.main.Controls().filterList->count(), 39);
+        QCOMPARE(wb.main.Controls().filterList->item(23)->text(), QStringLiteral("Gaußfilter"));
+        QCOMPARE(wb.main.Controls().filterList->item(38)->text(), QStringLiteral("Hurst Operator"));
     }
 
     void hitTest_data() {
@@ -197,7 +197,7 @@ private slots:
         wb.Show();
         const QPoint start = wb.main.pos();
         QWidget* target = wb.main.childAt(press);
-        QCOMPARE(target, static_cast<QWidget*>(wb.main.skinImage));  // pictures and label let it through
+        QCOMPARE(target, static_cast<QWidget*>(wb.main.Controls().skinImage));  // pictures and label let it through
         const QPoint delta(30, 20);
         QTest::mousePress(target, Qt::LeftButton, {}, press);
         DragTo(target, press + delta);
@@ -209,10 +209,10 @@ private slots:
     void titleIconOpensPopupBelowIt() {
         Workbench wb;
         wb.Show();
-        QTest::mouseClick(wb.main.menuImage, Qt::LeftButton, {}, QPoint(10, 10));
-        QTRY_VERIFY(wb.main.titleMenu->isVisible());
-        QCOMPARE(wb.main.titleMenu->pos(), wb.main.pos() + QPoint(8, 25));
-        const QList<QAction*> items = wb.main.titleMenu->actions();
+        QTest::mouseClick(wb.main.Controls().menuImage, Qt::LeftButton, {}, QPoint(10, 10));
+        QTRY_VERIFY(wb.main.Controls().titleMenu->isVisible());
+        QCOMPARE(wb.main.Controls().titleMenu->pos(), wb.main.pos() + QPoint(8, 25));
+        const QList<QAction*> items = wb.main.Controls().titleMenu->actions();
         QCOMPARE(items.size(), 17);
         QCOMPARE(items[0]->text(), QStringLiteral("Mi&nimize"));
         QVERIFY(items[1]->isSeparator());
@@ -221,7 +221,7 @@ private slots:
         // Then the additions, each with the key it answers to.
         QVERIFY(items[4]->isSeparator());
         QCOMPARE(items[5]->text(), QStringLiteral("&Open picture..."));
-        QCOMPARE(items[6]->menu(), wb.main.recentMenu);
+        QCOMPARE(items[6]->menu(), wb.main.Controls().recentMenu);
         QCOMPARE(items[6]->text(), QStringLiteral("&Recent pictures"));
         QCOMPARE(items[7]->text(), QStringLiteral("&Use filter"));
         QCOMPARE(items[2]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
@@ -248,31 +248,31 @@ private slots:
         for (int i : {9, 10, 12, 13, 14, 15}) QVERIFY2(!items[i]->isEnabled(), qPrintable(items[i]->text()));
         QVERIFY(items[16]->isEnabled());
         QVERIFY(!items[0]->icon().isNull());
-        wb.main.titleMenu->hide();
+        wb.main.Controls().titleMenu->hide();
         QCOMPARE(wb.seams.quits, 0);
     }
 
     void closeCommandsEndTheProgram() {
         Workbench wb;
         wb.Show();
-        QTest::mouseClick(wb.main.closeImage, Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseClick(wb.main.Controls().closeImage, Qt::LeftButton, {}, QPoint(10, 10));
         QCOMPARE(wb.seams.quits, 1);
-        wb.main.closeItem->trigger();
+        wb.main.Controls().closeItem->trigger();
         QCOMPARE(wb.seams.quits, 2);
-        QTest::mouseDClick(wb.main.menuImage, Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseDClick(wb.main.Controls().menuImage, Qt::LeftButton, {}, QPoint(10, 10));
         QCOMPARE(wb.seams.quits, 3);
         QTest::qWait(QApplication::doubleClickInterval() + 50);
-        QVERIFY(!wb.main.titleMenu->isVisible());  // the double click opened no menu
+        QVERIFY(!wb.main.Controls().titleMenu->isVisible());  // the double click opened no menu
     }
 
     void minimise() {
         Workbench wb;
         wb.Show();
-        QTest::mouseClick(wb.main.minimizeImage, Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseClick(wb.main.Controls().minimizeImage, Qt::LeftButton, {}, QPoint(10, 10));
         QTRY_VERIFY(wb.main.isMinimized());
         wb.main.showNormal();
         QTRY_VERIFY(!wb.main.isMinimized());
-        wb.main.minimizeItem->trigger();
+        wb.main.Controls().minimizeItem->trigger();
         QTRY_VERIFY(wb.main.isMinimized());
     }
 
@@ -287,7 +287,7 @@ private slots:
             wasShown = wb.about.isVisible();
             wb.about.okButton->click();
         });
-        wb.main.aboutItem->trigger();  // returns when OK closes the modal box
+        wb.main.Controls().aboutItem->trigger();  // returns when OK closes the modal box
         QVERIFY(wasShown);
         QCOMPARE(wb.about.result(), int(QDialog::Accepted));
         QVERIFY(!wb.about.isVisible());
@@ -304,7 +304,6 @@ private slots:
         for (ravix::Rgb555 c : wb.ws->GreyLut) QCOMPARE(c, ravix::Rgb555(0));
         // Steps after the palette still ran.
         QCOMPARE(wb.ws->BarColour, ravix::Rgb555(0x0886));
-        QCOMPARE(wb.ws->TitleBarRect.Right, 637);
         QCOMPARE(wb.ws->PictureViewRect.Bottom, 290);
     }
 
@@ -328,13 +327,13 @@ private slots:
     void skinTitleTube() {
         Workbench wb;
         wb.Show();
-        const QImage bar = wb.main.titleBar->pixmap().toImage();
+        const QImage bar = wb.main.Controls().titleBar->pixmap().toImage();
         QCOMPARE(bar.size(), QSize(632, 20));
         QCOMPARE(bar.pixelColor(100, 0), QColor(3, 134, 189));
         QCOMPARE(bar.pixelColor(100, 19), QColor(3, 134, 189));
         QCOMPARE(bar.pixelColor(100, 9), QColor(Qt::white));
         QCOMPARE(bar.pixelColor(100, 10), QColor(Qt::white));
-        const QImage close = wb.main.closeImage->pixmap().toImage();
+        const QImage close = wb.main.Controls().closeImage->pixmap().toImage();
         QCOMPARE(close.pixelColor(1, 1), QColor(Qt::black));
         QCOMPARE(close.pixelColor(18, 18), QColor(Qt::black));
         QCOMPARE(close.pixelColor(0, 0), QColor(3, 134, 189));

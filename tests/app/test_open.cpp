@@ -74,14 +74,14 @@ private slots:
     void dropLoadsTheFirstFile() {
         Workbench wb;
         wb.Show();
-        wb.main.historyList->addItem(QStringLiteral("Blur x 1"));
+        wb.ws->History.Append("Blur x 1");
         Drop(&wb.main, {wide_, SamplePath("PORTRAIT.VGA")});
         QVERIFY(wb.seams.messages.isEmpty());
         QVERIFY(wb.ws->PictureLoaded);
         QVERIFY(wb.ws->LoadedPicture == Ramp(640, 480));
         QVERIFY(wb.ws->CurrentPicture == Ramp(640, 480));
-        QCOMPARE(wb.main.historyList->count(), 0);
-        QCOMPARE(wb.main.loadedNameLabel->text(), wide_.size() <= 45 ? wide_ : wb.main.loadedNameLabel->text());
+        QCOMPARE(wb.main.Controls().historyList->count(), 0);
+        QCOMPARE(wb.main.Controls().loadedNameLabel->text(), wide_.size() <= 45 ? wide_ : wb.main.Controls().loadedNameLabel->text());
         // The view shows it halved: view pixel (0, 0) is the mean of picture pixels (0..1, 0..1).
         std::lock_guard<std::mutex> lock(wb.ws->FrameLock);
         QCOMPARE(ravix::ShownViewFrame(*wb.ws), wb.ws->ScaledFrame.data());
@@ -113,11 +113,11 @@ private slots:
         Workbench wb;
         wb.Show();
         wb.seams.filesToOpen << SamplePath("PORTRAIT.VGA");
-        wb.main.loadButton->click();
+        wb.main.Controls().loadButton->click();
         wb.ws->CurrentPicture.fill(9);  // as a filter left it
-        wb.main.historyList->addItem(QStringLiteral("Blur x 1"));
+        wb.ws->History.Append("Blur x 1");
         const ravix::Picture loaded = wb.ws->LoadedPicture;
-        const QString shownName = wb.main.loadedNameLabel->text();
+        const QString shownName = wb.main.Controls().loadedNameLabel->text();
 
         Drop(&wb.main, {path});
         QCOMPARE(wb.seams.messages.size(), 1);
@@ -126,8 +126,8 @@ private slots:
         QVERIFY(wb.ws->PictureLoaded);
         QVERIFY(wb.ws->LoadedPicture == loaded);
         QCOMPARE(wb.ws->CurrentPicture[100], std::uint8_t{9});
-        QCOMPARE(wb.main.historyList->count(), 1);
-        QCOMPARE(wb.main.loadedNameLabel->text(), shownName);
+        QCOMPARE(wb.main.Controls().historyList->count(), 1);
+        QCOMPARE(wb.main.Controls().loadedNameLabel->text(), shownName);
         QVERIFY(!ravix::gui::RecentPictures().contains(QFileInfo(path).absoluteFilePath()));
     }
 
@@ -193,15 +193,15 @@ private slots:
         }
         for (int i = 0; i < 9; ++i) QVERIFY(wb.main.OpenPictureFile(paths[i]));
         wb.seams.filesToOpen << paths[9];
-        wb.main.loadButton->click();  // the load button counts too
+        wb.main.Controls().loadButton->click();  // the load button counts too
         QVERIFY(wb.main.OpenPictureFile(paths[5]));  // again: moves to the front
 
         const QStringList expected{paths[5], paths[9], paths[8], paths[7], paths[6], paths[4], paths[3], paths[2]};
         QCOMPARE(ravix::gui::RecentPictures(), expected);
         QCOMPARE(QSettings(QStringLiteral("Ravix"), QStringLiteral("Ravix")).value("recentFiles").toStringList(),
                  expected);
-        emit wb.main.recentMenu->aboutToShow();
-        const QList<QAction*> items = wb.main.recentMenu->actions();
+        emit wb.main.Controls().recentMenu->aboutToShow();
+        const QList<QAction*> items = wb.main.Controls().recentMenu->actions();
         QCOMPARE(items.size(), 8);
         for (int i = 0; i < 8; ++i) QCOMPARE(items[i]->text(), expected[i]);
         items[7]->trigger();
@@ -212,10 +212,10 @@ private slots:
         Workbench wb;
         wb.Show();
         wb.seams.filesToOpen << big_;
-        wb.main.loadButton->click();
+        wb.main.Controls().loadButton->click();
         QVERIFY(wb.seams.messages.isEmpty());
         QCOMPARE(wb.ws->CurrentPicture.width(), 4000);
-        QWidget* image = wb.main.skinImage;
+        QWidget* image = wb.main.Controls().skinImage;
         const QPoint from(40, 70), to(330, 280);
         QTest::mousePress(image, Qt::LeftButton, {}, from);
         DragTo(image, QPoint(200, 150));
@@ -256,23 +256,23 @@ private slots:
         QCOMPARE(wb.seams.openFilters, QStringList{QString::fromUtf8(ravix::kGfxFilter)});
 
         QVERIFY(wb.main.OpenPictureFile(SamplePath("PORTRAIT.VGA")));
-        ClickTreeItem(wb.main.filterTree, QStringLiteral("Lighten"));
+        ClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Lighten"));
         QTest::keyClick(&wb.main, Qt::Key_F5);
         QTRY_VERIFY(!wb.main.CalculationRunning());
-        QCOMPARE(wb.main.historyList->count(), 1);
+        QCOMPARE(wb.main.Controls().historyList->count(), 1);
         QVERIFY(activate());
         QTest::keyClick(&wb.main, Qt::Key_Return);
         QTRY_VERIFY(!wb.main.CalculationRunning());
-        QCOMPARE(wb.main.historyList->count(), 2);
+        QCOMPARE(wb.main.Controls().historyList->count(), 2);
         QVERIFY(activate());
         QTest::keyClick(&wb.main, Qt::Key_Enter, Qt::KeypadModifier);
         QTRY_VERIFY(!wb.main.CalculationRunning());
-        QCOMPARE(wb.main.historyList->count(), 3);
+        QCOMPARE(wb.main.Controls().historyList->count(), 3);
         QVERIFY(activate());
 
         // Esc in the progress dialog aborts a long run.
-        ClickTreeItem(wb.main.filterTree, QStringLiteral("Marr-Hildreth"));
-        wb.main.repeatCount->setValue(1000);
+        ClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Marr-Hildreth"));
+        wb.main.Controls().repeatCount->setValue(1000);
         QTimer::singleShot(0, &wb.progress, [&] { QTest::keyClick(&wb.progress, Qt::Key_Escape); });
         QTest::keyClick(&wb.main, Qt::Key_F5);
         QVERIFY(wb.ws->AbortRequested);

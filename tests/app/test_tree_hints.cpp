@@ -27,7 +27,7 @@ private slots:
     void everyFilterNodeShowsItsSummaryAndReach() {
         Workbench wb;
         wb.Show();
-        QTreeWidget* tree = wb.main.filterTree;
+        QTreeWidget* tree = wb.main.Controls().filterTree;
         int filterNodes = 0;
         QSet<QString> tips;
         for (int c = 0; c < tree->topLevelItemCount(); ++c) {
@@ -53,7 +53,7 @@ private slots:
     void everyCategoryNodeSaysWhatItHolds() {
         Workbench wb;
         wb.Show();
-        QTreeWidget* tree = wb.main.filterTree;
+        QTreeWidget* tree = wb.main.Controls().filterTree;
         const std::vector<ravix::TreeCategory>& categories = ravix::FilterTree();
         QCOMPARE(tree->topLevelItemCount(), static_cast<int>(categories.size()));
         for (int c = 0; c < tree->topLevelItemCount(); ++c) {

@@ -23,14 +23,14 @@ bool Quits(Way w) { return w == Way::CtrlQ || w == Way::CloseItem || w == Way::T
 bool Loads(Way w) { return w == Way::LoadDialog || w == Way::Drop || w == Way::Recent; }
 
 void Run(Workbench& wb, const QString& filter) {
-    ClickTreeItem(wb.main.filterTree, filter);
-    wb.main.useFilterButton->click();
+    ClickTreeItem(wb.main.Controls().filterTree, filter);
+    wb.main.Controls().useFilterButton->click();
     QTRY_VERIFY(!wb.main.CalculationRunning());
 }
 
 void LoadByDialog(Workbench& wb, const QString& path) {
     wb.seams.filesToOpen << path;
-    wb.main.loadButton->click();
+    wb.main.Controls().loadButton->click();
 }
 
 void Act(Workbench& wb, Way way, const QString& other) {
@@ -39,14 +39,14 @@ void Act(Workbench& wb, Way way, const QString& other) {
     switch (way) {
         case Way::CloseWindow: wb.main.close(); break;
         case Way::CtrlQ: QTest::keySequence(&wb.main, QKeySequence(QStringLiteral("Ctrl+Q"))); break;
-        case Way::CloseItem: wb.main.closeItem->trigger(); break;
-        case Way::TitleDoubleClick: QTest::mouseDClick(wb.main.menuImage, Qt::LeftButton, {}, QPoint(10, 10)); break;
+        case Way::CloseItem: wb.main.Controls().closeItem->trigger(); break;
+        case Way::TitleDoubleClick: QTest::mouseDClick(wb.main.Controls().menuImage, Qt::LeftButton, {}, QPoint(10, 10)); break;
         case Way::LoadDialog: LoadByDialog(wb, other); break;
         case Way::Drop: QVERIFY(DropFiles(&wb.main, {other}).dropAccepted); break;
         case Way::Recent: {
             ravix::gui::RememberRecentPicture(other);
-            emit wb.main.recentMenu->aboutToShow();
-            const QList<QAction*> items = wb.main.recentMenu->actions();
+            emit wb.main.Controls().recentMenu->aboutToShow();
+            const QList<QAction*> items = wb.main.Controls().recentMenu->actions();
             QVERIFY(!items.isEmpty());
             items.constFirst()->trigger();
             break;
@@ -98,12 +98,12 @@ private slots:
         const ravix::Picture loaded = wb.ws->CurrentPicture;
         if (change != QLatin1String("none")) Run(wb, QStringLiteral("Lighten"));
         if (change == QLatin1String("undone")) {
-            wb.main.undoItem->trigger();
+            wb.main.Controls().undoItem->trigger();
             QVERIFY(wb.ws->CurrentPicture == loaded);
         }
         const ravix::Picture before = wb.ws->CurrentPicture;
-        const QString name = wb.main.loadedNameLabel->text();
-        const int lines = wb.main.historyList->count();
+        const QString name = wb.main.Controls().loadedNameLabel->text();
+        const int lines = wb.main.Controls().historyList->count();
 
         if (answer == QLatin1String("save")) wb.seams.saveChangesAnswers << SaveChangesAnswer::Save;
         if (answer == QLatin1String("save")) wb.seams.filesToSave << saved;
@@ -129,8 +129,8 @@ private slots:
             // Everything as it was, undo included.
             QVERIFY(wb.main.isVisible());
             QVERIFY(wb.ws->CurrentPicture == before);
-            QCOMPARE(wb.main.loadedNameLabel->text(), name);
-            QCOMPARE(wb.main.historyList->count(), lines);
+            QCOMPARE(wb.main.Controls().loadedNameLabel->text(), name);
+            QCOMPARE(wb.main.Controls().historyList->count(), lines);
             QVERIFY(wb.main.UndoSteps().CanUndo());
             QVERIFY(wb.main.HasUnsavedChanges());
         }
@@ -146,12 +146,12 @@ private slots:
         LoadByDialog(wb, SamplePath("PORTRAIT.VGA"));
         Run(wb, QStringLiteral("Lighten"));
         wb.seams.filesToSave << saved;
-        wb.main.savePictureItem->trigger();
+        wb.main.Controls().savePictureItem->trigger();
         QVERIFY(!wb.main.HasUnsavedChanges());
         Run(wb, QStringLiteral("Darken"));
         const ravix::Picture changed = wb.ws->CurrentPicture;
         wb.seams.saveChangesAnswers << SaveChangesAnswer::Save;
-        wb.main.closeItem->trigger();
+        wb.main.Controls().closeItem->trigger();
         QCOMPARE(wb.seams.questions,
                  QStringList{QStringLiteral("mine.tif has changes that are not saved.\nSave them?")});
         QCOMPARE(wb.seams.saveFilters.size(), 1);

@@ -57,18 +57,18 @@ struct Snapshot {
 };
 
 Snapshot Take(Workbench& wb) {
-    return {wb.ws->CurrentPicture, wb.ws->DisplayFrame, Lines(wb.main.historyList)};
+    return {wb.ws->CurrentPicture, wb.ws->DisplayFrame, Lines(wb.main.Controls().historyList)};
 }
 
 void Load(Workbench& wb, const QString& path) {
     wb.seams.filesToOpen << path;
-    wb.main.loadButton->click();
+    wb.main.Controls().loadButton->click();
 }
 
 void Run(Workbench& wb, const QString& filter, int times) {
-    ClickTreeItem(wb.main.filterTree, filter);
-    wb.main.repeatCount->setValue(times);
-    wb.main.useFilterButton->click();
+    ClickTreeItem(wb.main.Controls().filterTree, filter);
+    wb.main.Controls().repeatCount->setValue(times);
+    wb.main.Controls().useFilterButton->click();
     QTRY_VERIFY(!wb.main.CalculationRunning());
 }
 
@@ -82,9 +82,9 @@ void Key(Workbench& wb, QKeySequence keys) {
 void ExpectState(Workbench& wb, const Snapshot& s, const QString& greyed) {
     QVERIFY(wb.ws->CurrentPicture == s.picture);
     QVERIFY(wb.ws->DisplayFrame == s.frame);
-    QCOMPARE(Lines(wb.main.historyList).mid(0, s.lines.size()), s.lines);
-    QCOMPARE(Greyed(wb.main.historyList), greyed);
-    QVERIFY(!wb.main.runLabel->isVisible());
+    QCOMPARE(Lines(wb.main.Controls().historyList).mid(0, s.lines.size()), s.lines);
+    QCOMPARE(Greyed(wb.main.Controls().historyList), greyed);
+    QVERIFY(!wb.main.Controls().runLabel->isVisible());
 }
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
@@ -105,7 +105,7 @@ ravix::Picture Ramp(int width, int height) {
 
 // A brightness run drawn with the mouse across the picture view.
 void DrawRun(Workbench& wb) {
-    QWidget* image = wb.main.skinImage;
+    QWidget* image = wb.main.Controls().skinImage;
     QTest::mousePress(image, Qt::LeftButton, {}, QPoint(50, 60));
     DragTo(image, QPoint(100, 70));
     QTest::mouseRelease(image, Qt::LeftButton, {}, QPoint(150, 80));
@@ -136,7 +136,7 @@ private slots:
 
         Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));
         ExpectState(wb, a, QStringLiteral("01"));
-        QCOMPARE(Lines(wb.main.historyList), b.lines);  // the undone line stays, greyed
+        QCOMPARE(Lines(wb.main.Controls().historyList), b.lines);  // the undone line stays, greyed
         Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));
         ExpectState(wb, start, QStringLiteral("11"));
         Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));  // nothing before the load
@@ -149,11 +149,11 @@ private slots:
         // A new run after an undo drops what was undone.
         Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));
         Run(wb, QStringLiteral("Darken"), 1);
-        QCOMPARE(Lines(wb.main.historyList), (QStringList{a.lines[0], QStringLiteral("Darken x 1")}));
-        QCOMPARE(Greyed(wb.main.historyList), QStringLiteral("00"));
+        QCOMPARE(Lines(wb.main.Controls().historyList), (QStringList{a.lines[0], QStringLiteral("Darken x 1")}));
+        QCOMPARE(Greyed(wb.main.Controls().historyList), QStringLiteral("00"));
         QVERIFY(!wb.main.UndoSteps().CanRedo());
-        QVERIFY(!wb.main.redoItem->isEnabled());
-        QVERIFY(wb.main.undoItem->isEnabled());
+        QVERIFY(!wb.main.Controls().redoItem->isEnabled());
+        QVERIFY(wb.main.Controls().undoItem->isEnabled());
     }
 
     void abortedRunIsOneStep() {
@@ -161,12 +161,12 @@ private slots:
         wb.Show();
         Load(wb, SamplePath("TEXTURE.VGA"));
         const Snapshot start = Take(wb);
-        ClickTreeItem(wb.main.filterTree, QStringLiteral("Marr-Hildreth"));
-        wb.main.repeatCount->setValue(1000);
+        ClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Marr-Hildreth"));
+        wb.main.Controls().repeatCount->setValue(1000);
         QTimer::singleShot(0, &wb.progress, [&] { wb.progress.abortButton->click(); });
-        wb.main.useFilterButton->click();
+        wb.main.Controls().useFilterButton->click();
         QTRY_VERIFY_WITH_TIMEOUT(!wb.main.CalculationRunning(), 50000);
-        QCOMPARE(Lines(wb.main.historyList), QStringList{QStringLiteral("Marr-Hildreth x 1000")});
+        QCOMPARE(Lines(wb.main.Controls().historyList), QStringList{QStringLiteral("Marr-Hildreth x 1000")});
         Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));
         ExpectState(wb, start, QStringLiteral("1"));
     }
@@ -177,18 +177,18 @@ private slots:
         Load(wb, SamplePath("PORTRAIT.VGA"));
         Run(wb, QStringLiteral("Lighten"), 3);
         const Snapshot a = Take(wb);
-        wb.main.resetButton->click();
+        wb.main.Controls().resetButton->click();
         const Snapshot reset = Take(wb);
         QVERIFY(reset.lines.isEmpty());
         Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));
         ExpectState(wb, a, QStringLiteral("0"));
 
         // A script (with its reset before it) is one step too.
-        DoubleClickTreeItem(wb.main.filterTree, QStringLiteral("Darken"));
-        DoubleClickTreeItem(wb.main.filterTree, QStringLiteral("Normal Blur"));
-        wb.main.runScriptButton->click();
+        DoubleClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Darken"));
+        DoubleClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Normal Blur"));
+        wb.main.Controls().runScriptButton->click();
         QTRY_VERIFY(!wb.main.CalculationRunning());
-        QVERIFY(Lines(wb.main.historyList).isEmpty());
+        QVERIFY(Lines(wb.main.Controls().historyList).isEmpty());
         QVERIFY(!(wb.ws->CurrentPicture == a.picture));
         Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));
         ExpectState(wb, a, QStringLiteral("0"));
@@ -203,7 +203,7 @@ private slots:
         Run(wb, QStringLiteral("Darken"), 2);
         Run(wb, QStringLiteral("Normal Blur"), 1);
         const Snapshot c = Take(wb);
-        QListWidget* hist = wb.main.historyList;
+        QListWidget* hist = wb.main.Controls().historyList;
         QTest::mouseClick(hist->viewport(), Qt::LeftButton, {}, hist->visualItemRect(hist->item(0)).center());
         ExpectState(wb, a, QStringLiteral("011"));
         QCOMPARE(Lines(hist), c.lines);
@@ -215,6 +215,22 @@ private slots:
         Run(wb, QStringLiteral("Lighten"), 4);
         QCOMPARE(Lines(hist), (QStringList{a.lines[0], QStringLiteral("Lighten x 4")}));
         QCOMPARE(Greyed(hist), QStringLiteral("00"));
+    }
+
+    // What the list happens to hold is not the record: a line put into the
+    // widget behind the document's back is gone after the next step, and
+    // undo brings back the document's lines only.
+    void theRecordIsTheDocumentsHistory() {
+        Workbench wb;
+        wb.Show();
+        Load(wb, SamplePath("PORTRAIT.VGA"));
+        QListWidget* hist = wb.main.Controls().historyList;
+        hist->addItem(QStringLiteral("Stray x 1"));
+        Run(wb, QStringLiteral("Lighten"), 2);
+        QCOMPARE(Lines(hist), QStringList{QStringLiteral("Lighten x 2")});
+        QCOMPARE(wb.main.UndoSteps().Undo()->lines.size(), std::size_t{0});
+        QCOMPARE(wb.main.UndoSteps().Redo()->lines, std::vector<std::string>{"Lighten x 2"});
+        QCOMPARE(wb.ws->History.ActiveTexts(), std::vector<std::string>{"Lighten x 2"});
     }
 
     void loadingStartsAfresh() {
@@ -237,7 +253,7 @@ private slots:
         Run(wb, QStringLiteral("Lighten"), 1);
         Run(wb, QStringLiteral("Darken"), 1);
         const Snapshot b = Take(wb);
-        QVERIFY(!wb.main.undoItem->isEnabled());
+        QVERIFY(!wb.main.Controls().undoItem->isEnabled());
         Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));
         ExpectState(wb, b, QStringLiteral("00"));
         QCOMPARE(wb.main.UndoSteps().BytesUsed(), std::size_t{0});
@@ -303,7 +319,7 @@ private slots:
         f.close();
         wb.seams.filesToSave << dir.filePath(QStringLiteral("missing/p.png")) << plain + QStringLiteral("/p.png")
                              << QStringLiteral("/dev/full");
-        for (int i = 0; i < 3; ++i) wb.main.savePictureItem->trigger();
+        for (int i = 0; i < 3; ++i) wb.main.Controls().savePictureItem->trigger();
         QCOMPARE(wb.seams.errorBoxes,
                  (QStringList{QStringLiteral("Datei nicht gefunden."), wb.seams.errorBoxes.value(1),
                               QStringLiteral("Zu wenig Speicherplatz.")}));
@@ -320,7 +336,7 @@ private slots:
         const std::vector<std::uint8_t> graph = ravix::GraphFrameRgb(*wb.ws);
         DrawRun(wb);  // the graph shows the run; the export is the histogram's
         wb.seams.filesToSave << dir.filePath(QStringLiteral("h.csv"));
-        wb.main.exportHistogramItem->trigger();
+        wb.main.Controls().exportHistogramItem->trigger();
         const QByteArray csv = FileBytes(dir.filePath(QStringLiteral("h.csv")));
         QVERIFY(csv.startsWith("level,count\n0,0\n1,"));
         QCOMPARE(csv.count('\n'), 257);
@@ -337,7 +353,7 @@ private slots:
         wb.Show();
         Load(wb, SamplePath("GRADIENT.VGA"));
         wb.main.UpdateCommandStates();
-        QVERIFY(!wb.main.exportRunItem->isEnabled());
+        QVERIFY(!wb.main.Controls().exportRunItem->isEnabled());
         wb.seams.filesToSave << dir.filePath(QStringLiteral("none.csv"));
         wb.main.exportBrightnessRun();
         QVERIFY(QDir(dir.path()).isEmpty());
@@ -345,9 +361,9 @@ private slots:
 
         DrawRun(wb);
         wb.main.UpdateCommandStates();
-        QVERIFY(wb.main.exportRunItem->isEnabled());
+        QVERIFY(wb.main.Controls().exportRunItem->isEnabled());
         wb.seams.filesToSave << dir.filePath(QStringLiteral("run.csv"));
-        wb.main.exportRunItem->trigger();
+        wb.main.Controls().exportRunItem->trigger();
         const auto samples = ravix::BrightnessRunSamples(wb.ws->CurrentPicture, 27, 10, 127, 30);
         QCOMPARE(samples.size(), std::size_t{100});
         QCOMPARE(FileBytes(dir.filePath(QStringLiteral("run.csv"))),
@@ -403,7 +419,7 @@ private slots:
             for (const QString& name : typed) wb.seams.filesToSave << dir.filePath(name);
             wb.seams.replaceAnswers = answers;
             wb.main.UpdateCommandStates();  // as opening the menu does
-            (run ? wb.main.exportRunItem : wb.main.exportHistogramItem)->trigger();
+            (run ? wb.main.Controls().exportRunItem : wb.main.Controls().exportHistogramItem)->trigger();
 
             QCOMPARE(wb.seams.saveFilters.value(0), QStringLiteral("CSV table and PNG graph|*.csv;*.png"));
             QCOMPARE(wb.seams.filesShown, shown);
@@ -490,7 +506,7 @@ private slots:
         wb.seams.filesToSave << dir.filePath(QStringLiteral("p"));
         wb.seams.chosenPattern = QStringLiteral("*.tif");
         wb.seams.replaceAnswers = {false};
-        wb.main.savePictureAsItem->trigger();
+        wb.main.Controls().savePictureAsItem->trigger();
         QCOMPARE(wb.seams.filesShown, QStringList{QStringLiteral("Writes p.tif")});
         QCOMPARE(wb.seams.questions, QStringList{QStringLiteral("p.tif already exists.\nDo you want to replace it?")});
         QCOMPARE(FileBytes(dir.filePath(QStringLiteral("p.tif"))), QByteArray("old"));
@@ -529,7 +545,7 @@ private slots:
         QVERIFY(wb.main.OpenPictureFile(source));
         wb.seams.filesToSave << dir.filePath(typed);
         wb.seams.chosenPattern = chosen;
-        wb.main.savePictureAsItem->trigger();
+        wb.main.Controls().savePictureAsItem->trigger();
         const bool raw = width == 320 && height == 200;
         QCOMPARE(wb.seams.saveFilters.value(0).contains(QStringLiteral("Raw levels|*.raw")), raw);
         QVERIFY(wb.seams.errorBoxes.isEmpty());
@@ -678,7 +694,7 @@ private slots:
 
         // The popup entry shows the same window again.
         zoom->hide();
-        wb.main.zoomItem->trigger();
+        wb.main.Controls().zoomItem->trigger();
         QVERIFY(zoom->isVisible());
         QCOMPARE(wb.main.ZoomWindow(), zoom);
     }
@@ -687,9 +703,9 @@ private slots:
         Workbench wb;
         wb.Show();
         wb.main.activateWindow();
-        wb.main.clearScriptButton->setFocus();
-        QSignalSpy pressed(wb.main.clearScriptButton, &QPushButton::clicked);
-        QTest::keyClick(wb.main.clearScriptButton, Qt::Key_Space);
+        wb.main.Controls().clearScriptButton->setFocus();
+        QSignalSpy pressed(wb.main.Controls().clearScriptButton, &QPushButton::clicked);
+        QTest::keyClick(wb.main.Controls().clearScriptButton, Qt::Key_Space);
         QCOMPARE(pressed.count(), 1);
         QVERIFY(!wb.main.ZoomWindow());
     }
@@ -708,7 +724,6 @@ private slots:
             s.setSaveFolder(QStringLiteral("/o"));
             s.setUndoBudget(12345);
             s.setZoomGeometry(QByteArray("\x01\x02", 2));
-            s.setRecentFiles({QStringLiteral("/a.png"), QStringLiteral("/b.VGA")});
             QVERIFY(s.sync());
         }
         ravix::gui::Settings s(file);
@@ -717,7 +732,6 @@ private slots:
         QCOMPARE(s.saveFolder(), QStringLiteral("/o"));
         QCOMPARE(s.undoBudget(), qint64{12345});
         QCOMPARE(s.zoomGeometry(), QByteArray("\x01\x02", 2));
-        QCOMPARE(s.recentFiles(), (QStringList{QStringLiteral("/a.png"), QStringLiteral("/b.VGA")}));
     }
 
     void brokenSettingsFallBackToDefaults() {
@@ -731,7 +745,6 @@ private slots:
         f.close();
         ravix::gui::Settings broken(garbage);
         QCOMPARE(broken.undoBudget(), qint64{1} << 30);
-        QVERIFY(broken.recentFiles().isEmpty());
         QVERIFY(broken.zoomGeometry().isEmpty());
 
         // A folder that cannot be made: a regular file stands in its way.
@@ -754,7 +767,7 @@ private slots:
         Workbench wb;
         wb.main.AppSettings().setPictureFolder(dir.path());
         wb.seams.filesToOpen << SamplePath("PORTRAIT.VGA");
-        wb.main.loadButton->click();
+        wb.main.Controls().loadButton->click();
         QCOMPARE(wb.seams.startFolders.value(0), dir.path());
         QCOMPARE(wb.main.AppSettings().pictureFolder(), QFileInfo(SamplePath("PORTRAIT.VGA")).absolutePath());
     }

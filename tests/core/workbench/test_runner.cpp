@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/engine/catalogue.h"
+#include "core/engine/steps.h"
 #include "core/workbench/runner.h"
 #include "support/test_util.h"
 #include "core/files/io_error.h"
@@ -107,7 +108,8 @@ TEST(Catalogue, DispatchOutOfRangeAndRegionGrowDoNothing) {
     for (int i = 0; i < kPixels; ++i) ws->CurrentPicture[i] = static_cast<std::uint8_t>(i * 31);
     const Picture before = ws->CurrentPicture;
     for (unsigned index : {37u, 39u, 1000u, 65535u}) {
-        DispatchFilter(*ws, index);
+        const Step step{index, 1};
+        EXPECT_EQ(RunSteps(ws->CurrentPicture, {&step, 1}, ws->Buffers), 1);
         EXPECT_EQ(ws->CurrentPicture, before) << index;
     }
 }

@@ -1,0 +1,260 @@
+#include "app/main_layout.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+
+#include "app/forms_common.h"
+#include "app/history_view.h"
+#include "app/picture_widgets.h"
+#include "app/skin.h"
+#include "core/engine/catalogue.h"
+#include "core/workbench/runner.h"
+
+namespace ravix::gui {
+namespace {
+
+// List boxes of the form have a fixed item height of 13 pixels.
+class ItemHeight13 : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), 13};
+    }
+};
+
+QListWidget* MakeListBox(const char* name, QWidget* parent) {
+    auto* list = new QListWidget(parent);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setItemDelegate(new ItemHeight13(list));
+    list->setUniformItemSizes(true);
+    return list;
+}
+
+// The repeat count takes whatever is typed; the runner's rule decides what
+// it counts as, so no keystroke is refused and no digit is dropped. It adds
+// nothing a QSpinBox does not have, hence no Q_OBJECT: the form sees a spin box.
+class RepeatCountBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString&, int&) const override { return QValidator::Acceptable; }
+    int valueFromText(const QString& text) const override { return RepeatCountFromText(text.toStdString()); }
+};
+
+QPushButton* MakeButton(const char* name, const QString& caption, const QString& hint, QRect geometry,
+                        QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(hint);
+    b->setGeometry(geometry);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QString Qs(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+}  // namespace
+
+void MainWindowLayout::Build(QWidget* form, Workspace& ws) {
+    skinImage = new TSkinImage(form, ws);
+    BuildTitleBar(form);
+    BuildControls(form);
+    BuildPopup(form);
+    SetTabOrder();
+}
+
+void MainWindowLayout::BuildTitleBar(QWidget* form) {
+    titleBar = new TPicture("TitleBar", form);
+    titleBar->setGeometry(5, 5, 632, 20);
+    titleBar->setPixmap(QPixmap::fromImage(MakeTitleBar(632)));
+    titleBar->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    titleLabel = new QLabel(QStringLiteral("Ravix v2.1"), form);
+    titleLabel->setObjectName(QStringLiteral("Label2"));
+    QFont bold = FormFont();
+    bold.setBold(true);
+    titleLabel->setFont(bold);
+    titleLabel->setGeometry(33, 8, std::max(63, titleLabel->sizeHint().width()), 13);
+    titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    auto button = [form](const char* name, int left, Glyph g, const QString& hint) {
+        auto* pic = new TPicture(name, form);
+        pic->setGeometry(left, 5, 20, 20);
+        pic->setPixmap(QPixmap::fromImage(MakeTitleButton(g)));
+        pic->setToolTip(hint);
+        return pic;
+    };
+    minimizeImage = button("MiniImg", 585, Glyph::Underscore, QStringLiteral("Minimize window"));
+    closeImage = button("CloseImg", 608, Glyph::Cross, QStringLiteral("Close program (Ctrl+Q)"));
+    menuImage = button("TitleImg", 8, Glyph::Info, QString());
+
+    runLabel = new TPicture("PasteImg", form);
+    const QImage label = MakeRunLabel();
+    runLabel->setPixmap(QPixmap::fromImage(label));
+    runLabel->setGeometry(QRect(QPoint(355, 25), label.size()));
+    runLabel->hide();
+}
+
+void MainWindowLayout::BuildControls(QWidget* form) {
+    filterList = MakeListBox("FilterList", form);
+    filterList->setGeometry(24, 48, 153, 241);
+    for (unsigned i = 0; i < kFilterCount; ++i) filterList->addItem(Qs(FilterName(i)));
+    filterList->hide();
+
+    loadButton = MakeButton("LoadFileBtn", QStringLiteral("&Load file"), QStringLiteral("Load graphics file (Ctrl+O)"),
+                            QRect(18, 329, 75, 25), form);
+    historyList = MakeListBox("FHist", form);
+    historyList->setItemDelegate(new THistoryDelegate(historyList));
+    historyList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    historyList->setGeometry(248, 360, 100, 105);
+    historyList->setToolTip(QStringLiteral("Filter history"));
+    resetButton = MakeButton("ResetBtn", QStringLiteral("&Reset picture"), QStringLiteral("Reset picture"),
+                             QRect(18, 361, 75, 25), form);
+    useFilterButton = MakeButton("UseFilterBtn", QStringLiteral("&Use Filter"),
+                                 QStringLiteral("Use selected filter (Enter, F5)"), QRect(18, 385, 75, 25), form);
+
+    repeatCount = new RepeatCountBox(form);
+    repeatCount->setObjectName(QStringLiteral("FilterTimes"));
+    repeatCount->setRange(kMinRepeat, kMaxRepeat);
+    repeatCount->setValue(1);
+    repeatCount->setGeometry(248, 328, 100, 22);
+    repeatCount->setToolTip(QStringLiteral("Times to execute filter"));
+
+    clearHistoryButton = MakeButton("ClearHistBtn", QStringLiteral("&Clear History"),
+                                    QStringLiteral("Clear filter history"), QRect(18, 417, 75, 25), form);
+
+    scriptPanel = new QFrame(form);
+    scriptPanel->setObjectName(QStringLiteral("Panel1"));
+    scriptPanel->setGeometry(356, 264, 267, 201);
+    scriptPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    scriptPanel->setLineWidth(1);
+    BuildScriptGroup();
+
+    BuildTree(form);
+
+    loadedNameLabel = new QLabel(QStringLiteral("No file loaded..."), form);
+    loadedNameLabel->setObjectName(QStringLiteral("LoadedName"));
+    loadedNameLabel->setGeometry(16, 304, 332, 17);
+    loadedNameLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    loadedNameLabel->setToolTip(QStringLiteral("Currently loaded file"));
+    QFont bold = FormFont();
+    bold.setBold(true);
+    loadedNameLabel->setFont(bold);
+}
+
+void MainWindowLayout::BuildScriptGroup() {
+    scriptGroup = new QGroupBox(QStringLiteral(" Script Mode "), scriptPanel);
+    scriptGroup->setObjectName(QStringLiteral("GroupBox1"));
+    scriptGroup->setGeometry(8, 8, 249, 185);
+
+    scriptList = MakeListBox("Script", scriptGroup);
+    scriptList->setGeometry(8, 16, 137, 137);
+    scriptList->setToolTip(QStringLiteral("Currently used script"));
+    runScriptButton = MakeButton("RunScriptBtn", QStringLiteral("&Execute script"),
+                                 QStringLiteral("Execute current script"), QRect(152, 16, 89, 25), scriptGroup);
+    loadScriptButton = MakeButton("LoadScriptBtn", QStringLiteral("Load &script"),
+                                  QStringLiteral("Load script from file"), QRect(152, 104, 89, 25), scriptGroup);
+    saveScriptButton = MakeButton("SaveScriptBtn", QStringLiteral("Save scri&pt "),
+                                  QStringLiteral("Save script to file"), QRect(152, 128, 89, 25), scriptGroup);
+    deleteStepButton = MakeButton("EraseScriptbtn", QStringLiteral("&Delete filter"),
+                                  QStringLiteral("Delete filter from script"), QRect(152, 48, 89, 25), scriptGroup);
+    resetBeforeScript = new QCheckBox(QStringLiteral("Reset picture before script-execution"), scriptGroup);
+    resetBeforeScript->setObjectName(QStringLiteral("ScriptReset"));
+    resetBeforeScript->setGeometry(8, 160, 209, 17);
+    resetBeforeScript->setChecked(true);
+    clearScriptButton = MakeButton("ClrScriptBtn", QStringLiteral("Cle&ar script"),
+                                   QStringLiteral("Clear script items"), QRect(152, 72, 89, 25), scriptGroup);
+}
+
+void MainWindowLayout::BuildTree(QWidget* form) {
+    filterTree = new QTreeWidget(form);
+    filterTree->setObjectName(QStringLiteral("TreeView1"));
+    filterTree->setGeometry(96, 328, 148, 137);
+    filterTree->setToolTip(QStringLiteral("List of available filters"));
+    filterTree->setHeaderHidden(true);
+    filterTree->setColumnCount(1);
+    filterTree->setIndentation(19);
+    filterTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    filterTree->setMouseTracking(true);  // hot tracking
+    for (const TreeCategory& c : FilterTree()) {
+        auto* category = new QTreeWidgetItem(filterTree, QStringList{Qs(c.text)});
+        category->setData(0, Qt::UserRole, -1);
+        category->setToolTip(0, Qs(c.summary));
+        for (const TreeNode& n : c.nodes) {
+            auto* node = new QTreeWidgetItem(category, QStringList{Qs(n.text)});
+            node->setData(0, Qt::UserRole, n.tag);
+            node->setToolTip(0, Qs(FilterHint(CatalogueRow(static_cast<unsigned>(n.tag)))));
+        }
+    }
+}
+
+void MainWindowLayout::BuildPopup(QWidget* form) {
+    titleMenu = new QMenu(form);
+    titleMenu->setObjectName(QStringLiteral("TitlePopup"));
+    minimizeItem = titleMenu->addAction(QIcon(QPixmap::fromImage(MakeMenuIcon(Glyph::Underscore))),
+                                        QStringLiteral("Mi&nimize"));
+    minimizeItem->setObjectName(QStringLiteral("Minimieren1"));
+    menuSeparator = titleMenu->addSeparator();
+    menuSeparator->setObjectName(QStringLiteral("N1"));
+    closeItem = titleMenu->addAction(QIcon(QPixmap::fromImage(MakeMenuIcon(Glyph::Cross))), QStringLiteral("&Close"));
+    closeItem->setObjectName(QStringLiteral("Close1"));
+    aboutItem = titleMenu->addAction(QIcon(QPixmap::fromImage(MakeMenuIcon(Glyph::Info))), QStringLiteral("&About"));
+    aboutItem->setObjectName(QStringLiteral("About1"));
+
+    // Added after the original four; the keys work with the menu closed.
+    titleMenu->addSeparator();
+    openPictureItem = titleMenu->addAction(QStringLiteral("&Open picture..."));
+    openPictureItem->setObjectName(QStringLiteral("OpenPicture1"));
+    recentMenu = titleMenu->addMenu(QStringLiteral("&Recent pictures"));
+    recentMenu->setObjectName(QStringLiteral("RecentMenu"));
+    useFilterItem = titleMenu->addAction(QStringLiteral("&Use filter"));
+    useFilterItem->setObjectName(QStringLiteral("UseFilter1"));
+    openPictureItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    useFilterItem->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    closeItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    aboutItem->setShortcut(QKeySequence(Qt::Key_F1));
+    form->addActions({openPictureItem, useFilterItem, closeItem, aboutItem});
+
+    // The workbench's own commands.
+    auto item = [this, form](const char* name, const QString& text, QList<QKeySequence> keys) {
+        QAction* a = titleMenu->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        form->addAction(a);  // the keys work while the menu is closed
+        return a;
+    };
+    titleMenu->addSeparator();
+    undoItem = item("UndoItem", QStringLiteral("&Undo"), {QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    redoItem = item("RedoItem", QStringLiteral("&Redo"),
+                    {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    titleMenu->addSeparator();
+    savePictureItem = item("SavePictureItem", QStringLiteral("&Save picture"), {QKeySequence(Qt::CTRL | Qt::Key_S)});
+    savePictureAsItem = item("SavePictureAsItem", QStringLiteral("Save picture &as..."),
+                             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)});
+    exportHistogramItem = item("ExportHistogramItem", QStringLiteral("Export &histogram..."), {});
+    exportRunItem = item("ExportRunItem", QStringLiteral("Export &brightness run..."), {});
+    zoomItem = item("ZoomItem", QStringLiteral("&Zoom window"), {QKeySequence(Qt::Key_Space)});
+}
+
+void MainWindowLayout::SetTabOrder() {
+    QWidget* const order[] = {filterList,        loadButton,        historyList,        resetButton,
+                              useFilterButton,   repeatCount,       clearHistoryButton, scriptList,
+                              runScriptButton,   loadScriptButton,  saveScriptButton,   deleteStepButton,
+                              resetBeforeScript, clearScriptButton, filterTree};
+    for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+    loadedNameLabel->setFocusPolicy(Qt::NoFocus);
+}
+
+}  // namespace ravix::gui

@@ -1,0 +1,136 @@
+// The main window's layout: every widget with its geometry, skin, texts
+// and keys, built on the window in the order they stack. No commands: the
+// window (mainform.h) connects them.
+//
+// Members and the control names (objectName) they carry; the object names
+// are the documented ones, found by findChild and kept as they always were.
+//   skinImage            Image1
+//   titleBar             TitleBar
+//   titleLabel           Label2
+//   minimizeImage        MiniImg
+//   closeImage           CloseImg
+//   menuImage            TitleImg
+//   runLabel             PasteImg
+//   filterList           FilterList
+//   loadButton           LoadFileBtn
+//   historyList          FHist
+//   resetButton          ResetBtn
+//   useFilterButton      UseFilterBtn
+//   repeatCount          FilterTimes
+//   clearHistoryButton   ClearHistBtn
+//   scriptPanel          Panel1
+//   filterTree           TreeView1
+//   loadedNameLabel      LoadedName
+//   scriptGroup          GroupBox1
+//   scriptList           Script
+//   runScriptButton      RunScriptBtn
+//   loadScriptButton     LoadScriptBtn
+//   saveScriptButton     SaveScriptBtn
+//   deleteStepButton     EraseScriptbtn
+//   resetBeforeScript    ScriptReset
+//   clearScriptButton    ClrScriptBtn
+//   titleMenu            TitlePopup
+//   minimizeItem         Minimieren1
+//   menuSeparator        N1
+//   closeItem            Close1
+//   aboutItem            About1
+//   openPictureItem      OpenPicture1
+//   useFilterItem        UseFilter1
+//   recentMenu           RecentMenu
+//   undoItem             UndoItem
+//   redoItem             RedoItem
+//   savePictureItem      SavePictureItem
+//   savePictureAsItem    SavePictureAsItem
+//   exportHistogramItem  ExportHistogramItem
+//   exportRunItem        ExportRunItem
+//   zoomItem             ZoomItem
+// The window's own: repaintTimer Timer1.
+// TProgressForm:
+//   messageLabel         Label1
+//   progressBar          CalcProgress
+//   abortButton          AbortBtn
+// TAboutForm:
+//   titleLabel           Label1
+//   writtenByLabel       Label2
+//   firstAuthorLabel     Label3
+//   secondAuthorLabel    Label4
+//   thirdAuthorLabel     Label5
+//   okButton             Button1
+#pragma once
+
+#include "core/workbench/workspace.h"
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QSpinBox;
+class QTreeWidget;
+class QWidget;
+class TPicture;
+class TSkinImage;
+
+namespace ravix::gui {
+
+struct MainWindowLayout {
+    // Builds every widget on `form`: pictures and labels first (later ones
+    // lie on top), windowed controls above them all, then the title popup
+    // and the tab order.
+    void Build(QWidget* form, Workspace& ws);
+
+    TSkinImage* skinImage = nullptr;
+    TPicture* titleBar = nullptr;
+    QLabel* titleLabel = nullptr;
+    TPicture* minimizeImage = nullptr;
+    TPicture* closeImage = nullptr;
+    TPicture* menuImage = nullptr;
+    TPicture* runLabel = nullptr;
+    QListWidget* filterList = nullptr;
+    QPushButton* loadButton = nullptr;
+    QListWidget* historyList = nullptr;
+    QPushButton* resetButton = nullptr;
+    QPushButton* useFilterButton = nullptr;
+    QSpinBox* repeatCount = nullptr;
+    QPushButton* clearHistoryButton = nullptr;
+    QFrame* scriptPanel = nullptr;
+    QTreeWidget* filterTree = nullptr;
+    QLabel* loadedNameLabel = nullptr;
+    QGroupBox* scriptGroup = nullptr;
+    QListWidget* scriptList = nullptr;
+    QPushButton* runScriptButton = nullptr;
+    QPushButton* loadScriptButton = nullptr;
+    QPushButton* saveScriptButton = nullptr;
+    QPushButton* deleteStepButton = nullptr;
+    QCheckBox* resetBeforeScript = nullptr;
+    QPushButton* clearScriptButton = nullptr;
+    QMenu* titleMenu = nullptr;
+    QAction* minimizeItem = nullptr;
+    QAction* menuSeparator = nullptr;
+    QAction* closeItem = nullptr;
+    QAction* aboutItem = nullptr;
+    QAction* openPictureItem = nullptr;
+    QAction* useFilterItem = nullptr;
+    QMenu* recentMenu = nullptr;
+    // The workbench's own commands, in the popup after the items above.
+    QAction* undoItem = nullptr;
+    QAction* redoItem = nullptr;
+    QAction* savePictureItem = nullptr;
+    QAction* savePictureAsItem = nullptr;
+    QAction* exportHistogramItem = nullptr;
+    QAction* exportRunItem = nullptr;
+    QAction* zoomItem = nullptr;
+
+private:
+    void BuildTitleBar(QWidget* form);
+    void BuildControls(QWidget* form);
+    void BuildScriptGroup();
+    void BuildTree(QWidget* form);
+    void BuildPopup(QWidget* form);
+    void SetTabOrder();
+};
+
+}  // namespace ravix::gui
