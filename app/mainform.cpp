@@ -37,9 +37,11 @@
 #include "app/ui_seams.h"
 #include "core/engine/catalogue.h"
 #include "core/engine/script.h"
+#include "core/workbench/script_edit.h"
 #include "core/files/io_error.h"
 #include "core/workbench/line_tool.h"
 #include "core/files/loader.h"
+#include "core/workbench/picture_load.h"
 
 using namespace ravix;
 using namespace ravix::gui;

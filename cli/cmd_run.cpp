@@ -6,7 +6,6 @@
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "cli/steps.h"
-#include "core/files/picture_formats.h"
 
 namespace ravix::cli {
 namespace {
@@ -23,13 +22,7 @@ void Run(const CLI::App& cmd, const RunArgs& args) {
     if (std::string refusal = OutputRefusal(args.output, picture); !refusal.empty()) throw CommandError(cmd, refusal);
     StepBuffers buffers;
     ApplyOperations(picture, operations, buffers);
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes = EncodePicture(picture, OutputKindOf(args.output));
-    } catch (const PictureFormatError& e) {
-        throw CommandError(cmd, ShownPath(args.output) + ": " + e.what());
-    }
-    WriteOutputs(cmd, {{args.output, bytes.data(), bytes.size()}});
+    WritePicture(cmd, args.output, picture);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "support/temp_dir.h"
 #include "support/test_util.h"
 #include "core/engine/script.h"
+#include "core/workbench/script_edit.h"
 #include "core/files/io_error.h"
 
 namespace ravix {
