@@ -11,17 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "core/files/picture_format_error.h"
 #include "core/files/picture_kinds.h"
 #include "core/picture/picture.h"
 
 namespace ravix {
-
-// What is wrong with a picture file, in the program's words; the caller
-// names the file.
-class PictureFormatError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Reads a picture of a library kind (by the name's extension) as grey
 // levels. Only a regular file is opened, so a FIFO never blocks; it is read

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "core/files/io_error.h"
-#include "core/files/picture_formats.h"
+#include "core/files/picture_format_error.h"
+#include "core/files/picture_kinds.h"
 
 namespace ravix::formats {
 
