@@ -26,7 +26,10 @@ QString SavePicturePath(const QString& typed, const QString& chosenPattern, bool
     // unless the name promises raw levels that could not be read back.
     if (QFileInfo::exists(typed) && !(suffix == QStringLiteral("raw") && !rawAllowed)) return typed;
     QString ext = chosenPattern.startsWith(QStringLiteral("*.")) ? chosenPattern.mid(2).toLower() : QString();
-    if (!known.contains(ext)) ext = QStringLiteral("png");
+    if (!known.contains(ext)) {
+        const std::string_view first = WrittenKinds().front()->writtenAs.front();
+        ext = QString::fromUtf8(first.data(), static_cast<qsizetype>(first.size()));
+    }
     return typed + QLatin1Char('.') + ext;
 }
 

@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "cli/steps.h"
+#include "core/files/picture_kinds.h"
 
 namespace ravix::cli {
 namespace {
@@ -25,6 +26,16 @@ void Run(const CLI::App& cmd, const RunArgs& args) {
     WritePicture(cmd, args.output, picture);
 }
 
+// ".png .tif .tiff ...": the names written as pictures, the rest being raw bytes.
+std::string PictureNames() {
+    std::string names;
+    for (const PictureKindRow* row : WrittenKinds()) {
+        if (row->kind == PictureKind::Raw) continue;
+        for (std::string_view ext : row->writtenAs) names += (names.empty() ? "." : " .") + std::string(ext);
+    }
+    return names;
+}
+
 }  // namespace
 
 void AddRunCommand(CLI::App& app) {
@@ -34,7 +45,7 @@ void AddRunCommand(CLI::App& app) {
     cmd->add_option("INPUT", args->input, "The picture, loaded as the workbench opens it")
         ->required()
         ->check(NonEmptyPath());
-    cmd->add_option("-o", args->output, "The result, same size as INPUT: .png .tif .tiff .pgm .webp .jpg .jpeg as pictures, anything else as raw bytes")
+    cmd->add_option("-o", args->output, "The result, same size as INPUT: " + PictureNames() + " as pictures, anything else as raw bytes")
         ->type_name("OUTPUT")
         ->required()
         ->check(NonEmptyPath());

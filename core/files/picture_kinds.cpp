@@ -60,19 +60,9 @@ bool Contains(std::span<const std::string_view> names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// The written kinds in save order.
-std::vector<const PictureKindRow*> SaveOrder() {
-    std::vector<const PictureKindRow*> rows;
-    for (const PictureKindRow& row : kKinds)
-        if (row.savePosition > 0) rows.push_back(&row);
-    std::sort(rows.begin(), rows.end(),
-              [](const PictureKindRow* a, const PictureKindRow* b) { return a->savePosition < b->savePosition; });
-    return rows;
-}
-
 std::string SaveFilter(bool withRaw) {
     std::string filter;
-    for (const PictureKindRow* row : SaveOrder()) {
+    for (const PictureKindRow* row : WrittenKinds()) {
         if (row->kind == PictureKind::Raw && !withRaw) continue;
         if (!filter.empty()) filter += '|';
         filter += std::string(row->saveTitle) + "|*." + std::string(row->writtenAs.front());
@@ -98,6 +88,18 @@ std::string OpenFilter() {
 }  // namespace
 
 std::span<const PictureKindRow> PictureKinds() { return kKinds; }
+
+std::span<const PictureKindRow* const> WrittenKinds() {
+    static const std::vector<const PictureKindRow*> rows = [] {
+        std::vector<const PictureKindRow*> written;
+        for (const PictureKindRow& row : kKinds)
+            if (row.savePosition > 0) written.push_back(&row);
+        std::sort(written.begin(), written.end(),
+                  [](const PictureKindRow* a, const PictureKindRow* b) { return a->savePosition < b->savePosition; });
+        return written;
+    }();
+    return rows;
+}
 
 const PictureKindRow& PictureKindOf(PictureKind kind) { return kKinds[static_cast<std::size_t>(kind)]; }
 
@@ -146,7 +148,7 @@ std::string KeptKindName(const std::string& path) {
 std::span<const std::string_view> FormatChoices() {
     static const std::vector<std::string_view> choices = [] {
         std::vector<std::string_view> words;
-        for (const PictureKindRow* row : SaveOrder())
+        for (const PictureKindRow* row : WrittenKinds())
             if (row->exact) words.push_back(row->writtenAs.front());
         return words;
     }();

@@ -41,6 +41,8 @@ struct PictureKindRow {
 
 // The kinds in the order of the open dialog.
 std::span<const PictureKindRow> PictureKinds();
+// The written kinds in the order of the save dialog, PNG first.
+std::span<const PictureKindRow* const> WrittenKinds();
 const PictureKindRow& PictureKindOf(PictureKind kind);
 
 // The kind a file is read as: .png .jpg .jpeg .tif .tiff .webp .gif .pgm
