@@ -1,7 +1,5 @@
 #include "core/engine/script.h"
 
-#include <cerrno>
-
 #include "core/engine/catalogue.h"
 #include "core/files/atomic_write.h"
 #include "core/files/file_io.h"
@@ -18,9 +16,6 @@ void PutLe16(unsigned char* p, std::uint16_t v) {
     p[0] = static_cast<unsigned char>(v);
     p[1] = static_cast<unsigned char>(v >> 8);
 }
-
-// The system shows creating a file over a folder as refused access.
-IoError WriteError(int err) { return IoErrorFromErrno(err == EISDIR ? EACCES : err); }
 
 }  // namespace
 
@@ -70,7 +65,7 @@ void WriteScriptSteps(const std::string& path, std::span<const std::uint16_t> st
     for (std::size_t k = 0; k < steps.size(); ++k) PutLe16(bytes + kWordBytes * (k + 1), steps[k]);
     const std::size_t size = kWordBytes * (steps.size() + 1);
 
-    if (int err = WriteFileAtomically(path, bytes, size)) throw WriteError(err);
+    if (int err = WriteFileAtomically(path, bytes, size)) throw IoErrorFromWriteErrno(err);
 }
 
 }  // namespace ravix

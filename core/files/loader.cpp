@@ -243,7 +243,11 @@ std::optional<std::string> WriteSizeProblem(const std::string& path, const Pictu
 }
 
 int WritePictureFile(const std::string& path, const Picture& picture, const WriteOptions& options) {
-    const std::vector<std::uint8_t> bytes = EncodePicture(picture, OutputKindOf(path));
+    return WritePictureFile(path, picture, OutputKindOf(path), options);
+}
+
+int WritePictureFile(const std::string& path, const Picture& picture, PictureKind kind, const WriteOptions& options) {
+    const std::vector<std::uint8_t> bytes = EncodePicture(picture, kind);
     return WriteFileAtomically(path, bytes.data(), bytes.size(), options);
 }
 

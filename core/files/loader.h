@@ -82,6 +82,10 @@ std::optional<std::string> WriteSizeProblem(const std::string& path, const Pictu
 // cannot hold the picture (nothing is written then); returns 0 or the
 // errno value of the write.
 int WritePictureFile(const std::string& path, const Picture& picture, const WriteOptions& options = {});
+// The same as `kind`, whatever the name (a device, a name the user typed
+// without the extension of the type chosen).
+int WritePictureFile(const std::string& path, const Picture& picture, PictureKind kind,
+                     const WriteOptions& options = {});
 
 // Grey level of an ATRE log character.
 constexpr std::uint8_t LogCharGrey(unsigned code) { return static_cast<std::uint8_t>(255 - ((4 * code) & 255)); }

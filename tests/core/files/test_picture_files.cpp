@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/temp_dir.h"
+#include "core/files/io_error.h"
 #include "core/files/loader.h"
 
 namespace ravix {
@@ -60,7 +61,12 @@ TEST(PictureFiles, WriteByTheNamesKind) {
     }
     EXPECT_EQ(*ReadPictureForUser(dir.Path("w.pgm")).picture, ramp);
 
+    // A kind given beside the name wins over the name's.
+    ASSERT_EQ(WritePictureFile(dir.Path("typed"), ramp, PictureKind::Tiff), 0);
+    EXPECT_EQ(test::TempDir::Read(dir.Path("typed")), EncodePicture(ramp, PictureKind::Tiff));
+
     EXPECT_EQ(WritePictureFile(dir.path(), ramp), EISDIR);
+    EXPECT_EQ(IoErrorFromWriteErrno(EISDIR).kind(), IoKind::AccessDenied);
     EXPECT_EQ(WritePictureFile(dir.Path("no/such/folder.png"), ramp), ENOENT);
 }
 
