@@ -176,8 +176,8 @@ unsigned FilterIndexOf(py::handle filter) {
         if (!number) throw py::error_already_set();
         int overflow = 0;
         const long long value = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
-        if (!overflow)
-            if (auto index = FilterIndexFromNumber(value)) return *index;
+        const std::optional<unsigned> index = overflow ? std::nullopt : FilterIndexFromNumber(value);
+        if (index) return *index;
         throw ValueProblem{"unknown filter " + py::str(number).cast<std::string>() + " (0.." +
                            std::to_string(kFilterCount - 1) + ")"};
     }
