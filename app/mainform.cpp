@@ -36,11 +36,13 @@
 #include "app/zoom_window.h"
 #include "core/engine/catalogue.h"
 #include "core/engine/script.h"
+#include "core/workbench/script_edit.h"
 #include "core/files/io_error.h"
 #include "core/files/loader.h"
 #include "core/files/picture_formats.h"
 #include "core/workbench/line_tool.h"
 #include "core/workbench/save_file.h"
+#include "core/workbench/picture_load.h"
 
 using namespace ravix;
 using namespace ravix::gui;

@@ -12,24 +12,24 @@ QString FileNames(const QStringList& paths) {
     return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
-QString SavePictureFilter(bool rawAllowed) {
-    QString filter = QString::fromUtf8(kSavePictureFilter);
-    if (!rawAllowed) filter.remove(QStringLiteral("|Raw levels|*.raw"));
-    return filter;
-}
+QString SavePictureFilter(bool rawAllowed) { return QString::fromUtf8(PictureSaveFilter(rawAllowed)); }
 
 QString SavePicturePath(const QString& typed, const QString& chosenPattern, bool rawAllowed) {
-    QStringList known = {QStringLiteral("png"), QStringLiteral("tif"),  QStringLiteral("tiff"),
-                         QStringLiteral("pgm"), QStringLiteral("webp"), QStringLiteral("jpg"),
-                         QStringLiteral("jpeg")};
-    if (rawAllowed) known << QStringLiteral("raw");
+    QStringList known;
+    for (const PictureKindRow& row : PictureKinds()) {
+        if (row.kind == PictureKind::Raw && !rawAllowed) continue;
+        for (std::string_view ext : row.writtenAs) known << QString::fromUtf8(ext.data(), static_cast<qsizetype>(ext.size()));
+    }
     const QString suffix = QFileInfo(typed).suffix().toLower();
     if (known.contains(suffix)) return typed;
     // An existing file or device the user chose to replace keeps its name,
     // unless the name promises raw levels that could not be read back.
     if (QFileInfo::exists(typed) && !(suffix == QStringLiteral("raw") && !rawAllowed)) return typed;
     QString ext = chosenPattern.startsWith(QStringLiteral("*.")) ? chosenPattern.mid(2).toLower() : QString();
-    if (!known.contains(ext)) ext = QStringLiteral("png");
+    if (!known.contains(ext)) {
+        const std::string_view first = WrittenKinds().front()->writtenAs.front();
+        ext = QString::fromUtf8(first.data(), static_cast<qsizetype>(first.size()));
+    }
     return typed + QLatin1Char('.') + ext;
 }
 

@@ -5,11 +5,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/files/picture_kinds.h"
+
 namespace ravix::gui {
 
-inline constexpr const char* kSavePictureFilter =
-    "PNG picture|*.png|TIFF picture|*.tif|PGM picture|*.pgm|WebP picture|*.webp|JPEG picture|*.jpg|"
-    "Raw levels|*.raw";
+// Every written kind, raw levels included (see PictureSaveFilter).
+inline const char* const kSavePictureFilter = PictureSaveFilter(true);
 // Both kinds are listed so that either existing file can be picked; the
 // other one is derived from it.
 inline constexpr const char* kExportFilter = "CSV table and PNG graph|*.csv;*.png";

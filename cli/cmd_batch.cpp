@@ -25,7 +25,8 @@
 #include "cli/seams.h"
 #include "cli/signals.h"
 #include "cli/steps.h"
-#include "core/files/picture_formats.h"
+#include "core/files/loader.h"
+#include "core/files/picture_kinds.h"
 
 namespace ravix::cli {
 namespace {
@@ -53,30 +54,32 @@ struct Job {
 
 // ---- The list of pictures.
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // The names a folder's pictures have: what the loader reads.
 bool IsPictureName(const fs::path& p) {
-    static const std::set<std::string> kinds = {".png", ".jpg", ".jpeg", ".tif", ".tiff", ".webp", ".gif",
-                                                ".pgm", ".vga", ".raw", ".ppm", ".log"};
-    return kinds.count(Lower(p.extension().string())) != 0;
+    const std::string ext = p.extension().string();
+    return !ext.empty() && IsPictureExtension(std::string_view(ext).substr(1));
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// The output's name under OUTDIR. `same` keeps the name where it reads
-// back as what it holds: the kinds written in their format and raw dumps.
-// PPM and LOG pictures (always 320 x 200) are written as raw bytes and so
-// become .raw; a GIF, of any size, becomes .png.
+// The output's name under OUTDIR: `same` keeps the kind (KeptKindName).
 fs::path OutputName(fs::path relative, const std::string& format) {
     if (format != "same") return relative.replace_extension("." + format);
-    const std::string name = relative.string();
-    if (OutputKindOf(name) != PictureKind::Raw || InputKindOf(name) == PictureKind::Raw) return relative;
-    return relative.replace_extension(InputKindOf(name) == PictureKind::Gif ? ".png" : ".raw");
+    return KeptKindName(relative.string());
+}
+
+// The kinds --format offers, then "same".
+std::vector<std::string> FormatWords() {
+    std::vector<std::string> words;
+    for (std::string_view word : FormatChoices()) words.emplace_back(word);
+    words.emplace_back("same");
+    return words;
+}
+
+std::string Joined(const std::vector<std::string>& words, const char* separator) {
+    std::string text;
+    for (const std::string& word : words) text += (text.empty() ? "" : separator) + word;
+    return text;
 }
 
 // What a folder holds, sorted by path: pictures, and what could not be
@@ -219,13 +222,13 @@ Finished Process(const CLI::App& cmd, const BatchArgs& args, const std::vector<O
         if (std::string refusal = OutputRefusal(job.output, picture); !refusal.empty()) return failed(refusal);
         if (!ApplyOperations(picture, operations, buffers, &stop) || stop.load())
             return {index, Outcome::Dropped, {}};
-        std::vector<std::uint8_t> bytes;
+        int err = 0;
         try {
-            bytes = EncodePicture(picture, OutputKindOf(job.output));
+            err = WritePictureFile(job.output, picture, writeOptions);
         } catch (const PictureFormatError& e) {
             return failed(ShownPath(job.output) + ": " + e.what());
         }
-        if (int err = WriteFileAtomically(job.output, bytes.data(), bytes.size(), writeOptions)) {
+        if (err) {
             // Written off by a second signal: not a failure of the picture.
             if (GracefulStop::StopNow()) return {index, Outcome::Dropped, {}};
             return failed(CannotWriteText(job.output, err));
@@ -395,7 +398,7 @@ void AddBatchCommand(CLI::App& app) {
     CLI::App* cmd = app.add_subcommand("batch", "Apply filters and scripts to many pictures, side by side");
     SetUsage(*cmd,
              "ravix-cli batch INPUT... -o OUTDIR [--filter F [--times N]]... [--script FILE.OMS]... [-j N] "
-             "[--format png|tif|pgm|webp|raw|same] [--recursive] [--skip-existing] [--quiet] [--verbose]");
+             "[--format " + Joined(FormatWords(), "|") + "] [--recursive] [--skip-existing] [--quiet] [--verbose]");
     cmd->add_option("INPUT", args->inputs, "Pictures, and folders whose pictures are all taken")
         ->required()
         ->check(NonEmptyPath());
@@ -410,7 +413,7 @@ void AddBatchCommand(CLI::App& app) {
     cmd->add_option("--format", args->format,
                     "The outputs' kind; same: the input's own where it is written, else raw (a GIF: png)")
         ->type_name("KIND")
-        ->check(CLI::IsMember({"png", "tif", "pgm", "webp", "raw", "same"}));
+        ->check(CLI::IsMember(FormatWords()));
     cmd->add_flag("--recursive", args->recursive, "Take the folders' sub-folders too, mirrored under OUTDIR");
     cmd->add_flag("--skip-existing", args->skipExisting, "Leave pictures whose output exists alone");
     auto quiet = cmd->add_flag("--quiet", args->quiet, "Print nothing but failures");

@@ -6,7 +6,7 @@
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "cli/steps.h"
-#include "core/files/picture_formats.h"
+#include "core/files/picture_kinds.h"
 
 namespace ravix::cli {
 namespace {
@@ -23,13 +23,17 @@ void Run(const CLI::App& cmd, const RunArgs& args) {
     if (std::string refusal = OutputRefusal(args.output, picture); !refusal.empty()) throw CommandError(cmd, refusal);
     StepBuffers buffers;
     ApplyOperations(picture, operations, buffers);
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes = EncodePicture(picture, OutputKindOf(args.output));
-    } catch (const PictureFormatError& e) {
-        throw CommandError(cmd, ShownPath(args.output) + ": " + e.what());
+    WritePicture(cmd, args.output, picture);
+}
+
+// ".png .tif .tiff ...": the names written as pictures, the rest being raw bytes.
+std::string PictureNames() {
+    std::string names;
+    for (const PictureKindRow* row : WrittenKinds()) {
+        if (row->kind == PictureKind::Raw) continue;
+        for (std::string_view ext : row->writtenAs) names += (names.empty() ? "." : " .") + std::string(ext);
     }
-    WriteOutputs(cmd, {{args.output, bytes.data(), bytes.size()}});
+    return names;
 }
 
 }  // namespace
@@ -41,7 +45,7 @@ void AddRunCommand(CLI::App& app) {
     cmd->add_option("INPUT", args->input, "The picture, loaded as the workbench opens it")
         ->required()
         ->check(NonEmptyPath());
-    cmd->add_option("-o", args->output, "The result, same size as INPUT: .png .tif .tiff .pgm .webp .jpg .jpeg as pictures, anything else as raw bytes")
+    cmd->add_option("-o", args->output, "The result, same size as INPUT: " + PictureNames() + " as pictures, anything else as raw bytes")
         ->type_name("OUTPUT")
         ->required()
         ->check(NonEmptyPath());

@@ -11,7 +11,6 @@
 #include "core/files/file_io.h"
 #include "core/files/io_error.h"
 #include "core/files/loader.h"
-#include "core/files/picture_formats.h"
 
 namespace ravix::cli {
 namespace {
@@ -70,21 +69,35 @@ int FlushAndCloseOut() {
 }
 
 Picture LoadInput(const CLI::App& command, const std::string& path) {
-    PictureLoad load;
-    try {
-        load = ReadPictureFile(path);
-    } catch (const IoError& e) {
-        throw CommandError(command, ShownPath(path) + ": " + ErrorBoxText(e.what()));
-    }
-    if (load.outcome != LoadOutcome::Loaded)
-        throw CommandError(command,
-                           ShownPath(path) + ": " + (load.message.empty() ? MessageFor(load.outcome).text : load.message));
-    return std::move(load.picture);
+    PictureOrMessage read = ReadPictureForUser(path);
+    if (!read.picture) throw CommandError(command, ShownPath(path) + ": " + read.message);
+    return std::move(*read.picture);
 }
 
 std::string OutputRefusal(const std::string& path, const Picture& picture) {
-    const auto problem = EncodeSizeProblem(OutputKindOf(path), picture.width(), picture.height());
+    const auto problem = WriteSizeProblem(path, picture);
     return problem ? ShownPath(path) + ": " + *problem : std::string();
+}
+
+namespace {
+
+WriteOptions CommandWriteOptions() {
+    WriteOptions options;
+    options.removeStale = true;
+    options.beforeRename = BeforeRenameHook();
+    return options;
+}
+
+}  // namespace
+
+void WritePicture(const CLI::App& command, const std::string& path, const Picture& picture) {
+    int err = 0;
+    try {
+        err = WritePictureFile(path, picture, CommandWriteOptions());
+    } catch (const PictureFormatError& e) {
+        throw CommandError(command, ShownPath(path) + ": " + e.what());
+    }
+    if (err) throw CommandError(command, CannotWriteText(path, err));
 }
 
 std::string CannotWriteText(const std::string& path, int err) {
@@ -93,10 +106,7 @@ std::string CannotWriteText(const std::string& path, int err) {
 
 void WriteOutputs(const CLI::App& command, const std::vector<FileOutput>& outputs) {
     std::size_t failed = 0;
-    WriteOptions options;
-    options.removeStale = true;
-    options.beforeRename = BeforeRenameHook();
-    if (int err = WriteFilesAtomically(outputs, &failed, options))
+    if (int err = WriteFilesAtomically(outputs, &failed, CommandWriteOptions()))
         throw CommandError(command, CannotWriteText(outputs[failed].path, err));
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/files/atomic_write.h"
-#include "core/workbench/workspace.h"
+#include "core/picture/picture.h"
 
 namespace ravix::cli {
 
@@ -52,6 +52,12 @@ Picture LoadInput(const CLI::App& command, const std::string& path);
 // Why `path` cannot hold the picture, known before any pass runs (a WebP
 // over 16383 pixels a side), as a message naming the file; empty if it can.
 std::string OutputRefusal(const std::string& path, const Picture& picture);
+
+// Writes the picture as its name's kind (see WritePictureFile), flushed to
+// disk, after removing the temporary files gone processes left in its
+// folder; a kind that cannot hold it, or a failed write, becomes a
+// CommandError naming the output.
+void WritePicture(const CLI::App& command, const std::string& path, const Picture& picture);
 
 // Writes the outputs all or none (see WriteFilesAtomically), each flushed to
 // disk, after removing the temporary files gone processes left in their

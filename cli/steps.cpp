@@ -1,36 +1,28 @@
 #include "cli/steps.h"
 
-#include <charconv>
-
 #include "cli/common.h"
 #include "cli/seams.h"
-#include "core/workbench/runner.h"
 #include "core/engine/script.h"
 #include "core/files/io_error.h"
 
 namespace ravix::cli {
 namespace {
 
-bool ParseCount(const std::string& text, int& count) {
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, count);
-    return ec == std::errc() && ptr == end && count >= kMinRepeat && count <= kMaxRepeat;
-}
-
 // --times belongs to the --filter right before it.
 std::vector<Operation> ParseOperations(const std::vector<StepOption>& options) {
     std::vector<Operation> operations;
     for (const StepOption& o : options) {
         if (o.kind == StepOption::Filter) {
-            auto index = FilterIndexFromText(o.value.c_str());
+            auto index = FilterIndexFromText(o.value);
             if (!index) throw CLI::ValidationError("unknown filter '" + o.value + "' (see ravix-cli list)");
             operations.push_back({{static_cast<std::uint16_t>(*index)}, 1, false, true, {}});
         } else if (o.kind == StepOption::Times) {
             if (operations.empty() || !operations.back().isFilter || operations.back().timesGiven)
                 throw CLI::ValidationError("--times must follow a --filter (once)");
             Operation& op = operations.back();
-            if (!ParseCount(o.value, op.times))
-                throw CLI::ValidationError("bad count '" + o.value + "' for --times (1..1000)");
+            const std::optional<int> times = RepeatCountFrom(o.value);
+            if (!times) throw CLI::ValidationError("bad count '" + o.value + "' for --times (1..1000)");
+            op.times = *times;
             op.timesGiven = true;
         } else {
             if (o.value.empty()) throw CLI::ValidationError("--script", "empty path");

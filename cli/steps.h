@@ -9,7 +9,7 @@
 
 #include "core/engine/catalogue.h"
 #include "core/engine/steps.h"
-#include "core/workbench/workspace.h"
+#include "core/picture/picture.h"
 
 namespace CLI {
 class App;

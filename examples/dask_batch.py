@@ -26,10 +26,6 @@ import time
 import ravix
 
 LOOPBACK_ANY_PORT = "127.0.0.1:0"
-# Kinds written back in their own format; the rest of the kinds the loader
-# knows by their extension are written as raw dumps, which read back as
-# pictures only under a raw name.
-KEPT_EXTENSIONS = {".png", ".jpg", ".jpeg", ".tif", ".tiff", ".webp", ".pgm"}
 
 
 class Refused(Exception):
@@ -54,27 +50,13 @@ def pictures_in(folder):
         return sorted(e.name for e in entries if e.is_file() and not e.name.startswith("."))
 
 
-def output_name(name):
-    """The name a picture's result gets, as `ravix-cli batch` names it."""
-    stem, extension = os.path.splitext(name)
-    extension = extension.lower()
-    if extension in KEPT_EXTENSIONS:
-        return name
-    if extension == ".gif":
-        return stem + ".png"
-    # The loader takes PPM and LOG pictures by their last three letters.
-    if name[-3:].upper() in ("PPM", "LOG"):
-        return stem + ".raw"
-    return name
-
-
 def plan(folder, outdir):
     """(sources, targets) of the folder's pictures. Refused when a target
     is an input under any name (links, OUTDIR equal to FOLDER or inside it
     through a symbolic link) or two pictures share a target."""
     names = pictures_in(folder)
     sources = [os.path.join(folder, n) for n in names]
-    targets = [os.path.join(outdir, output_name(n)) for n in names]
+    targets = [os.path.join(outdir, ravix.output_name(n)) for n in names]
     inputs = {}
     for source in sources:
         try:

@@ -12,6 +12,7 @@
 #include "fuzz_util.h"
 #include "core/files/io_error.h"
 #include "core/files/loader.h"
+#include "core/workbench/picture_load.h"
 
 using namespace ravix;
 using namespace ravix::fuzz;

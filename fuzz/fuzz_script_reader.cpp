@@ -13,6 +13,7 @@
 #include "fuzz_util.h"
 #include "core/engine/catalogue.h"
 #include "core/engine/script.h"
+#include "core/workbench/script_edit.h"
 #include "core/files/io_error.h"
 
 using namespace ravix;

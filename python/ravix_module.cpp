@@ -15,21 +15,20 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
 #include "core/engine/catalogue.h"
-#include "core/workbench/runner.h"
 #include "core/engine/script.h"
-#include "core/files/atomic_write.h"
-#include "core/files/file_io.h"
+#include "core/engine/steps.h"
 #include "core/files/io_error.h"
-#include "core/workbench/line_tool.h"
 #include "core/files/loader.h"
-#include "core/files/picture_formats.h"
+#include "core/files/picture_kinds.h"
 #include "core/version.h"
+#include "core/workbench/line_tool.h"
 #include "core/workbench/workspace.h"
 
 namespace py = pybind11;
@@ -177,8 +176,8 @@ unsigned FilterIndexOf(py::handle filter) {
         if (!number) throw py::error_already_set();
         int overflow = 0;
         const long long value = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
-        if (!overflow && value >= 0 && value < static_cast<long long>(kFilterCount))
-            return static_cast<unsigned>(value);
+        const std::optional<unsigned> index = overflow ? std::nullopt : FilterIndexFromNumber(value);
+        if (index) return *index;
         throw ValueProblem{"unknown filter " + py::str(number).cast<std::string>() + " (0.." +
                            std::to_string(kFilterCount - 1) + ")"};
     }
@@ -192,10 +191,11 @@ int CheckedTimes(py::handle times) {
     if (!number) throw py::error_already_set();
     int overflow = 0;
     const long long value = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
-    if (overflow || value < kMinRepeat || value > kMaxRepeat)
+    const std::optional<int> count = overflow ? std::nullopt : RepeatCountFrom(value);
+    if (!count)
         throw ValueProblem{"bad count " + py::str(number).cast<std::string>() + " for times (" +
-                           std::to_string(kMinRepeat) + ".." + std::to_string(kMaxRepeat) + ")"};
-    return static_cast<int>(value);
+                           std::to_string(kFewestTimes) + ".." + std::to_string(kMostTimes) + ")"};
+    return *count;
 }
 
 bool IsPath(py::handle obj) {
@@ -235,12 +235,19 @@ unsigned long mainThreadIdent = 0;
 // KeyboardInterrupt). Only the main thread ever runs those handlers, so
 // other threads never stop to look; the main thread looks at most every
 // 50 ms, so that runs of many short passes do not queue for the GIL.
-class InterruptCheck {
+class InterruptCheck : public StepObserver {
 public:
     InterruptCheck() : mainThread_(PyThread_get_thread_ident() == mainThreadIdent) {}
 
-    // Called without the GIL; throws error_already_set when a handler raised.
-    void operator()() {
+    // Called without the GIL, before every pass but the first; throws
+    // error_already_set when a handler raised.
+    bool BeforePass(std::size_t, int, long long done) override {
+        if (done > 0) Check();
+        return true;
+    }
+
+private:
+    void Check() {
         if (!mainThread_) return;
         const auto now = std::chrono::steady_clock::now();
         if (now < next_) return;
@@ -249,48 +256,33 @@ public:
         if (PyErr_CheckSignals() != 0) throw py::error_already_set();
     }
 
-private:
     bool mainThread_;
     std::chrono::steady_clock::time_point next_{};
 };
 
 // The work runs on the caller's copy; `out` is only written once every
 // pass is done, so an interrupted run leaves it as it was.
-void RunSteps(Picture& picture, const std::vector<std::uint16_t>& steps, int times, InterruptCheck& interrupted) {
-    Picture input;
-    FilterScratch scratch;
-    bool first = true;
-    for (int pass = 0; pass < times; ++pass)
-        for (std::uint16_t step : steps) {
-            if (!first) interrupted();
-            first = false;
-            RunPass(CatalogueRow(step), picture, input, scratch);
-        }
+py::array Run(py::handle array, const std::vector<Step>& steps, py::handle out) {
+    Picture picture = PictureFromArray(array);
+    if (!out.is_none()) CheckedOut(out, picture);
+    InterruptCheck interrupted;
+    {
+        py::gil_scoped_release unlocked;
+        PassBuffers buffers;
+        RunSteps(picture, steps, buffers, &interrupted);
+    }
+    return Result(picture, out);
 }
 
 py::array Apply(py::handle array, py::handle filter, py::handle times, py::handle out) {
-    const std::vector<std::uint16_t> steps{static_cast<std::uint16_t>(FilterIndexOf(filter))};
-    const int count = CheckedTimes(times);
-    Picture picture = PictureFromArray(array);
-    if (!out.is_none()) CheckedOut(out, picture);
-    InterruptCheck interrupted;
-    {
-        py::gil_scoped_release unlocked;
-        RunSteps(picture, steps, count, interrupted);
-    }
-    return Result(picture, out);
+    const unsigned index = FilterIndexOf(filter);
+    return Run(array, {Step{index, CheckedTimes(times)}}, out);
 }
 
 py::array RunScript(py::handle array, py::handle script, py::handle out) {
-    const std::vector<std::uint16_t> steps = ScriptSteps(script);
-    Picture picture = PictureFromArray(array);
-    if (!out.is_none()) CheckedOut(out, picture);
-    InterruptCheck interrupted;
-    {
-        py::gil_scoped_release unlocked;
-        RunSteps(picture, steps, 1, interrupted);
-    }
-    return Result(picture, out);
+    std::vector<Step> steps;
+    for (std::uint16_t index : ScriptSteps(script)) steps.push_back({index, 1});
+    return Run(array, steps, out);
 }
 
 // ---- views of a picture ----
@@ -325,38 +317,31 @@ py::list Profile(py::handle array, std::pair<int, int> p1, std::pair<int, int> p
 py::array Load(py::handle pathObj) {
     const std::string path = PathBytes(pathObj);
     const int statErr = RefuseIfNotAFile(path, "picture");
-    PictureLoad load;
+    PictureOrMessage read;
     {
         py::gil_scoped_release unlocked;
-        try {
-            load = ReadPictureFile(path);
-        } catch (const IoError& e) {
-            throw FileProblem{path + ": " + ErrorBoxText(e.what()), statErr};
-        }
+        read = ReadPictureForUser(path);
     }
-    if (load.outcome != LoadOutcome::Loaded) {
-        std::string text = load.message;
-        if (text.empty()) {
-            const LoadMessage message = MessageFor(load.outcome);
-            text = message.text ? message.text : kUnreadableText;
-        }
-        throw FileProblem{path + ": " + OneLineBreaks(text), statErr};
-    }
-    return Result(load.picture, py::none());
+    if (!read.picture) throw FileProblem{path + ": " + read.message, statErr};
+    return Result(*read.picture, py::none());
 }
 
 void Save(py::handle array, py::handle pathObj) {
     const std::string path = PathBytes(pathObj);
     const Picture picture = PictureFromArray(array);
     py::gil_scoped_release unlocked;
-    std::vector<std::uint8_t> bytes;
+    int err = 0;
     try {
-        bytes = EncodePicture(picture, OutputKindOf(path));
+        err = WritePictureFile(path, picture);
     } catch (const PictureFormatError& e) {
         throw ValueProblem{path + ": " + e.what()};
     }
-    if (int err = WriteFileAtomically(path, bytes.data(), bytes.size())) throw SystemFileError{err, path};
+    if (err) throw SystemFileError{err, path};
 }
+
+// The batch's rule for a result's name, for scripts that write results as
+// `ravix-cli batch` does; the name goes through the file system's bytes.
+py::str OutputName(py::handle nameObj) { return PathText(KeptKindName(PathBytes(nameObj))); }
 
 py::list Filters(py::handle filterType) {
     py::list rows;
@@ -433,4 +418,7 @@ PYBIND11_MODULE(ravix, m) {
     m.def("load", &Load, py::arg("path"), "Reads a picture file of any kind the program reads.");
     m.def("save", &Save, py::arg("array"), py::arg("path"),
           "Writes the picture, its kind by the extension, replacing the file only once the new one is complete.");
+    m.def("output_name", &OutputName, py::arg("name"),
+          "The name `ravix-cli batch` gives a picture's result by default: kept where it reads back as what it "
+          "holds; a GIF becomes .png, PPM and LOG pictures .raw.");
 }

@@ -1,8 +1,28 @@
 #include "core/engine/steps.h"
 
+#include <charconv>
+
 #include "core/engine/catalogue.h"
 
 namespace ravix {
+
+std::optional<int> RepeatCountFrom(std::string_view text) {
+    int count = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, count);
+    if (ec != std::errc() || ptr != end) return std::nullopt;
+    return RepeatCountFrom(count);
+}
+
+std::optional<int> RepeatCountFrom(long long count) {
+    if (count < kFewestTimes || count > kMostTimes) return std::nullopt;
+    return static_cast<int>(count);
+}
+
+std::optional<unsigned> FilterIndexFromNumber(long long index) {
+    if (index < 0 || index >= static_cast<long long>(kFilterCount)) return std::nullopt;
+    return static_cast<unsigned>(index);
+}
 
 long long RunSteps(Picture& picture, std::span<const Step> steps, PassBuffers& buffers, StepObserver* observer) {
     long long done = 0;

@@ -3,12 +3,27 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
+#include <string_view>
 
 #include "core/filters/filter_api.h"
 #include "core/picture/picture.h"
 
 namespace ravix {
+
+// How often one filter may run in a row.
+inline constexpr int kFewestTimes = 1;
+inline constexpr int kMostTimes = 1000;
+
+// A repeat count written in decimal, nothing else around it, within
+// kFewestTimes..kMostTimes.
+std::optional<int> RepeatCountFrom(std::string_view text);
+// The same for a number already parsed.
+std::optional<int> RepeatCountFrom(long long count);
+// A filter by its index in the catalogue (0..kFilterCount - 1); names and
+// decimal text go through FilterIndexFromText.
+std::optional<unsigned> FilterIndexFromNumber(long long index);
 
 // One filter `times` times in a row; a script is a list of steps of one pass each.
 struct Step {

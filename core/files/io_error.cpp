@@ -41,6 +41,8 @@ IoError IoErrorFromErrno(int err) {
     }
 }
 
+IoError IoErrorFromWriteErrno(int err) { return IoErrorFromErrno(err == EISDIR ? EACCES : err); }
+
 std::string ErrorBoxText(const std::string& description) {
     if (!description.empty() && static_cast<unsigned char>(description.back()) > '.') return description + ".";
     return description;

@@ -31,6 +31,9 @@ private:
 std::string IoErrorText(IoKind kind, int code);
 // Maps an errno value to an IoError.
 IoError IoErrorFromErrno(int err);
+// The same for a failed write: the system shows creating a file over a
+// folder as refused access.
+IoError IoErrorFromWriteErrno(int err);
 // The text of the application's error box: the description, followed by a
 // full stop when its last character sorts after one (a letter or digit).
 std::string ErrorBoxText(const std::string& description);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/picture/picture.h"
-#include "core/files/picture_formats.h"
+#include "core/files/picture_kinds.h"
 
 namespace ravix::formats {
 class Input;

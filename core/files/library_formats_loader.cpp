@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/files/library_formats.h"
+#include "core/files/picture_format_error.h"
 
 namespace ravix {
 namespace {

@@ -13,6 +13,10 @@
 namespace ravix {
 namespace {
 
+// Dumps, PPM and LOG files always hold a 320 x 200 picture.
+constexpr int kWidth = 320;
+constexpr int kHeight = 200;
+constexpr long long kPixels = kWidth * kHeight;
 constexpr std::size_t kPpmHeaderBytes = 14;
 constexpr long long kPpmMinBytes = kWidth * 240 + kPpmHeaderBytes;  // 76814
 constexpr long long kRawMinBytes = kPixels;                         // 64000
@@ -104,7 +108,7 @@ private:
 };
 
 // A raw dump or (ppm) a PPM file into `picture`; fills it only on success.
-LoadOutcome ReadDumpPicture(const std::string& path, bool ppm, PictureBuffer& picture) {
+LoadOutcome ReadDumpPicture(const std::string& path, bool ppm, Picture& picture) {
     int err = 0;
     long long size = 0;
     UniqueFd fd = OpenRegularForReading(path, err, &size);
@@ -123,7 +127,7 @@ LoadOutcome ReadDumpPicture(const std::string& path, bool ppm, PictureBuffer& pi
     return LoadOutcome::Loaded;
 }
 
-LoadOutcome ReadLogPicture(const std::string& path, PictureBuffer& picture) {
+LoadOutcome ReadLogPicture(const std::string& path, Picture& picture) {
     int err = 0;
     UniqueFd fd = OpenRegularForReading(path, err);
     if (!fd) return LoadOutcome::OpenFailed;
@@ -193,38 +197,58 @@ PictureLoad ReadPictureFile(const std::string& path) {
         }
         return load;
     }
-    auto buffer = std::make_unique<PictureBuffer>();
-    load.outcome = load.kind == PictureKind::Log ? ReadLogPicture(path, *buffer)
-                                                 : ReadDumpPicture(path, load.kind == PictureKind::Ppm, *buffer);
+    Picture buffer(kWidth, kHeight);
+    load.outcome = load.kind == PictureKind::Log ? ReadLogPicture(path, buffer)
+                                                 : ReadDumpPicture(path, load.kind == PictureKind::Ppm, buffer);
     if (load.outcome == LoadOutcome::Loaded)
-        load.picture = Picture(kWidth, kHeight, buffer->data());
+        load.picture = std::move(buffer);
     else if (const char* text = MessageFor(load.outcome).text)
         load.message = text;
     return load;
 }
 
-LoadOutcome LoadPictureFile(Workspace& ws, const std::string& path, std::string* message) {
-    PictureLoad load = ReadPictureFile(path);
-    if (message) *message = load.message;
-    if (load.outcome == LoadOutcome::Loaded) {
-        ws.LoadedPicture = std::move(load.picture);
-        ws.PictureLoaded = true;
-    } else if (load.outcome == LoadOutcome::OpenFailed) {
-        ws.PictureLoaded = false;
-    }
-    return load.outcome;
+PictureLoad ReadLogFile(const std::string& path) {
+    PictureLoad load;
+    load.kind = PictureKind::Log;
+    Picture buffer(kWidth, kHeight);
+    load.outcome = ReadLogPicture(path, buffer);
+    if (load.outcome == LoadOutcome::Loaded) load.picture = std::move(buffer);
+    return load;
 }
 
-LoadOutcome LoadLogPicture(Workspace& ws, const std::string& path) {
-    auto picture = std::make_unique<PictureBuffer>();
-    const LoadOutcome outcome = ReadLogPicture(path, *picture);
-    if (outcome == LoadOutcome::Loaded) {
-        ws.LoadedPicture = Picture(kWidth, kHeight, picture->data());
-        ws.PictureLoaded = true;
-    } else {
-        ws.PictureLoaded = false;
+PictureOrMessage ReadPictureForUser(const std::string& path) {
+    PictureOrMessage result;
+    PictureLoad load;
+    try {
+        load = ReadPictureFile(path);
+    } catch (const IoError& e) {
+        result.message = ErrorBoxText(e.what());
+        return result;
     }
-    return outcome;
+    if (load.outcome == LoadOutcome::Loaded) {
+        result.picture = std::move(load.picture);
+        return result;
+    }
+    std::string text = load.message;
+    if (text.empty()) {
+        const LoadMessage message = MessageFor(load.outcome);
+        text = message.text ? message.text : kUnreadableText;
+    }
+    result.message = OneLineBreaks(std::move(text));
+    return result;
+}
+
+std::optional<std::string> WriteSizeProblem(const std::string& path, const Picture& picture) {
+    return EncodeSizeProblem(OutputKindOf(path), picture.width(), picture.height());
+}
+
+int WritePictureFile(const std::string& path, const Picture& picture, const WriteOptions& options) {
+    return WritePictureFile(path, picture, OutputKindOf(path), options);
+}
+
+int WritePictureFile(const std::string& path, const Picture& picture, PictureKind kind, const WriteOptions& options) {
+    const std::vector<std::uint8_t> bytes = EncodePicture(picture, kind);
+    return WriteFileAtomically(path, bytes.data(), bytes.size(), options);
 }
 
 }  // namespace ravix

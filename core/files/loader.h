@@ -1,11 +1,14 @@
-// Reading picture files into LoadedPicture.
+// Reading and writing picture files of every kind, and the words a user is
+// told when a picture cannot be read.
 #pragma once
 
+#include <optional>
 #include <string>
 
-#include "core/picture/picture.h"
+#include "core/files/atomic_write.h"
 #include "core/files/picture_formats.h"
-#include "core/workbench/workspace.h"
+#include "core/files/picture_kinds.h"
+#include "core/picture/picture.h"
 
 namespace ravix {
 
@@ -15,10 +18,8 @@ inline constexpr const char* kPpmSizeErrorText =
 inline constexpr const char* kRawSizeErrorText =
     "Incorrect file size\r\nFile too small\r\n\r\nSize supported : 320*200 >= 64000 bytes";
 inline constexpr const char* kUnreadableText = "This picture cannot be read.";
-inline constexpr const char* kGfxFilter =
-    "VGA-Files|*.VGA|RAW-Files|*.RAW|Portable Pixmap Files|*.PPM|ATRE-Logfiles|*.LOG|"
-    "Pictures (PNG, JPEG, TIFF, WebP, GIF, PGM)|*.png;*.PNG;*.jpg;*.JPG;*.jpeg;*.JPEG;*.tif;*.TIF;*.tiff;*.TIFF;"
-    "*.webp;*.WEBP;*.gif;*.GIF;*.pgm;*.PGM|All Files...|*.*";
+// The open dialog's filter (see PictureOpenFilter).
+inline const char* const kGfxFilter = PictureOpenFilter();
 
 enum class LoadOutcome {
     Loaded,       // LoadedPicture filled, PictureLoaded true
@@ -59,15 +60,32 @@ struct PictureLoad {
 };
 PictureLoad ReadPictureFile(const std::string& path);
 
-// Reads the file chosen by the user; the kind comes from the last three
-// characters of the name. Only regular files are read: a directory, FIFO or
-// device counts as a file that cannot be opened. A read error after opening
-// throws IoError; the picture is read into a scratch buffer first, so then
-// LoadedPicture and PictureLoaded are both left as they were. The picture
-// formats of the library are read too, at any allowed size. `message`,
-// when given, receives the dialog's text.
-LoadOutcome LoadPictureFile(Workspace& ws, const std::string& path, std::string* message = nullptr);
-LoadOutcome LoadLogPicture(Workspace& ws, const std::string& path);
+// A file read as an ATRE log whatever its name: Loaded or OpenFailed.
+PictureLoad ReadLogFile(const std::string& path);
+
+// A picture file as a program without dialogs reports it: the picture, or
+// what the user is told (without the path, one line break per line): the
+// loader's refusal or the text of a read error. Running out of memory
+// still throws std::bad_alloc.
+struct PictureOrMessage {
+    std::optional<Picture> picture;
+    std::string message;
+};
+PictureOrMessage ReadPictureForUser(const std::string& path);
+
+// Why `picture` cannot be written to `path` as the kind its name asks for
+// (a WebP side over 16383 pixels), known before any work; empty if it can.
+std::optional<std::string> WriteSizeProblem(const std::string& path, const Picture& picture);
+
+// Encodes the picture as the kind its name says (OutputKindOf) and writes
+// it with WriteFileAtomically. Throws PictureFormatError when that kind
+// cannot hold the picture (nothing is written then); returns 0 or the
+// errno value of the write.
+int WritePictureFile(const std::string& path, const Picture& picture, const WriteOptions& options = {});
+// The same as `kind`, whatever the name (a device, a name the user typed
+// without the extension of the type chosen).
+int WritePictureFile(const std::string& path, const Picture& picture, PictureKind kind,
+                     const WriteOptions& options = {});
 
 // Grey level of an ATRE log character.
 constexpr std::uint8_t LogCharGrey(unsigned code) { return static_cast<std::uint8_t>(255 - ((4 * code) & 255)); }

@@ -12,7 +12,6 @@
 
 #include "core/files/file_io.h"
 #include "core/files/io_error.h"
-#include "core/files/loader.h"
 #include "core/files/picture_input.h"
 #include "core/files/library_formats.h"
 
@@ -20,25 +19,6 @@ namespace ravix {
 namespace {
 
 using namespace formats;
-
-std::string LowerExtension(const std::string& path) {
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos) return {};
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return ext;
-}
-
-// The kinds both read and written, by extension; Raw when none matches.
-PictureKind CommonKind(const std::string& ext) {
-    if (ext == "png") return PictureKind::Png;
-    if (ext == "jpg" || ext == "jpeg") return PictureKind::Jpeg;
-    if (ext == "tif" || ext == "tiff") return PictureKind::Tiff;
-    if (ext == "webp") return PictureKind::WebP;
-    if (ext == "pgm") return PictureKind::Pgm;
-    return PictureKind::Raw;
-}
 
 // --- PGM ------------------------------------------------------------------
 
@@ -159,37 +139,6 @@ Picture Decode(Input& in, PictureKind kind) {
 }
 
 }  // namespace
-
-PictureKind InputKindOf(const std::string& path) {
-    const std::string ext = LowerExtension(path);
-    if (ext == "gif") return PictureKind::Gif;
-    if (PictureKind kind = CommonKind(ext); kind != PictureKind::Raw) return kind;
-    const std::string last = UpperCaseText(path.size() <= 3 ? path : path.substr(path.size() - 3));
-    if (last == "LOG") return PictureKind::Log;
-    if (last == "PPM") return PictureKind::Ppm;
-    return PictureKind::Raw;
-}
-
-PictureKind OutputKindOf(const std::string& path) { return CommonKind(LowerExtension(path)); }
-
-const char* KindName(PictureKind kind) {
-    switch (kind) {
-        case PictureKind::Raw: return "raw";
-        case PictureKind::Ppm: return "ppm";
-        case PictureKind::Log: return "log";
-        case PictureKind::Png: return "png";
-        case PictureKind::Jpeg: return "jpeg";
-        case PictureKind::Tiff: return "tiff";
-        case PictureKind::WebP: return "webp";
-        case PictureKind::Gif: return "gif";
-        case PictureKind::Pgm: return "pgm";
-    }
-    return "raw";
-}
-
-bool IsLibraryKind(PictureKind kind) {
-    return kind != PictureKind::Raw && kind != PictureKind::Ppm && kind != PictureKind::Log;
-}
 
 Picture DecodeLibraryPicture(const std::uint8_t* data, std::size_t size, PictureKind kind) {
     if (!IsLibraryKind(kind)) Refuse(std::string("a ") + KindName(kind) + " file is not read by the picture library");

@@ -11,31 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "core/files/picture_format_error.h"
+#include "core/files/picture_kinds.h"
 #include "core/picture/picture.h"
 
 namespace ravix {
-
-enum class PictureKind { Raw, Ppm, Log, Png, Jpeg, Tiff, WebP, Gif, Pgm };
-
-// The kind a file is read as. .png .jpg .jpeg .tif .tiff .webp .gif .pgm
-// (the part after the last dot, any case) are the library's kinds; every
-// other name keeps the old rule of its last three characters: PPM, LOG,
-// or else a raw dump.
-PictureKind InputKindOf(const std::string& path);
-// The kind a file is written as: PNG, JPEG, TIFF, WebP or PGM by the
-// extension, raw bytes for every other name.
-PictureKind OutputKindOf(const std::string& path);
-// "raw", "ppm", "log", "png", "jpeg", "tiff", "webp", "gif", "pgm".
-const char* KindName(PictureKind kind);
-// True for the kinds ReadLibraryPicture reads.
-bool IsLibraryKind(PictureKind kind);
-
-// What is wrong with a picture file, in the program's words; the caller
-// names the file.
-class PictureFormatError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Reads a picture of a library kind (by the name's extension) as grey
 // levels. Only a regular file is opened, so a FIFO never blocks; it is read

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "core/files/io_error.h"
-#include "core/files/picture_formats.h"
+#include "core/files/picture_format_error.h"
+#include "core/files/picture_kinds.h"
 
 namespace ravix::formats {
 
@@ -24,17 +25,7 @@ inline constexpr long long kMaxFileBytes = kMaxPixels * 16 + (1LL << 20);
 
 [[noreturn]] inline void Refuse(const std::string& why) { throw PictureFormatError(why); }
 
-inline const char* FormatTitle(PictureKind kind) {
-    switch (kind) {
-        case PictureKind::Png: return "PNG";
-        case PictureKind::Jpeg: return "JPEG";
-        case PictureKind::Tiff: return "TIFF";
-        case PictureKind::WebP: return "WebP";
-        case PictureKind::Gif: return "GIF";
-        case PictureKind::Pgm: return "PGM";
-        default: return "raw";
-    }
-}
+inline const char* FormatTitle(PictureKind kind) { return PictureKindOf(kind).title; }
 
 // --- the bytes of a picture ----------------------------------------------------
 

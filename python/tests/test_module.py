@@ -217,3 +217,14 @@ def test_first_calls_from_several_threads_at_once(tmp_path):
     done = subprocess.run([sys.executable, "-c", code, str(picture)], capture_output=True, text=True, timeout=60)
     assert done.returncode == 0, done.stderr
     assert done.stdout.strip() == "{(16, 20)}"
+
+
+@pytest.mark.parametrize("name, kept", [
+    ("a.png", "a.png"), ("a.JPG", "a.JPG"), ("a.tiff", "a.tiff"), ("a.VGA", "a.VGA"), ("notes.txt", "notes.txt"),
+    ("a.Gif", "a.png"), ("SCAN.PPM", "SCAN.raw"), ("pict.log", "pict.raw"), ("catalog", "catalog.raw"),
+    ("sub/a.b.log", "sub/a.b.raw"), ("caf\udce9.gif", "caf\udce9.png"),
+])
+def test_output_name_is_the_batch_rule(name, kept):
+    assert ravix.output_name(name) == kept
+    assert ravix.output_name(pathlib.PurePath(name)) == kept
+

@@ -14,6 +14,7 @@
 #include "support/temp_dir.h"
 #include "support/test_util.h"
 #include "core/engine/script.h"
+#include "core/workbench/script_edit.h"
 #include "core/files/io_error.h"
 
 namespace ravix {
@@ -255,6 +256,35 @@ TEST_F(ScriptFiles, UnreadableFileGivesAccessText) {
     if (!ran) GTEST_SKIP() << "file modes cannot be enforced here";
     EXPECT_TRUE(names.empty());
     EXPECT_EQ(ws_->ScriptLength, 0);
+}
+
+}  // namespace
+}  // namespace ravix
+
+namespace ravix {
+namespace {
+
+// The engine's reader and writer work on plain lists of indices.
+TEST(ScriptSteps, ListsRoundTripWithoutAWorkspace) {
+    test::TempDir dir;
+    const std::vector<std::uint16_t> steps = {0, 23, 38, 37, 1};
+    WriteScriptSteps(dir.Path("s.OMS"), steps);
+    EXPECT_EQ(test::TempDir::Read(dir.Path("s.OMS")),
+              (Bytes{0x05, 0x00, 0x00, 0x00, 0x17, 0x00, 0x26, 0x00, 0x25, 0x00, 0x01, 0x00}));
+    EXPECT_EQ(ReadScriptSteps(dir.Path("s.OMS")), steps);
+
+    const std::vector<std::uint16_t> tooMany(kMaxScriptSteps + 1, 4);
+    EXPECT_THROW(WriteScriptSteps(dir.Path("long.OMS"), tooMany), ScriptTooLongError);
+    EXPECT_FALSE(fs::exists(dir.Path("long.OMS")));
+}
+
+TEST(ScriptSteps, StepsBeforeABadIndexAreHandedOver) {
+    test::TempDir dir;
+    const std::string path = dir.Write("bad.OMS", Words({3, 5, 39, 1}));
+    std::vector<std::uint16_t> taken;
+    EXPECT_THROW(ReadScriptSteps(path, [&](std::uint16_t index) { taken.push_back(index); }), ListIndexError);
+    EXPECT_EQ(taken, (std::vector<std::uint16_t>{5}));
+    EXPECT_THROW(ReadScriptSteps(path), ListIndexError);
 }
 
 }  // namespace

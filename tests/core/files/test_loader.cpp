@@ -20,6 +20,7 @@
 #include "support/test_util.h"
 #include "core/files/io_error.h"
 #include "core/files/loader.h"
+#include "core/workbench/picture_load.h"
 
 namespace ravix {
 namespace {

@@ -20,6 +20,7 @@
 
 #include "support/temp_dir.h"
 #include "core/files/loader.h"
+#include "core/workbench/picture_load.h"
 #include "core/files/picture_formats.h"
 
 namespace ravix {

@@ -1,0 +1,85 @@
+// The one way the front ends read a picture with the user's message, and
+// the one way they write one.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "support/temp_dir.h"
+#include "core/files/io_error.h"
+#include "core/files/loader.h"
+
+namespace ravix {
+namespace {
+
+Picture Ramp(int width, int height) {
+    Picture p(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) p.at(x, y) = static_cast<std::uint8_t>((x * 7 + y * 3) & 255);
+    return p;
+}
+
+TEST(PictureFiles, ReadForUserGivesThePictureOrTheMessage) {
+    test::TempDir dir;
+    const Picture ramp = Ramp(40, 30);
+    std::string raw(64000, '\x11');
+    struct Case {
+        const char* label;
+        std::string path;
+        std::string message;  // empty: read
+    };
+    const Case cases[] = {
+        {"png", dir.Write("r.png", EncodePicture(ramp, PictureKind::Png)), ""},
+        {"raw", dir.Write("r.VGA", raw), ""},
+        {"missing dump", dir.Path("none.VGA"), "Error occured - open"},
+        {"short dump", dir.Write("s.VGA", "x"),
+         "Incorrect file size\nFile too small\n\nSize supported : 320*200 >= 64000 bytes"},
+        {"short ppm", dir.Write("s.PPM", "x"),
+         "Incorrect file size\nFile too small\n\nSize supported : 320*240+14 >= 76814 bytes"},
+        {"not a png", dir.Write("t.png", "hello"), "the content is not a PNG picture"},
+        {"missing png", dir.Path("none.png"), "the file does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const PictureOrMessage read = ReadPictureForUser(c.path);
+        EXPECT_EQ(read.message, c.message);
+        EXPECT_EQ(read.picture.has_value(), c.message.empty());
+    }
+    EXPECT_EQ(*ReadPictureForUser(cases[0].path).picture, ramp);
+    EXPECT_EQ(ReadPictureForUser(cases[1].path).picture->width(), 320);
+}
+
+TEST(PictureFiles, WriteByTheNamesKind) {
+    test::TempDir dir;
+    const Picture ramp = Ramp(33, 17);
+    for (const char* name : {"w.png", "w.TIF", "w.pgm", "w.webp", "w.raw", "w.dat"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.Path(name);
+        ASSERT_EQ(WritePictureFile(path, ramp), 0);
+        EXPECT_EQ(test::TempDir::Read(path), EncodePicture(ramp, OutputKindOf(path)));
+    }
+    EXPECT_EQ(*ReadPictureForUser(dir.Path("w.pgm")).picture, ramp);
+
+    // A kind given beside the name wins over the name's.
+    ASSERT_EQ(WritePictureFile(dir.Path("typed"), ramp, PictureKind::Tiff), 0);
+    EXPECT_EQ(test::TempDir::Read(dir.Path("typed")), EncodePicture(ramp, PictureKind::Tiff));
+
+    EXPECT_EQ(WritePictureFile(dir.path(), ramp), EISDIR);
+    EXPECT_EQ(IoErrorFromWriteErrno(EISDIR).kind(), IoKind::AccessDenied);
+    EXPECT_EQ(WritePictureFile(dir.Path("no/such/folder.png"), ramp), ENOENT);
+}
+
+TEST(PictureFiles, WebpTooWideIsRefusedBeforeWriting) {
+    test::TempDir dir;
+    const Picture wide(16384, 16);
+    const std::string path = dir.Path("wide.webp");
+    ASSERT_TRUE(WriteSizeProblem(path, wide));
+    EXPECT_EQ(*WriteSizeProblem(path, wide), "a WebP picture is at most 16383 x 16383 pixels; this one is 16384 x 16");
+    EXPECT_FALSE(WriteSizeProblem(dir.Path("wide.png"), wide));
+    EXPECT_THROW(WritePictureFile(path, wide), PictureFormatError);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace
+}  // namespace ravix
