@@ -340,7 +340,7 @@ void TMainForm::onSkinMouseUp(Qt::MouseButton button, QPoint pos) {
 // ---- picture commands ----
 
 void TMainForm::loadPicture() {
-    const QString path = AskOpenFile(FolderKind::Pictures, QString::fromUtf8(kGfxFilter), QStringLiteral("VGA"));
+    const QString path = AskOpenFile(FolderKind::Pictures, QString::fromUtf8(PictureOpenFilter()), QStringLiteral("VGA"));
     if (path.isEmpty()) return;
     if (!MayDiscardPicture()) return;
     const QString shownName = ui_.loadedNameLabel->text();
@@ -707,15 +707,16 @@ bool TMainForm::RawAllowed() const {
 }
 
 bool TMainForm::WritePicture(const QString& path, const QString& chosenPattern) {
-    std::vector<std::uint8_t> bytes;
     try {
-        bytes = EncodePicture(ws_.CurrentPicture,
-                              OutputKindOf(FsPath(SavePictureTypeName(path, chosenPattern, RawAllowed()))));
+        const PictureKind kind = OutputKindOf(FsPath(SavePictureTypeName(path, chosenPattern, RawAllowed())));
+        if (int err = WritePictureFile(FsPath(path), ws_.CurrentPicture, kind)) throw IoErrorFromWriteErrno(err);
     } catch (const PictureFormatError& e) {
         ShowError(e);
         return false;
+    } catch (const IoError& e) {
+        ShowError(e);
+        return false;
     }
-    if (!WriteOrReport(path, bytes)) return false;
     cleanPicture_.CopyFrom(ws_.CurrentPicture);
     pictureFile_ = savedPath_ = path;
     savedPattern_ = chosenPattern;

@@ -18,8 +18,8 @@ public:
     virtual void Finished() = 0;
 };
 
-constexpr int kMinRepeat = 1;
-constexpr int kMaxRepeat = 1000;
+constexpr int kMinRepeat = kFewestTimes;
+constexpr int kMaxRepeat = kMostTimes;
 
 // The repeat count from the spin edit's text: not a whole number counts as 1,
 // values outside 1..1000 go to the nearer limit.

@@ -1,20 +1,11 @@
 #include "core/workbench/save_file.h"
 
-#include <cerrno>
-
 #include "core/files/atomic_write.h"
 #include "core/files/io_error.h"
 
 namespace ravix {
-namespace {
-
-// The system shows creating a file over a folder as refused access.
-IoError WriteError(int err) { return IoErrorFromErrno(err == EISDIR ? EACCES : err); }
-
-}  // namespace
-
 void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    if (int err = WriteFileAtomically(path, bytes.data(), bytes.size())) throw WriteError(err);
+    if (int err = WriteFileAtomically(path, bytes.data(), bytes.size())) throw IoErrorFromWriteErrno(err);
 }
 
 std::string HistogramCsv(const std::int32_t (&counts)[256]) {

@@ -6,8 +6,6 @@
 
 namespace ravix {
 
-static_assert(kScriptCapacity == kMaxScriptSteps, "the workspace holds every script a file can");
-
 bool AppendScriptStep(Workspace& ws, unsigned index) {
     if (ws.ScriptLength >= kScriptCapacity) return false;
     ws.ScriptSteps[ws.ScriptLength] = static_cast<std::uint16_t>(index);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/engine/script.h"
 #include "core/engine/steps.h"
 #include "core/picture/picture.h"
 #include "core/picture/rounding.h"
@@ -28,7 +29,7 @@ constexpr int kDisplayBand = kDisplayHeight - kHeight;  // black rows below the 
 constexpr int kGraphWidth = 256;
 constexpr int kGraphHeight = 200;
 
-constexpr int kScriptCapacity = 1000;
+constexpr int kScriptCapacity = static_cast<int>(kMaxScriptSteps);
 constexpr unsigned kFilterCount = 39;
 
 using PictureBuffer = std::array<std::uint8_t, kPixels>;
