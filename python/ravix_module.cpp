@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/engine/catalogue.h"
+#include "core/engine/passes.h"
 #include "core/workbench/runner.h"
 #include "core/engine/script.h"
 #include "core/files/atomic_write.h"

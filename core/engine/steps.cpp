@@ -1,6 +1,7 @@
 #include "core/engine/steps.h"
 
 #include "core/engine/catalogue.h"
+#include "core/engine/passes.h"
 
 namespace ravix {
 

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/filters/filters.h"
+#include "core/filters/filter_api.h"
+#include "core/picture/rounding.h"
+#include "core/picture/target_ns.h"
 
 namespace ravix::inline RAVIX_TARGET_NS {
 namespace {
@@ -22,23 +24,28 @@ inline Byte ReliefValue(int a, int partner) { return static_cast<Byte>(ClampByte
 
 // Every row, columns 0 .. W-1-gap: the partner is `gap` columns to the right.
 template <int Gap, class Value>
+#ifdef RAVIX_BASELINE_COPY
 void HorizontalReference(const Picture& in, Picture& target, Value value) {
     for (int y = 0; y < in.height(); ++y)
         for (int x = 0; x + Gap <= in.width() - 1; ++x) target.at(x, y) = value(in.at(x, y), in.at(x + Gap, y));
 }
+#endif
 
 // Rows 0 .. H-1-gap, every column: the partner is `gap` rows below.
 template <int Gap, class Value>
+#ifdef RAVIX_BASELINE_COPY
 void VerticalReference(const Picture& in, Picture& target, Value value) {
     for (int y = 0; y + Gap <= in.height() - 1; ++y)
         for (int x = 0; x < in.width(); ++x) target.at(x, y) = value(in.at(x, y), in.at(x, y + Gap));
 }
+#endif
 
 // The mixed filters: the horizontal value into a scratch picture, the
 // vertical one into the picture, then the larger of the two everywhere.
 // The scratch columns the horizontal step never computes count as cleared
 // to 0, so there the picture keeps what the vertical step left.
 template <int Gap, class Value>
+#ifdef RAVIX_BASELINE_COPY
 void MixedReference(const Picture& in, Picture& out, FilterScratch& scratch, Value value) {
     Picture& horizontal = scratch.Buffer(1, in);
     horizontal.fill(0);
@@ -48,6 +55,7 @@ void MixedReference(const Picture& in, Picture& out, FilterScratch& scratch, Val
         for (int x = 0; x < in.width(); ++x)
             if (horizontal.at(x, y) > out.at(x, y)) out.at(x, y) = horizontal.at(x, y);
 }
+#endif
 
 // ---- fast ----
 //
@@ -111,6 +119,7 @@ inline void Mixed(const Picture& in, Picture& out, Value value) {
 
 }  // namespace
 
+#ifdef RAVIX_BASELINE_COPY
 void GradientMapHReference(const Picture& in, Picture& out, FilterScratch&) {
     HorizontalReference<kGradientGap>(in, out, GradientValue);
 }
@@ -129,6 +138,7 @@ void ReliefVReference(const Picture& in, Picture& out, FilterScratch&) {
 void ReliefMixedReference(const Picture& in, Picture& out, FilterScratch& scratch) {
     MixedReference<kReliefGap>(in, out, scratch, ReliefValue);
 }
+#endif
 
 void GradientMapH(const Picture& in, Picture& out, FilterScratch&) {
     Horizontal<kGradientGap>(in, out, GradientValue);

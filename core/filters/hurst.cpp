@@ -6,7 +6,9 @@
 #include <iterator>
 #include <utility>
 
-#include "core/filters/filters.h"
+#include "core/filters/filter_api.h"
+#include "core/picture/rounding.h"
+#include "core/picture/target_ns.h"
 #include "core/filters/hurst_logs.h"
 
 namespace ravix::inline RAVIX_TARGET_NS {
@@ -94,6 +96,7 @@ void RingLog(const WindowRows& rows, double* logRange) {
 
 }  // namespace
 
+#ifdef RAVIX_BASELINE_COPY
 void HurstOperatorReference(const Picture& in, Picture& out, FilterScratch&) {
     const int w = in.width(), h = in.height();
     for (int y = kFirst; y <= h - 2; ++y)
@@ -119,6 +122,7 @@ void HurstOperatorReference(const Picture& in, Picture& out, FilterScratch&) {
             out.at(x, y) = static_cast<std::uint8_t>(RoundHalfEven(hurst));  // low 8 bits, no clamping
         }
 }
+#endif
 
 void HurstOperator(const Picture& in, Picture& out, FilterScratch&) {
     const int w = in.width(), h = in.height();

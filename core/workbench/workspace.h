@@ -9,7 +9,10 @@
 #include <mutex>
 #include <vector>
 
+#include "core/engine/catalogue.h"
+#include "core/engine/passes.h"
 #include "core/filters/filter_api.h"
+#include "core/picture/measurements.h"
 #include "core/picture/picture.h"
 #include "core/picture/rounding.h"
 
@@ -26,7 +29,6 @@ constexpr int kGraphWidth = 256;
 constexpr int kGraphHeight = 200;
 
 constexpr int kScriptCapacity = 1000;
-constexpr unsigned kFilterCount = 39;
 
 using PictureBuffer = std::array<std::uint8_t, kPixels>;
 using Rgb555 = std::uint16_t;
@@ -159,8 +161,6 @@ Rgb555* ShownViewFrame(Workspace& ws);
 // Restores CurrentPicture from LoadedPicture and renders with histogram.
 // The history list belongs to the caller (GUI): it must empty it.
 void ResetPicture(Workspace& ws);
-// The histogram's counts of a picture: level 0 is never counted (always 0).
-std::array<std::int32_t, 256> HistogramCountsOf(const Picture& picture);
 // Counts the picture's levels into HistogramCounts and draws GraphFrame.
 void ComputeHistogram(PictureView& view, const Picture& picture);
 inline void ComputeHistogram(Workspace& ws) { ComputeHistogram(ws, ws.CurrentPicture); }
@@ -169,5 +169,10 @@ inline void ComputeHistogram(Workspace& ws) { ComputeHistogram(ws, ws.CurrentPic
 // workspace (headers, frames, bar colour, rectangles, flags); the palette is
 // loaded separately so the caller can report its failure.
 void InitWorkspaceForWindow(Workspace& ws);
+
+// Runs one pass of the filter; RegionGrow and anything past the rows run nothing.
+inline void DispatchFilter(OpenPicture& picture, unsigned index) {
+    if (index < kFilterCount) RunPass(CatalogueRow(index), picture.CurrentPicture, picture.FilterInput, picture.Scratch);
+}
 
 }  // namespace ravix

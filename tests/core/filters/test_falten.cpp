@@ -5,11 +5,27 @@
 #include <string_view>
 #include <vector>
 
-#include "core/filters/filters.h"
+#include "support/filter_routines.h"
 #include "support/picture_expect.h"
 
 namespace ravix {
 namespace {
+
+// The routines this file runs directly.
+const FilterRoutine FaltenH = test::Fast("FaltenH");
+const FilterRoutine FaltenHReference = test::Reference("FaltenH");
+const FilterRoutine FaltenV = test::Fast("FaltenV");
+const FilterRoutine FaltenVReference = test::Reference("FaltenV");
+const FilterRoutine FaltenM = test::Fast("FaltenM");
+const FilterRoutine FaltenMReference = test::Reference("FaltenM");
+const FilterRoutine FaltenMed1 = test::Fast("FaltenMed1");
+const FilterRoutine FaltenMed1Reference = test::Reference("FaltenMed1");
+const FilterRoutine FaltenMed2 = test::Fast("FaltenMed2");
+const FilterRoutine FaltenMed2Reference = test::Reference("FaltenMed2");
+const FilterRoutine FaltenMedM = test::Fast("FaltenMedM");
+const FilterRoutine FaltenMedMReference = test::Reference("FaltenMedM");
+const FilterRoutine FaltenAllDir = test::Fast("FaltenAllDir");
+const FilterRoutine FaltenAllDirReference = test::Reference("FaltenAllDir");
 
 using test::After;
 using test::At;
