@@ -25,7 +25,7 @@ namespace {
 using Byte = std::uint8_t;
 
 // Below this many pixels a pass stays on one thread: for the cheapest banded
-// pass, Blur, the bands' copies and hand-outs cost more than a second thread
+// pass, the bands' copies and hand-outs cost more than a second thread
 // saves (bench/bench_banding.cpp measures it).
 constexpr long long kMinBandedPixels = 1LL << 20;
 

@@ -20,32 +20,28 @@ constexpr int kReliefGap = 1;
 inline Byte GradientValue(int a, int b) { return static_cast<Byte>(255 - (a > b ? a - b : b - a)); }
 inline Byte ReliefValue(int a, int partner) { return static_cast<Byte>(ClampByte(partner - a + 128)); }
 
+#ifdef RAVIX_BASELINE_COPY
 // ---- reference: the definition, pixel by pixel ----
 
 // Every row, columns 0 .. W-1-gap: the partner is `gap` columns to the right.
 template <int Gap, class Value>
-#ifdef RAVIX_BASELINE_COPY
 void HorizontalReference(const Picture& in, Picture& target, Value value) {
     for (int y = 0; y < in.height(); ++y)
         for (int x = 0; x + Gap <= in.width() - 1; ++x) target.at(x, y) = value(in.at(x, y), in.at(x + Gap, y));
 }
-#endif
 
 // Rows 0 .. H-1-gap, every column: the partner is `gap` rows below.
 template <int Gap, class Value>
-#ifdef RAVIX_BASELINE_COPY
 void VerticalReference(const Picture& in, Picture& target, Value value) {
     for (int y = 0; y + Gap <= in.height() - 1; ++y)
         for (int x = 0; x < in.width(); ++x) target.at(x, y) = value(in.at(x, y), in.at(x, y + Gap));
 }
-#endif
 
 // The mixed filters: the horizontal value into a scratch picture, the
 // vertical one into the picture, then the larger of the two everywhere.
 // The scratch columns the horizontal step never computes count as cleared
 // to 0, so there the picture keeps what the vertical step left.
 template <int Gap, class Value>
-#ifdef RAVIX_BASELINE_COPY
 void MixedReference(const Picture& in, Picture& out, FilterScratch& scratch, Value value) {
     Picture& horizontal = scratch.Buffer(1, in);
     horizontal.fill(0);

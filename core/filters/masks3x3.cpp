@@ -82,6 +82,7 @@ constexpr Mask kPrewittRowMask{{{1, 1, 1}, {0, 0, 0}, {-1, -1, -1}}};
 constexpr Mask kPrewittColumnMask{{{1, 0, -1}, {1, 0, -1}, {1, 0, -1}}};
 constexpr Mask kCrossElement{{{0, 255, 0}, {255, 255, 255}, {0, 255, 0}}};
 
+#ifdef RAVIX_BASELINE_COPY
 int WeightedSum(const Mask& m, const Picture& in, int x, int y) {
     int sum = 0;
     for (int i = 0; i < 3; ++i)
@@ -103,6 +104,7 @@ int GradientLength(const Mask& rowMask, const Mask& columnMask, const Picture& i
     const int m = a * a + b * b;
     return ClampByte(static_cast<int>(RoundHalfEven(std::sqrt(static_cast<double>(m)))));
 }
+#endif
 
 }  // namespace
 

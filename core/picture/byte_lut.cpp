@@ -100,12 +100,11 @@ RAVIX_VBMI void MapBytesToWordsShuffled(const std::uint8_t* src, std::uint16_t* 
     }
 }
 
+// Asked on every call: a guarded static would tie this copy to the
+// exception runtime, which a copy must not share with the others.
 bool CpuHasByteShuffles() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512vbmi");
-    }();
-    return has;
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512vbmi");
 }
 #endif
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <random>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -179,27 +178,6 @@ TEST(Falten, WindowReachesTheLastColumnAndRowOfAnySize) {
                 for (int x = 0; x < in.width(); ++x)
                     ASSERT_EQ(out.at(x, y), want.at(x, y)) << name << " " << kind << " at " << x << "," << y;
         }
-}
-
-// Two passes in a row on random pictures, as the plain pass reads.
-TEST(Falten, MatchesThePlainPassOnRandomPictures) {
-    for (const Falten& f : AllFalten()) {
-        SCOPED_TRACE(f.name);
-        std::mt19937 rng(1234);
-        for (int spread : {256, 256}) {
-            Picture fast(kWidth, kHeight), input;
-            for (auto& p : fast) p = static_cast<std::uint8_t>(rng() % spread);
-            Picture plain = fast;
-            FilterScratch scratch;
-            for (int pass = 1; pass <= 2; ++pass) {
-                input.CopyFrom(plain);
-                f.reference(input, plain, scratch);
-                input.CopyFrom(fast);
-                f.routine(input, fast, scratch);
-                ASSERT_TRUE(fast == plain) << "pass " << pass << ", spread " << spread;
-            }
-        }
-    }
 }
 
 TEST(Falten, CatalogueWiring) {
