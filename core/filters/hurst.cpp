@@ -45,9 +45,8 @@ constexpr Offset kRing7[] = {{0, -3}, {-3, 0}, {3, 0}, {0, 3}};
 constexpr Offset kRing8[] = {{-1, -3}, {1, -3}, {-3, -1}, {3, -1}, {-3, 1}, {3, 1}, {-1, 3}, {1, 3}};
 
 // Pixels per run: a fixed count lets every loop run whole vectors with no
-// remainder (a run of any length left remainders that cost a third of the
-// speed); 320 takes a 320-wide row in one run, and the seven logarithm rows
-// (18 KB) stay in the first-level cache.
+// remainder; 320 takes a 320-wide row in one run, and the seven logarithm
+// rows (18 KB) stay in the first-level cache.
 constexpr int kRun = 320;
 
 // rows[i] points at the cell of offset (-3, i - 3) from a run's first pixel.

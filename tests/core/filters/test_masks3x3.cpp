@@ -9,7 +9,7 @@
 #include "support/filter_area_check.h"
 #include "support/test_util.h"
 #include "support/filter_routines.h"
-#include "support/picture_expect.h"  // after filters.h, which it needs
+#include "support/picture_expect.h"
 #include "core/engine/catalogue.h"
 
 namespace ravix {
