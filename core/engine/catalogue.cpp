@@ -21,8 +21,8 @@ std::vector<TreeCategory> BuildTree() {
         if (&c == &categories.back()) {
             // The rows without a place of their own, in index order under
             // their list names; RegionGrow runs nothing and gets no node.
-            // These rows have no category, so `ravix-cli list` shows them
-            // under their index alone.
+            // The rows themselves keep no category: `ravix-cli list` shows
+            // "-" for them.
             for (const FilterRow& row : rows)
                 if (!row.category && row.fast) category.nodes.push_back({row.listName, static_cast<int>(row.index)});
             tree.push_back(std::move(category));
