@@ -2,14 +2,21 @@
 // pixels, on one thread and on all with banding forced from any size
 // ("Banding/<filter>/<pixels> t1|tN"). The smallest size at which all
 // threads beat one, for the cheapest pass, is the threshold in
-// core/engine/parallel.cpp.
+// core/engine/passes.cpp. Measured when it was set, Blur, two threads
+// against one: 2^18 pixels 17.7 us against 13.7, 2^19 37.0 against 31.8,
+// 2^20 64.3 against 68.7. Costlier passes gain from 2^14 pixels on, where a
+// pass takes a millisecond or two either way. Pointwise passes stay on one
+// thread: at 4096 x 4096, Lighten took 0.32 ms on one thread and 0.35 to
+// 0.60 ms in bands on two. At 512 x 512 on two threads, Hurst in 3 bands of
+// 256 rows was no faster than one thread: hence bands in multiples of the
+// threads.
 #include <cmath>
 #include <string>
 #include <thread>
 
 #include "bench_util.h"
 #include "core/engine/catalogue.h"
-#include "core/engine/parallel.h"
+#include "core/engine/passes.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "bench_util.h"
 #include "core/engine/catalogue.h"
-#include "core/engine/parallel.h"
+#include "core/engine/passes.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "cli/signals.h"
-#include "core/engine/parallel.h"
+#include "core/engine/passes.h"
 #include "core/version.h"
 
 namespace {

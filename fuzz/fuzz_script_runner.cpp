@@ -18,7 +18,8 @@ using namespace ravix::fuzz;
 
 namespace {
 
-constexpr unsigned kMyKantenFinder = 7;  // 261 inner passes
+// 261 inner passes: run once per input.
+const unsigned kMyKantenFinder = *FilterIndexFromText("MyKantenFinder");
 
 // Fields that a filter pass must neither read nor write.
 void FillOtherFields(Workspace& ws, std::uint8_t tone) {

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "core/engine/catalogue.h"
+#include "core/engine/passes.h"
 
 namespace ravix {
 

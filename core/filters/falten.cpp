@@ -6,7 +6,9 @@
 #include <initializer_list>
 #include <utility>
 
-#include "core/filters/filters.h"
+#include "core/filters/filter_api.h"
+#include "core/picture/rounding.h"
+#include "core/picture/target_ns.h"
 
 namespace ravix::inline RAVIX_TARGET_NS {
 namespace {
@@ -40,6 +42,7 @@ constexpr int kReach = 3;
 
 // ---- reference: the definition, pixel by pixel ----
 
+#ifdef RAVIX_BASELINE_COPY
 // Low 8 bits of abs(R) for every corner into `target`. The output pixel is
 // the window's top-left corner, not its centre: every pass shifts the
 // content up and to the left, as this filter always has.
@@ -77,6 +80,7 @@ void ConvolveReference(const Picture& in, Picture& out, FilterScratch& scratch,
                 out.at(x, y) = static_cast<Byte>((out.at(x, y) + partial.at(x, y)) % 256);
     }
 }
+#endif
 
 // ---- fast ----
 
@@ -114,6 +118,7 @@ void Convolve(const Picture& in, Picture& out) {
 
 }  // namespace
 
+#ifdef RAVIX_BASELINE_COPY
 void FaltenHReference(const Picture& in, Picture& out, FilterScratch& s) {
     ConvolveReference(in, out, s, {&kHorizontal});
 }
@@ -135,6 +140,7 @@ void FaltenMedMReference(const Picture& in, Picture& out, FilterScratch& s) {
 void FaltenAllDirReference(const Picture& in, Picture& out, FilterScratch& s) {
     ConvolveReference(in, out, s, {&kDiagonal1, &kHorizontal, &kVertical, &kDiagonal2});
 }
+#endif
 
 void FaltenH(const Picture& in, Picture& out, FilterScratch&) { Convolve<kHorizontal>(in, out); }
 void FaltenV(const Picture& in, Picture& out, FilterScratch&) { Convolve<kVertical>(in, out); }

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/filters/filters.h"
+#include "core/filters/filter_api.h"
+#include "core/picture/rounding.h"
+#include "core/picture/target_ns.h"
 
 namespace ravix::inline RAVIX_TARGET_NS {
 namespace {
@@ -97,6 +99,7 @@ void Gaussfilter(const Picture& in, Picture& out, FilterScratch&) {
     });
 }
 
+#ifdef RAVIX_BASELINE_COPY
 void GaussfilterReference(const Picture& in, Picture& out, FilterScratch&) {
     for (int y = 3; y <= in.height() - 3; ++y)
         for (int x = 3; x <= in.width() - 3; ++x) {
@@ -108,6 +111,7 @@ void GaussfilterReference(const Picture& in, Picture& out, FilterScratch&) {
             out.at(x, y) = static_cast<std::uint8_t>(q + (r > 500) + (r == 500 && q % 2 == 1));
         }
 }
+#endif
 
 // Rows 0, 1, H-2, H-1 keep their grey levels although the window would fit.
 void GaussH(const Picture& in, Picture& out, FilterScratch&) {
@@ -117,6 +121,7 @@ void GaussH(const Picture& in, Picture& out, FilterScratch&) {
     });
 }
 
+#ifdef RAVIX_BASELINE_COPY
 void GaussHReference(const Picture& in, Picture& out, FilterScratch&) {
     for (int y = 2; y <= in.height() - 3; ++y)
         for (int x = 2; x <= in.width() - 3; ++x) {
@@ -125,6 +130,7 @@ void GaussHReference(const Picture& in, Picture& out, FilterScratch&) {
             out.at(x, y) = static_cast<std::uint8_t>(sum / 24);
         }
 }
+#endif
 
 void GaussV(const Picture& in, Picture& out, FilterScratch&) {
     GaussPass(in, out, 2, in.height() - 3, [](Row r0, Row r1, Row r2, Row r3, Row r4, OutRow o, int w) {
@@ -133,6 +139,7 @@ void GaussV(const Picture& in, Picture& out, FilterScratch&) {
     });
 }
 
+#ifdef RAVIX_BASELINE_COPY
 void GaussVReference(const Picture& in, Picture& out, FilterScratch&) {
     for (int y = 2; y <= in.height() - 3; ++y)
         for (int x = 2; x <= in.width() - 3; ++x) {
@@ -141,5 +148,6 @@ void GaussVReference(const Picture& in, Picture& out, FilterScratch&) {
             out.at(x, y) = static_cast<std::uint8_t>(sum / 24);
         }
 }
+#endif
 
 }  // namespace ravix::RAVIX_TARGET_NS

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/filters/filters.h"
+#include "core/filters/filter_api.h"
+#include "core/picture/rounding.h"
+#include "core/picture/target_ns.h"
 
 namespace ravix::inline RAVIX_TARGET_NS {
 namespace {
@@ -18,6 +20,7 @@ constexpr int kReliefGap = 1;
 inline Byte GradientValue(int a, int b) { return static_cast<Byte>(255 - (a > b ? a - b : b - a)); }
 inline Byte ReliefValue(int a, int partner) { return static_cast<Byte>(ClampByte(partner - a + 128)); }
 
+#ifdef RAVIX_BASELINE_COPY
 // ---- reference: the definition, pixel by pixel ----
 
 // Every row, columns 0 .. W-1-gap: the partner is `gap` columns to the right.
@@ -48,6 +51,7 @@ void MixedReference(const Picture& in, Picture& out, FilterScratch& scratch, Val
         for (int x = 0; x < in.width(); ++x)
             if (horizontal.at(x, y) > out.at(x, y)) out.at(x, y) = horizontal.at(x, y);
 }
+#endif
 
 // ---- fast ----
 //
@@ -111,6 +115,7 @@ inline void Mixed(const Picture& in, Picture& out, Value value) {
 
 }  // namespace
 
+#ifdef RAVIX_BASELINE_COPY
 void GradientMapHReference(const Picture& in, Picture& out, FilterScratch&) {
     HorizontalReference<kGradientGap>(in, out, GradientValue);
 }
@@ -129,6 +134,7 @@ void ReliefVReference(const Picture& in, Picture& out, FilterScratch&) {
 void ReliefMixedReference(const Picture& in, Picture& out, FilterScratch& scratch) {
     MixedReference<kReliefGap>(in, out, scratch, ReliefValue);
 }
+#endif
 
 void GradientMapH(const Picture& in, Picture& out, FilterScratch&) {
     Horizontal<kGradientGap>(in, out, GradientValue);

@@ -6,7 +6,9 @@
 #include <iterator>
 #include <utility>
 
-#include "core/filters/filters.h"
+#include "core/filters/filter_api.h"
+#include "core/picture/rounding.h"
+#include "core/picture/target_ns.h"
 #include "core/filters/hurst_logs.h"
 
 namespace ravix::inline RAVIX_TARGET_NS {
@@ -43,9 +45,8 @@ constexpr Offset kRing7[] = {{0, -3}, {-3, 0}, {3, 0}, {0, 3}};
 constexpr Offset kRing8[] = {{-1, -3}, {1, -3}, {-3, -1}, {3, -1}, {-3, 1}, {3, 1}, {-1, 3}, {1, 3}};
 
 // Pixels per run: a fixed count lets every loop run whole vectors with no
-// remainder (a run of any length left remainders that cost a third of the
-// speed); 320 takes a 320-wide row in one run, and the seven logarithm rows
-// (18 KB) stay in the first-level cache.
+// remainder; 320 takes a 320-wide row in one run, and the seven logarithm
+// rows (18 KB) stay in the first-level cache.
 constexpr int kRun = 320;
 
 // rows[i] points at the cell of offset (-3, i - 3) from a run's first pixel.
@@ -94,6 +95,7 @@ void RingLog(const WindowRows& rows, double* logRange) {
 
 }  // namespace
 
+#ifdef RAVIX_BASELINE_COPY
 void HurstOperatorReference(const Picture& in, Picture& out, FilterScratch&) {
     const int w = in.width(), h = in.height();
     for (int y = kFirst; y <= h - 2; ++y)
@@ -119,6 +121,7 @@ void HurstOperatorReference(const Picture& in, Picture& out, FilterScratch&) {
             out.at(x, y) = static_cast<std::uint8_t>(RoundHalfEven(hurst));  // low 8 bits, no clamping
         }
 }
+#endif
 
 void HurstOperator(const Picture& in, Picture& out, FilterScratch&) {
     const int w = in.width(), h = in.height();

@@ -6,7 +6,7 @@
 // KeepBorderColumns puts them back afterwards.
 #pragma once
 
-#include "core/filters/target_ns.h"
+#include "core/picture/target_ns.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,11 +6,14 @@
 #include <cstddef>
 #include <utility>
 
-#include "core/filters/filters.h"
+#include "core/filters/filter_api.h"
+#include "core/picture/rounding.h"
+#include "core/picture/target_ns.h"
 
 namespace ravix::inline RAVIX_TARGET_NS {
 
 // ---- The plain pass -------------------------------------------------------
+#ifdef RAVIX_BASELINE_COPY
 
 void MarrHildrethResponse(const Picture& in, std::span<std::int32_t> r) {
     const int w = in.width(), h = in.height();
@@ -53,6 +56,7 @@ void MarrHildrethReference(const Picture& in, Picture& out, FilterScratch& scrat
     MarrHildrethResponse(in, r);
     MarkZeroCrossings(r, out);
 }
+#endif
 
 // ---- The fast pass --------------------------------------------------------
 

@@ -2,7 +2,7 @@
 // the tests.
 #pragma once
 
-#include "core/filters/target_ns.h"
+#include "core/picture/target_ns.h"
 
 #include <cstdint>
 #include <span>

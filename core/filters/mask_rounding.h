@@ -3,7 +3,7 @@
 // over every value the masks can produce.
 #pragma once
 
-#include "core/filters/target_ns.h"
+#include "core/picture/target_ns.h"
 
 #include <cmath>
 

@@ -15,7 +15,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/filters/filters.h"
+#include "core/filters/filter_api.h"
+#include "core/picture/rounding.h"
+#include "core/picture/target_ns.h"
 #include "core/filters/inner_run.h"
 #include "core/filters/mask_rounding.h"
 
@@ -80,6 +82,7 @@ constexpr Mask kPrewittRowMask{{{1, 1, 1}, {0, 0, 0}, {-1, -1, -1}}};
 constexpr Mask kPrewittColumnMask{{{1, 0, -1}, {1, 0, -1}, {1, 0, -1}}};
 constexpr Mask kCrossElement{{{0, 255, 0}, {255, 255, 255}, {0, 255, 0}}};
 
+#ifdef RAVIX_BASELINE_COPY
 int WeightedSum(const Mask& m, const Picture& in, int x, int y) {
     int sum = 0;
     for (int i = 0; i < 3; ++i)
@@ -101,6 +104,7 @@ int GradientLength(const Mask& rowMask, const Mask& columnMask, const Picture& i
     const int m = a * a + b * b;
     return ClampByte(static_cast<int>(RoundHalfEven(std::sqrt(static_cast<double>(m)))));
 }
+#endif
 
 }  // namespace
 
@@ -111,9 +115,11 @@ void SobelX(const Picture& in, Picture& out, FilterScratch&) {
     });
 }
 
+#ifdef RAVIX_BASELINE_COPY
 void SobelXReference(const Picture& in, Picture& out, FilterScratch&) {
     ReferencePass(in, out, [](const Picture& p, int x, int y) { return ClampByte(WeightedSum(kSobelRowMask, p, x, y)); });
 }
+#endif
 
 void SobelY(const Picture& in, Picture& out, FilterScratch&) {
     MaskPass(in, out, [](Row up, Row mid, Row down, OutRow o, std::ptrdiff_t n) {
@@ -122,26 +128,32 @@ void SobelY(const Picture& in, Picture& out, FilterScratch&) {
     });
 }
 
+#ifdef RAVIX_BASELINE_COPY
 void SobelYReference(const Picture& in, Picture& out, FilterScratch&) {
     ReferencePass(in, out,
                   [](const Picture& p, int x, int y) { return ClampByte(WeightedSum(kSobelColumnMask, p, x, y)); });
 }
+#endif
 
 void SobelMagnitude(const Picture& in, Picture& out, FilterScratch&) { MagnitudePass<kSobel>(in, out); }
 
+#ifdef RAVIX_BASELINE_COPY
 void SobelMagnitudeReference(const Picture& in, Picture& out, FilterScratch&) {
     ReferencePass(in, out, [](const Picture& p, int x, int y) {
         return GradientLength(kSobelRowMask, kSobelColumnMask, p, x, y);
     });
 }
+#endif
 
 void Prewitt(const Picture& in, Picture& out, FilterScratch&) { MagnitudePass<kPrewitt>(in, out); }
 
+#ifdef RAVIX_BASELINE_COPY
 void PrewittReference(const Picture& in, Picture& out, FilterScratch&) {
     ReferencePass(in, out, [](const Picture& p, int x, int y) {
         return GradientLength(kPrewittRowMask, kPrewittColumnMask, p, x, y);
     });
 }
+#endif
 
 // arctan(a / b) keeps only the quotient, so every quadrant folds onto
 // -π/2..π/2 and the clamped result is 0, 1 or 2. A zero response on either
@@ -158,6 +170,7 @@ void SobelAngle(const Picture& in, Picture& out, FilterScratch&) {
     });
 }
 
+#ifdef RAVIX_BASELINE_COPY
 void SobelAngleReference(const Picture& in, Picture& out, FilterScratch&) {
     ReferencePass(in, out, [](const Picture& p, int x, int y) {
         const int a = WeightedSum(kSobelRowMask, p, x, y);
@@ -167,6 +180,7 @@ void SobelAngleReference(const Picture& in, Picture& out, FilterScratch&) {
         return ClampByte(static_cast<int>(RoundHalfEven(std::atan(q))));
     });
 }
+#endif
 
 const AngleThresholds& SobelAngleThresholds() {
     // Bisection over the ordered bit patterns of the positive doubles.
@@ -198,6 +212,7 @@ void SemiKante(const Picture& in, Picture& out, FilterScratch& scratch) {
     }
 }
 
+#ifdef RAVIX_BASELINE_COPY
 void SemiKanteReference(const Picture& in, Picture& out, FilterScratch& scratch) {
     Picture& magnitudes = scratch.Buffer(0, in);
     magnitudes.CopyFrom(in);
@@ -206,6 +221,7 @@ void SemiKanteReference(const Picture& in, Picture& out, FilterScratch& scratch)
         for (int x = 1; x <= in.width() - 2; ++x)
             if (magnitudes.at(x, y) > 155) out.at(x, y) = 255;
 }
+#endif
 
 // Minimum over the cross: CrossElement's diagonal cells (weight 0)
 // contribute pixel + 255 ≥ 255, which never undercuts the start value 255,
@@ -223,6 +239,7 @@ void Erosion(const Picture& in, Picture& out, FilterScratch&) {
     });
 }
 
+#ifdef RAVIX_BASELINE_COPY
 void ErosionReference(const Picture& in, Picture& out, FilterScratch&) {
     ReferencePass(in, out, [](const Picture& p, int x, int y) {
         int m = 255;
@@ -231,6 +248,7 @@ void ErosionReference(const Picture& in, Picture& out, FilterScratch&) {
         return m;
     });
 }
+#endif
 
 // Maximum over the cross; the diagonal cells contribute pixel - 255 ≤ 0.
 void Dilation(const Picture& in, Picture& out, FilterScratch&) {
@@ -246,6 +264,7 @@ void Dilation(const Picture& in, Picture& out, FilterScratch&) {
     });
 }
 
+#ifdef RAVIX_BASELINE_COPY
 void DilationReference(const Picture& in, Picture& out, FilterScratch&) {
     ReferencePass(in, out, [](const Picture& p, int x, int y) {
         int m = 0;
@@ -254,5 +273,6 @@ void DilationReference(const Picture& in, Picture& out, FilterScratch&) {
         return m;
     });
 }
+#endif
 
 }  // namespace ravix::RAVIX_TARGET_NS

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/filters/filters.h"
+#include "core/filters/filter_api.h"
+#include "core/picture/rounding.h"
+#include "core/picture/target_ns.h"
 #include "core/filters/inner_run.h"
 #include "core/picture/byte_lut.h"
 
@@ -92,6 +94,7 @@ void MyKantenFinder(const Picture& in, Picture& out, FilterScratch& scratch) {
     MapBytes(out.data(), out.data(), out.size(), lit);
 }
 
+#ifdef RAVIX_BASELINE_COPY
 // The plain forms: every output pixel from the taps as they are listed,
 // one pixel at a time.
 namespace {
@@ -160,7 +163,11 @@ void MyKantenFinderReference(const Picture& in, Picture& out, FilterScratch& scr
         input.CopyFrom(out);
         BlurReference(input, out, scratch);
     }
-    for (int i = 0; i < 255; ++i) LightenReference(out, out, scratch);
+    // Then 255 Lightens: each raises every level 1..254 by one.
+    for (int i = 0; i < 255; ++i)
+        for (std::size_t n = 0; n < out.size(); ++n)
+            if (out[n] >= 1 && out[n] <= 254) ++out[n];
 }
+#endif
 
 }  // namespace ravix::RAVIX_TARGET_NS

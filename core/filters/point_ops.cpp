@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/filters/filters.h"
+#include "core/filters/filter_api.h"
+#include "core/picture/rounding.h"
+#include "core/picture/target_ns.h"
 #include "core/filters/inner_run.h"
 #include "core/picture/byte_lut.h"
 
@@ -136,6 +138,7 @@ void ThresWindow(const Picture& in, Picture& out, FilterScratch&) {
 // The plain forms, pixel by pixel as the definitions read. `in` and `out`
 // may be the same picture: every statistic is taken before the first write.
 
+#ifdef RAVIX_BASELINE_COPY
 void LightenReference(const Picture& in, Picture& out, FilterScratch&) {
     for (std::size_t n = 0; n < in.size(); ++n) {
         const int v = in[n];
@@ -204,5 +207,6 @@ void ThresWindowReference(const Picture& in, Picture& out, FilterScratch&) {
             out.at(x, y) = in.at(x, y) > (lo + hi) / 2 ? 255 : 0;
         }
 }
+#endif
 
 }  // namespace ravix::RAVIX_TARGET_NS

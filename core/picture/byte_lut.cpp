@@ -4,63 +4,29 @@
 #include <cstring>
 
 #include "core/picture/cpu_target.h"
+#include "core/picture/target_ns.h"
 
-// The shuffles are compiled for AVX-512 VBMI whatever the build's own
-// instruction set, and chosen at run time when the CPU has them.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// This file is compiled once per instruction-set build (target_ns.h). The
+// byte shuffles need AVX-512 VBMI, which no build's level includes: the
+// copies built with AVX-512 hold them and take them where the CPU has VBMI.
+#if defined(__x86_64__) && defined(__AVX512BW__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define RAVIX_LUT_SHUFFLE 1
 #define RAVIX_VBMI [[gnu::target("avx512f,avx512bw,avx512vbmi")]]
 #endif
 
-namespace ravix {
+namespace ravix::inline RAVIX_TARGET_NS {
+namespace {
 
-void MapBytesPortable(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, const std::uint8_t* table) {
+void PortableBytes(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, const std::uint8_t* table) {
     for (std::size_t i = 0; i < n; ++i) dst[i] = table[src[i]];
 }
 
-void MapBytesToWordsPortable(const std::uint8_t* src, std::uint16_t* dst, std::size_t n, const std::uint16_t* table) {
+void PortableWords(const std::uint8_t* src, std::uint16_t* dst, std::size_t n, const std::uint16_t* table) {
     for (std::size_t i = 0; i < n; ++i) dst[i] = table[src[i]];
-}
-
-void CountBytes(const std::uint8_t* src, std::size_t n, std::uint32_t (&counts)[256]) {
-    // Four interleaved tables, so a run of equal bytes does not wait on one
-    // counter. Their 16-bit entries are emptied into the totals after every
-    // block of 2^17 bytes, before a flat run could fill one past 65535.
-    constexpr std::size_t kBlock = std::size_t{1} << 17;
-    std::fill(counts, counts + 256, 0u);
-    for (std::size_t start = 0; start < n; start += kBlock) {
-        const std::size_t end = std::min(n, start + kBlock);
-        std::uint16_t part[4][256] = {};
-        std::size_t i = start;
-        for (; i + 8 <= end; i += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, src + i, 8);
-            ++part[0][w & 0xFF];
-            ++part[1][(w >> 8) & 0xFF];
-            ++part[2][(w >> 16) & 0xFF];
-            ++part[3][(w >> 24) & 0xFF];
-            ++part[0][(w >> 32) & 0xFF];
-            ++part[1][(w >> 40) & 0xFF];
-            ++part[2][(w >> 48) & 0xFF];
-            ++part[3][w >> 56];
-        }
-        for (; i < end; ++i) ++part[0][src[i]];
-        for (int v = 0; v < 256; ++v) counts[v] += std::uint32_t{part[0][v]} + part[1][v] + part[2][v] + part[3][v];
-    }
-}
-
-ByteRange RangeOfBytes(const std::uint8_t* src, std::size_t n) {
-    std::uint8_t lo = 255, hi = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        lo = std::min(lo, src[i]);
-        hi = std::max(hi, src[i]);
-    }
-    return {lo, hi};
 }
 
 #ifdef RAVIX_LUT_SHUFFLE
-namespace {
 
 // A 256-byte table in four registers. A two-source shuffle covers 128
 // entries with the index's bits 0..6; bit 7 picks one of the two halves.
@@ -134,40 +100,104 @@ RAVIX_VBMI void MapBytesToWordsShuffled(const std::uint8_t* src, std::uint16_t* 
     }
 }
 
+// Asked on every call: a guarded static would tie this copy to the
+// exception runtime, which a copy must not share with the others.
 bool CpuHasByteShuffles() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vbmi");
-    }();
-    return has;
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512vbmi");
 }
+#endif
 
 }  // namespace
 
-#endif
-
-bool ByteLutShuffles() {
+// This copy's lookups, for the entry points below.
+bool CopyShuffles() {
 #ifdef RAVIX_LUT_SHUFFLE
-    const CpuTarget target = ActiveCpuTarget();
-    return (target == CpuTarget::Avx512 || target == CpuTarget::Native) && CpuHasByteShuffles();
+    return CpuHasByteShuffles();
 #else
     return false;
 #endif
 }
 
-void MapBytes(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, const std::uint8_t* table) {
+void CopyMapBytes(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, const std::uint8_t* table) {
 #ifdef RAVIX_LUT_SHUFFLE
-    if (ByteLutShuffles()) return MapBytesShuffled(src, dst, n, table);
+    if (CpuHasByteShuffles()) return MapBytesShuffled(src, dst, n, table);
 #endif
-    MapBytesPortable(src, dst, n, table);
+    PortableBytes(src, dst, n, table);
+}
+
+void CopyMapBytesToWords(const std::uint8_t* src, std::uint16_t* dst, std::size_t n, const std::uint16_t* table) {
+#ifdef RAVIX_LUT_SHUFFLE
+    if (CpuHasByteShuffles()) return MapBytesToWordsShuffled(src, dst, n, table);
+#endif
+    PortableWords(src, dst, n, table);
+}
+
+}  // namespace ravix::RAVIX_TARGET_NS
+
+#ifdef RAVIX_BASELINE_COPY
+
+RAVIX_DECLARE_COPIES(
+    bool CopyShuffles();
+    void CopyMapBytes(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, const std::uint8_t* table);
+    void CopyMapBytesToWords(const std::uint8_t* src, std::uint16_t* dst, std::size_t n, const std::uint16_t* table);)
+
+namespace ravix {
+
+void MapBytesPortable(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, const std::uint8_t* table) {
+    PortableBytes(src, dst, n, table);
+}
+
+void MapBytesToWordsPortable(const std::uint8_t* src, std::uint16_t* dst, std::size_t n, const std::uint16_t* table) {
+    PortableWords(src, dst, n, table);
+}
+
+bool ByteLutShuffles() { return RAVIX_ACTIVE_COPY(CopyShuffles)(); }
+
+void MapBytes(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, const std::uint8_t* table) {
+    RAVIX_ACTIVE_COPY(CopyMapBytes)(src, dst, n, table);
 }
 
 void MapBytesToWords(const std::uint8_t* src, std::uint16_t* dst, std::size_t n, const std::uint16_t* table) {
-#ifdef RAVIX_LUT_SHUFFLE
-    if (ByteLutShuffles()) return MapBytesToWordsShuffled(src, dst, n, table);
-#endif
-    MapBytesToWordsPortable(src, dst, n, table);
+    RAVIX_ACTIVE_COPY(CopyMapBytesToWords)(src, dst, n, table);
+}
+
+void CountBytes(const std::uint8_t* src, std::size_t n, std::uint32_t (&counts)[256]) {
+    // Four interleaved tables, so a run of equal bytes does not wait on one
+    // counter. Their 16-bit entries are emptied into the totals after every
+    // block of 2^17 bytes, before a flat run could fill one past 65535.
+    constexpr std::size_t kBlock = std::size_t{1} << 17;
+    std::fill(counts, counts + 256, 0u);
+    for (std::size_t start = 0; start < n; start += kBlock) {
+        const std::size_t end = std::min(n, start + kBlock);
+        std::uint16_t part[4][256] = {};
+        std::size_t i = start;
+        for (; i + 8 <= end; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, src + i, 8);
+            ++part[0][w & 0xFF];
+            ++part[1][(w >> 8) & 0xFF];
+            ++part[2][(w >> 16) & 0xFF];
+            ++part[3][(w >> 24) & 0xFF];
+            ++part[0][(w >> 32) & 0xFF];
+            ++part[1][(w >> 40) & 0xFF];
+            ++part[2][(w >> 48) & 0xFF];
+            ++part[3][w >> 56];
+        }
+        for (; i < end; ++i) ++part[0][src[i]];
+        for (int v = 0; v < 256; ++v) counts[v] += std::uint32_t{part[0][v]} + part[1][v] + part[2][v] + part[3][v];
+    }
+}
+
+ByteRange RangeOfBytes(const std::uint8_t* src, std::size_t n) {
+    std::uint8_t lo = 255, hi = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        lo = std::min(lo, src[i]);
+        hi = std::max(hi, src[i]);
+    }
+    return {lo, hi};
 }
 
 }  // namespace ravix
+
+#endif

@@ -1,11 +1,10 @@
 // Table lookups and counts over runs of bytes: 256-entry byte tables (the
 // level maps of the point operations), the 16-bit grey table of the
-// picture view, the level counts of the histogram and KesAlg, and the
-// level range of Threshold and Kontrast++.
-// Where the CPU has AVX-512 VBMI and the active target (core/picture/cpu_target.h)
-// is AVX-512 or native, the lookups are byte shuffles, 64 pixels at a time;
-// the portable loops give the same results and stay callable, so the two can
-// be compared.
+// picture view, the level counts and the level range of a picture.
+// The lookups run in the active target's copy (core/picture/cpu_target.h):
+// where the CPU has AVX-512 VBMI and the target is AVX-512 or native, they
+// are byte shuffles, 64 pixels at a time; the portable loops give the same
+// results and stay callable, so the two can be compared.
 #pragma once
 
 #include <cstddef>

@@ -1,10 +1,32 @@
+// The histogram graph. Its bar drawing is compiled once per instruction-set
+// build (core/picture/target_ns.h); the rest only in the portable build.
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "core/picture/byte_lut.h"
 #include "core/picture/cpu_target.h"
+#include "core/picture/measurements.h"
+#include "core/picture/target_ns.h"
 #include "core/workbench/workspace.h"
+
+namespace ravix::inline RAVIX_TARGET_NS {
+
+// Row by row gives the same frame as clearing it and filling each bar
+// column, with contiguous stores. The comparison is kept in 16 bits, so a
+// vector fills as many columns as it holds 16-bit lanes.
+void DrawBars(const std::int16_t (&top)[256], Rgb555 bar, Rgb555* frame) {
+    for (std::int16_t row = 0; row < kGraphHeight; ++row) {
+        Rgb555* out = frame + row * kGraphWidth;
+        for (int level = 0; level < kGraphWidth; ++level)
+            out[level] = static_cast<std::int16_t>(row - top[level]) >= 0 ? bar : kGraphBackground;
+    }
+}
+
+}  // namespace ravix::RAVIX_TARGET_NS
+
+#ifdef RAVIX_BASELINE_COPY
+
+RAVIX_DECLARE_COPIES(void DrawBars(const std::int16_t (&top)[256], std::uint16_t bar, std::uint16_t* frame);)
 
 namespace ravix {
 namespace {
@@ -19,46 +41,7 @@ inline long long RoundSmallHalfEven(long double x) {
     return static_cast<long long>(shifted - kShift);
 }
 
-// Row by row gives the same frame as clearing it and filling each bar
-// column, with contiguous stores. The comparison is kept in 16 bits, so a
-// vector fills 8 (SSE2) or 16 (AVX2) columns at once.
-[[gnu::always_inline]] inline void DrawBars(const std::int16_t (&top)[256], Rgb555 bar, Rgb555* frame) {
-    for (std::int16_t row = 0; row < kGraphHeight; ++row) {
-        Rgb555* out = frame + row * kGraphWidth;
-        for (int level = 0; level < kGraphWidth; ++level)
-            out[level] = static_cast<std::int16_t>(row - top[level]) >= 0 ? bar : kGraphBackground;
-    }
-}
-
-void DrawBarsPortable(const std::int16_t (&top)[256], Rgb555 bar, Rgb555* frame) { DrawBars(top, bar, frame); }
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// A quarter of the portable loop's time where the CPU has AVX2.
-[[gnu::target("avx2")]] void DrawBarsAvx2(const std::int16_t (&top)[256], Rgb555 bar, Rgb555* frame) {
-    DrawBars(top, bar, frame);
-}
-#define RAVIX_DRAW_AVX2 1
-#endif
-
-void DrawBarsForTarget(const std::int16_t (&top)[256], Rgb555 bar, Rgb555* frame) {
-#ifdef RAVIX_DRAW_AVX2
-    // A native build's own loop is already as wide as its machine allows.
-    const CpuTarget target = ActiveCpuTarget();
-    if (target == CpuTarget::Avx2 || target == CpuTarget::Avx512) return DrawBarsAvx2(top, bar, frame);
-#endif
-    DrawBarsPortable(top, bar, frame);
-}
-
 }  // namespace
-
-std::array<std::int32_t, 256> HistogramCountsOf(const Picture& picture) {
-    std::uint32_t counted[256];
-    CountBytes(picture.data(), picture.size(), counted);
-    std::array<std::int32_t, 256> counts;
-    for (int v = 0; v < 256; ++v) counts[v] = static_cast<std::int32_t>(counted[v]);
-    counts[0] = 0;  // level 0 is never counted
-    return counts;
-}
 
 void ComputeHistogram(PictureView& ws, const Picture& picture) {
     const std::array<std::int32_t, 256> counts = HistogramCountsOf(picture);
@@ -81,7 +64,9 @@ void ComputeHistogram(PictureView& ws, const Picture& picture) {
         const long double product = static_cast<long double>(scale) * counts[level];
         top[level] = static_cast<std::int16_t>(199 - RoundSmallHalfEven(product));
     }
-    DrawBarsForTarget(top, ws.BarColour, ws.GraphFrame);
+    RAVIX_ACTIVE_COPY(DrawBars)(top, ws.BarColour, ws.GraphFrame);
 }
 
 }  // namespace ravix
+
+#endif

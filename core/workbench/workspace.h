@@ -10,8 +10,11 @@
 #include <mutex>
 #include <vector>
 
+#include "core/engine/catalogue.h"
+#include "core/engine/passes.h"
 #include "core/engine/script.h"
 #include "core/engine/steps.h"
+#include "core/picture/measurements.h"
 #include "core/picture/picture.h"
 #include "core/picture/rounding.h"
 #include "core/workbench/history_model.h"
@@ -30,7 +33,6 @@ constexpr int kGraphWidth = 256;
 constexpr int kGraphHeight = 200;
 
 constexpr int kScriptCapacity = static_cast<int>(kMaxScriptSteps);
-constexpr unsigned kFilterCount = 39;
 
 using PictureBuffer = std::array<std::uint8_t, kPixels>;
 using Rgb555 = std::uint16_t;
@@ -146,8 +148,6 @@ Rgb555* ShownViewFrame(Workspace& ws);
 // Restores CurrentPicture from LoadedPicture and renders with histogram.
 // The history is left to the caller (the window empties it).
 void ResetPicture(Workspace& ws);
-// The histogram's counts of a picture: level 0 is never counted (always 0).
-std::array<std::int32_t, 256> HistogramCountsOf(const Picture& picture);
 // Counts the picture's levels into HistogramCounts and draws GraphFrame.
 void ComputeHistogram(PictureView& view, const Picture& picture);
 inline void ComputeHistogram(Workspace& ws) { ComputeHistogram(ws, ws.CurrentPicture); }
@@ -167,5 +167,10 @@ void RecordStep(Workspace& ws);
 void RestoreStep(Workspace& ws, const UndoState* state);
 // A new picture to undo from: its start is the only state.
 void StartUndo(Workspace& ws);
+
+// Runs one pass of the filter; RegionGrow and anything past the rows run nothing.
+inline void DispatchFilter(OpenPicture& picture, unsigned index) {
+    if (index < kFilterCount) RunPass(CatalogueRow(index), picture.CurrentPicture, picture.Buffers.input, picture.Buffers.scratch);
+}
 
 }  // namespace ravix

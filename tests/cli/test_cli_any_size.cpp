@@ -12,6 +12,7 @@
 #include "support/cli_process.h"
 #include "support/temp_dir.h"
 #include "core/engine/catalogue.h"
+#include "core/engine/passes.h"
 #include "core/workbench/line_tool.h"
 #include "core/files/loader.h"
 #include "core/files/picture_formats.h"

@@ -74,20 +74,21 @@ template <class Expected>
     return ::testing::AssertionFailure() << wrong << " pixels differ, first " << first.str();
 }
 
-// Each family's indices run the same routine through the catalogue.
+// Each family's indices hold their list names, and a pass through the
+// catalogue gives the plain reference's bytes.
 struct RoutineWiring {
     unsigned index;
-    FilterRoutine routine;
+    const char* listName;
 };
 inline void ExpectWired(std::initializer_list<RoutineWiring> family) {
     PictureBuffer in = Noise();
     for (auto& v : in) v = static_cast<std::uint8_t>(40 + v / 2);
     for (const RoutineWiring& w : family) {
-        SCOPED_TRACE(FilterName(w.index));
-        const PictureBuffer direct = After(w.routine, in);
-        EXPECT_NE(direct, in);
-        EXPECT_TRUE(AfterDispatch(w.index, in) == direct);
-        EXPECT_EQ(CatalogueRow(w.index).fast, w.routine);
+        SCOPED_TRACE(w.listName);
+        EXPECT_EQ(FilterName(w.index), w.listName);
+        const PictureBuffer plain = After(CatalogueRow(w.index).reference, in);
+        EXPECT_NE(plain, in);
+        EXPECT_TRUE(AfterDispatch(w.index, in) == plain);
     }
 }
 

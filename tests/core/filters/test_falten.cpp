@@ -1,15 +1,30 @@
 #include <gtest/gtest.h>
 
-#include <random>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
-#include "core/filters/filters.h"
+#include "support/filter_routines.h"
 #include "support/picture_expect.h"
 
 namespace ravix {
 namespace {
+
+// The routines this file runs directly.
+const FilterRoutine FaltenH = test::Fast("FaltenH");
+const FilterRoutine FaltenHReference = test::Reference("FaltenH");
+const FilterRoutine FaltenV = test::Fast("FaltenV");
+const FilterRoutine FaltenVReference = test::Reference("FaltenV");
+const FilterRoutine FaltenM = test::Fast("FaltenM");
+const FilterRoutine FaltenMReference = test::Reference("FaltenM");
+const FilterRoutine FaltenMed1 = test::Fast("FaltenMed1");
+const FilterRoutine FaltenMed1Reference = test::Reference("FaltenMed1");
+const FilterRoutine FaltenMed2 = test::Fast("FaltenMed2");
+const FilterRoutine FaltenMed2Reference = test::Reference("FaltenMed2");
+const FilterRoutine FaltenMedM = test::Fast("FaltenMedM");
+const FilterRoutine FaltenMedMReference = test::Reference("FaltenMedM");
+const FilterRoutine FaltenAllDir = test::Fast("FaltenAllDir");
+const FilterRoutine FaltenAllDirReference = test::Reference("FaltenAllDir");
 
 using test::After;
 using test::At;
@@ -163,27 +178,6 @@ TEST(Falten, WindowReachesTheLastColumnAndRowOfAnySize) {
                 for (int x = 0; x < in.width(); ++x)
                     ASSERT_EQ(out.at(x, y), want.at(x, y)) << name << " " << kind << " at " << x << "," << y;
         }
-}
-
-// Two passes in a row on random pictures, as the plain pass reads.
-TEST(Falten, MatchesThePlainPassOnRandomPictures) {
-    for (const Falten& f : AllFalten()) {
-        SCOPED_TRACE(f.name);
-        std::mt19937 rng(1234);
-        for (int spread : {256, 256}) {
-            Picture fast(kWidth, kHeight), input;
-            for (auto& p : fast) p = static_cast<std::uint8_t>(rng() % spread);
-            Picture plain = fast;
-            FilterScratch scratch;
-            for (int pass = 1; pass <= 2; ++pass) {
-                input.CopyFrom(plain);
-                f.reference(input, plain, scratch);
-                input.CopyFrom(fast);
-                f.routine(input, fast, scratch);
-                ASSERT_TRUE(fast == plain) << "pass " << pass << ", spread " << spread;
-            }
-        }
-    }
 }
 
 TEST(Falten, CatalogueWiring) {

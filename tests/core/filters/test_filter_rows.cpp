@@ -1,17 +1,19 @@
-// Every catalogue row: the fast routine of every instruction-set build this
-// CPU runs gives the plain reference's bytes on pictures of many sizes and
+// Every row of every instruction-set build's table this CPU runs: the fast
+// routine gives the plain reference's bytes on pictures of many sizes and
 // kinds, on one thread and on two in bands of a few rows, and writes only
-// inside its margins.
+// inside its margins; every table agrees with the portable one on all but
+// its routines.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/engine/catalogue.h"
 #include "core/picture/cpu_target.h"
-#include "core/engine/parallel.h"
+#include "core/engine/passes.h"
 
 namespace ravix {
 namespace {
@@ -102,7 +104,7 @@ protected:
 };
 
 TEST_P(FilterRowTest, FastEqualsReferenceAndWritesOnlyItsArea) {
-    const FilterRow& row = CatalogueRow(GetParam());
+    const FilterRow& row = FilterRowsFor(CpuTarget::Baseline)[GetParam()];
     if (!row.fast) GTEST_SKIP() << "runs nothing";
     ASSERT_NE(row.reference, nullptr);
     ASSERT_NE(row.reference, row.fast) << "a fast routine needs its own plain reference";
@@ -121,10 +123,11 @@ TEST_P(FilterRowTest, FastEqualsReferenceAndWritesOnlyItsArea) {
                 ASSERT_TRUE(SetCpuTarget(run.target));
                 SetThreadCount(run.threads);
                 SetBanding(run.banding);
+                const FilterRow& targetRow = FilterRowsFor(run.target)[GetParam()];
                 // Twice through the same scratch and input buffers, as a worker runs passes.
                 for (int pass = 0; pass < 2; ++pass) {
                     Picture fast = in;
-                    RunPass(row, fast, input, scratch);
+                    RunPass(targetRow, fast, input, scratch);
                     ASSERT_EQ(FirstDifference(expected, fast), "");
                 }
             }
@@ -132,9 +135,36 @@ TEST_P(FilterRowTest, FastEqualsReferenceAndWritesOnlyItsArea) {
         }
 }
 
+// The tables differ only in their tuned routines and level maps: the
+// references are the portable build's, compiled once, and everything else
+// is the same text and numbers; the active table is the active target's.
+TEST_P(FilterRowTest, EveryTargetsRowMatchesThePortableOne) {
+    const FilterRow& base = FilterRowsFor(CpuTarget::Baseline)[GetParam()];
+    for (CpuTarget target : AvailableCpuTargets()) {
+        SCOPED_TRACE(CpuTargetName(target));
+        const std::span<const FilterRow> rows = FilterRowsFor(target);
+        ASSERT_EQ(rows.size(), kFilterCount);
+        const FilterRow& row = rows[GetParam()];
+        EXPECT_EQ(row.index, GetParam());
+        EXPECT_STREQ(row.listName, base.listName);
+        EXPECT_EQ(row.reference, base.reference);
+        EXPECT_EQ(row.fast == nullptr, base.fast == nullptr);
+        EXPECT_EQ(row.levelMap.fromCounts == nullptr, base.levelMap.fromCounts == nullptr);
+        EXPECT_EQ(row.levelMap.fromRange == nullptr, base.levelMap.fromRange == nullptr);
+        EXPECT_EQ(row.reachAbove, base.reachAbove);
+        EXPECT_EQ(row.reachBelow, base.reachBelow);
+        EXPECT_EQ(std::memcmp(&row.written, &base.written, sizeof row.written), 0);
+        EXPECT_EQ(row.wholePicture, base.wholePicture);
+        EXPECT_EQ(row.pointwise, base.pointwise);
+        EXPECT_STREQ(row.description, base.description);
+        ASSERT_TRUE(SetCpuTarget(target));
+        EXPECT_EQ(&CatalogueRow(GetParam()), &row);
+    }
+}
+
 std::vector<unsigned> AllRows() {
     std::vector<unsigned> rows;
-    for (const FilterRow& row : FilterRows()) rows.push_back(row.index);
+    for (const FilterRow& row : FilterRowsFor(CpuTarget::Baseline)) rows.push_back(row.index);
     return rows;
 }
 

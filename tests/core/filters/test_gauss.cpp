@@ -7,12 +7,20 @@
 
 #include "support/filter_area_check.h"
 #include "support/test_util.h"
-#include "core/filters/filters.h"
-#include "support/picture_expect.h"  // after filters.h, which it needs
+#include "support/filter_routines.h"
+#include "support/picture_expect.h"
 #include "core/engine/catalogue.h"
 
 namespace ravix {
 namespace {
+
+// The routines this file runs directly.
+const FilterRoutine Gaussfilter = test::Fast("Gaußfilter");
+const FilterRoutine GaussfilterReference = test::Reference("Gaußfilter");
+const FilterRoutine GaussH = test::Fast("GaußH");
+const FilterRoutine GaussHReference = test::Reference("GaußH");
+const FilterRoutine GaussV = test::Fast("GaußV");
+const FilterRoutine GaussVReference = test::Reference("GaußV");
 
 using test::WrittenArea;
 using test::At;

@@ -4,11 +4,25 @@
 #include <functional>
 #include <string>
 
-#include "core/filters/filters.h"
+#include "support/filter_routines.h"
 #include "support/picture_expect.h"
 
 namespace ravix {
 namespace {
+
+// The routines this file runs directly.
+const FilterRoutine GradientMapH = test::Fast("GradientMapH");
+const FilterRoutine GradientMapHReference = test::Reference("GradientMapH");
+const FilterRoutine GradientMapV = test::Fast("GradientMapV");
+const FilterRoutine GradientMapVReference = test::Reference("GradientMapV");
+const FilterRoutine GradientMixed = test::Fast("GradientMixed");
+const FilterRoutine GradientMixedReference = test::Reference("GradientMixed");
+const FilterRoutine ReliefH = test::Fast("ReliefH");
+const FilterRoutine ReliefHReference = test::Reference("ReliefH");
+const FilterRoutine ReliefV = test::Fast("ReliefV");
+const FilterRoutine ReliefVReference = test::Reference("ReliefV");
+const FilterRoutine ReliefMixed = test::Fast("ReliefMixed");
+const FilterRoutine ReliefMixedReference = test::Reference("ReliefMixed");
 
 using namespace test;
 
@@ -19,12 +33,12 @@ struct Pair {
     const char* name;
     FilterRoutine fast, reference;
 };
-constexpr Pair kGradientMapH{"GradientMapH", GradientMapH, GradientMapHReference};
-constexpr Pair kGradientMapV{"GradientMapV", GradientMapV, GradientMapVReference};
-constexpr Pair kGradientMixed{"GradientMixed", GradientMixed, GradientMixedReference};
-constexpr Pair kReliefH{"ReliefH", ReliefH, ReliefHReference};
-constexpr Pair kReliefV{"ReliefV", ReliefV, ReliefVReference};
-constexpr Pair kReliefMixed{"ReliefMixed", ReliefMixed, ReliefMixedReference};
+const Pair kGradientMapH{"GradientMapH", GradientMapH, GradientMapHReference};
+const Pair kGradientMapV{"GradientMapV", GradientMapV, GradientMapVReference};
+const Pair kGradientMixed{"GradientMixed", GradientMixed, GradientMixedReference};
+const Pair kReliefH{"ReliefH", ReliefH, ReliefHReference};
+const Pair kReliefV{"ReliefV", ReliefV, ReliefVReference};
+const Pair kReliefMixed{"ReliefMixed", ReliefMixed, ReliefMixedReference};
 
 struct Case {
     const char* name;

@@ -4,12 +4,16 @@
 #include <cstdlib>
 #include <random>
 
-#include "core/filters/filters.h"
+#include "support/filter_routines.h"
 #include "support/picture_expect.h"
 #include "support/test_util.h"
 
 namespace ravix {
 namespace {
+
+// The routines this file runs directly.
+const FilterRoutine HurstOperator = test::Fast("Hurst Operator");
+const FilterRoutine HurstOperatorReference = test::Reference("Hurst Operator");
 
 using test::After;
 using test::At;

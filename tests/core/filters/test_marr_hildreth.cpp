@@ -3,13 +3,17 @@
 #include <random>
 #include <vector>
 
-#include "core/filters/filters.h"
+#include "support/filter_routines.h"
 #include "core/filters/marr_hildreth.h"
 #include "support/picture_expect.h"
 #include "support/test_util.h"
 
 namespace ravix {
 namespace {
+
+// The routines this file runs directly.
+const FilterRoutine MarrHildreth = test::Fast("Marr-Hildreth");
+const FilterRoutine MarrHildrethReference = test::Reference("Marr-Hildreth");
 
 using test::After;
 using test::At;

@@ -8,12 +8,20 @@
 
 #include "support/filter_area_check.h"
 #include "support/test_util.h"
-#include "core/filters/filters.h"
-#include "support/picture_expect.h"  // after filters.h, which it needs
+#include "support/filter_routines.h"
+#include "support/picture_expect.h"
 #include "core/engine/catalogue.h"
 
 namespace ravix {
 namespace {
+
+// The routines this file runs directly.
+const FilterRoutine SobelY = test::Fast("SobelY");
+const FilterRoutine SobelYReference = test::Reference("SobelY");
+const FilterRoutine Erosion = test::Fast("Erosion");
+const FilterRoutine Dilation = test::Fast("Dilation");
+const FilterRoutine SobelAngle = test::Fast("SobelAngle");
+const FilterRoutine SemiKante = test::Fast("SemiKante");
 
 using test::At;
 using test::MakeWorkspace;

@@ -3,11 +3,21 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/filters/filters.h"
+#include "support/filter_routines.h"
 #include "support/picture_expect.h"
 
 namespace ravix {
 namespace {
+
+// The routines this file runs directly.
+const FilterRoutine Blur = test::Fast("Blur");
+const FilterRoutine Laplace = test::Fast("Laplace");
+const FilterRoutine LaplaceReference = test::Reference("Laplace");
+const FilterRoutine Hextract = test::Fast("Hextract");
+const FilterRoutine Vextract = test::Fast("Vextract");
+const FilterRoutine HexVex = test::Fast("Hex&Vex");
+const FilterRoutine Lighten = test::Fast("Lighten");
+const FilterRoutine MyKantenFinder = test::Fast("MyKantenFinder");
 
 using namespace test;
 
@@ -208,7 +218,7 @@ TEST(Neighbourhood, LaplaceTapsWrapAtAnyWidth) {
 }
 
 TEST(Neighbourhood, CatalogueWiring) {
-    ExpectWired({{0, Blur}, {1, Laplace}, {2, Hextract}, {3, Vextract}, {4, HexVex}, {7, MyKantenFinder}});
+    ExpectWired({{0, "Blur"}, {1, "Laplace"}, {2, "Hextract"}, {3, "Vextract"}, {4, "Hex&Vex"}, {7, "MyKantenFinder"}});
 }
 
 }  // namespace

@@ -4,11 +4,20 @@
 #include <utility>
 #include <vector>
 
-#include "core/filters/filters.h"
+#include "support/filter_routines.h"
 #include "support/picture_expect.h"
 
 namespace ravix {
 namespace {
+
+// The routines this file runs directly.
+const FilterRoutine Lighten = test::Fast("Lighten");
+const FilterRoutine Darken = test::Fast("Darken");
+const FilterRoutine KesAlg = test::Fast("KesAlg");
+const FilterRoutine KesAlgReference = test::Reference("KesAlg");
+const FilterRoutine Threshold = test::Fast("Threshold");
+const FilterRoutine KontrastPP = test::Fast("Kontrast++");
+const FilterRoutine ThresWindow = test::Fast("ThresWindow");
 
 using namespace test;
 
@@ -210,7 +219,7 @@ TEST(PointOps, ThresWindow) {
 }
 
 TEST(PointOps, CatalogueWiring) {
-    ExpectWired({{5, Lighten}, {6, Darken}, {8, KesAlg}, {21, Threshold}, {27, KontrastPP}, {30, ThresWindow}});
+    ExpectWired({{5, "Lighten"}, {6, "Darken"}, {8, "KesAlg"}, {21, "Threshold"}, {27, "Kontrast++"}, {30, "ThresWindow"}});
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "core/engine/parallel.h"
+#include "core/engine/passes.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
@@ -17,7 +17,6 @@
 #include <mutex>
 #include <utility>
 
-#include "core/engine/catalogue.h"
 #include "core/picture/byte_lut.h"
 
 namespace ravix {
@@ -26,11 +25,8 @@ namespace {
 using Byte = std::uint8_t;
 
 // Below this many pixels a pass stays on one thread: for the cheapest banded
-// pass, Blur, the bands' copies and hand-outs cost more than a second thread
-// saves (bench/bench_banding.cpp, two threads against one: 2^18 pixels
-// 17.7 us against 13.7, 2^19 37.0 against 31.8, 2^20 64.3 against 68.7).
-// Costlier passes would gain from 2^14 pixels on, but there a pass takes
-// a millisecond or two either way.
+// pass, the bands' copies and hand-outs cost more than a second thread
+// saves (bench/bench_banding.cpp measures it).
 constexpr long long kMinBandedPixels = 1LL << 20;
 
 // A band and its two working copies should stay in the core's second-level
@@ -99,8 +95,7 @@ Bands Split(int width, int height, int halo) {
         const int most = std::max(static_cast<int>(kBandBytes / width) - halo, 1);
         // Equal bands, as many as a multiple of the threads: every copy is
         // as high as the highest band, so a short last band would cost a
-        // whole one (at 512 x 512, Hurst ran 3 bands of 256 rows for 512
-        // rows on two threads: no faster than one thread).
+        // whole one.
         const int threads = std::max(ThreadCount(), 1);
         int count = (height + most - 1) / most;
         count = (count + threads - 1) / threads * threads;
@@ -130,9 +125,9 @@ void ForEachBand(const Bands& bands, Body body) {
                       tbb::simple_partitioner());
 }
 
-// Whole-picture rows (KesAlg, Threshold, Kontrast++): the statistics in
-// parts (the level counts, or only the lowest and highest level), then the
-// pass over the bands in place.
+// Whole-picture rows: the statistics in parts (the level counts, or only
+// the lowest and highest level, as the row's level map asks), then the pass
+// over the bands in place.
 bool RunLevelMapInBands(const FilterRow& row, Picture& picture) {
     const int w = picture.width(), h = picture.height();
     const Bands bands = Split(w, h, 0);
@@ -202,13 +197,16 @@ void SetBanding(Banding banding) {
     gBandRows = banding.bandRows;
 }
 
-bool RunPassInBands(const FilterRow& row, FilterRoutine fast, Picture& picture, Picture& input) {
+// One pass of `fast` over `picture` in bands of rows on the threads, when the
+// picture is large enough and more than one thread may run; false (and
+// nothing done) otherwise. The result may be left in `input`'s memory, the
+// two pictures exchanged.
+static bool RunPassInBands(const FilterRow& row, FilterRoutine fast, Picture& picture, Picture& input) {
     if (static_cast<long long>(picture.size()) < gMinPixels.load(std::memory_order_relaxed) || ThreadCount() < 2)
         return false;
     if (row.wholePicture) return RunLevelMapInBands(row, picture);
-    // Lighten and Darken run at memory speed on one thread; bands would only
-    // add their copies (at 4096 x 4096, Lighten: 0.32 ms on one thread,
-    // 0.35 to 0.60 ms in bands on two).
+    // Pointwise passes run at memory speed on one thread; bands would only
+    // add their copies.
     if (row.pointwise) return false;
 
     const int w = picture.width(), h = picture.height();
@@ -240,6 +238,15 @@ bool RunPassInBands(const FilterRow& row, FilterRoutine fast, Picture& picture, 
     });
     std::swap(picture, input);
     return true;
+}
+
+void RunPass(const FilterRow& row, Picture& picture, Picture& input, FilterScratch& scratch) {
+    const FilterRoutine fast = row.fast;
+    if (!fast) return;
+    if (RunPassInBands(row, fast, picture, input)) return;
+    if (row.pointwise) return fast(picture, picture, scratch);
+    input.CopyFrom(picture);
+    fast(input, picture, scratch);
 }
 
 }  // namespace ravix

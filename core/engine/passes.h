@@ -1,0 +1,35 @@
+// One pass of a filter's row over a picture. Passes over large pictures run
+// in bands of rows on all cores. Every pass reads a copy of its input, so a
+// band of output rows computed from its own rows plus the rows the pass
+// reaches above and below gives exactly the bytes of one pass over the whole
+// picture, whatever the number of threads.
+#pragma once
+
+#include "core/filters/filter_rows.h"
+
+namespace ravix {
+
+// One pass of the row's fast routine over `picture`; `input` and `scratch`
+// are the caller's reusable buffers (a pass in bands exchanges the memory of
+// `picture` and `input`: hold no pointer into either across a pass).
+// RegionGrow runs nothing.
+void RunPass(const FilterRow& row, Picture& picture, Picture& input, FilterScratch& scratch);
+
+// Threads the passes may use: n >= 1, or 0 for as many as the machine has.
+// The environment variable RAVIX_THREADS sets the count at start-up.
+void SetThreadCount(int n);
+int ThreadCount();
+
+// When a pass runs in bands: pictures of at least minPixels pixels, with
+// more than one thread; bands of bandRows rows (0: chosen from the width so
+// that a band and its copies stay in the core's cache). Tests use small
+// values to force many bands on small pictures.
+struct Banding {
+    long long minPixels;
+    int bandRows;
+};
+Banding DefaultBanding();
+Banding CurrentBanding();
+void SetBanding(Banding banding);
+
+}  // namespace ravix
