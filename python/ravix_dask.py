@@ -52,24 +52,35 @@ def _plan(steps, limit):
     return plan
 
 
-def _fitted_rows(chunks, height, least, most):
+def _halves(rows):
+    return [rows // 2, rows - rows // 2]
+
+
+def _fitted_rows(chunks, least, most):
     """Row chunks every block can be run on: each of at least `least` rows
     (so a neighbour can lend the whole context, and the block with its
-    context is a picture) and at most `most`. The caller's chunking is kept
-    when it fits; otherwise chunks as high as its typical one, equal but
-    for the last, which takes in a short remainder."""
+    context is a picture) and at most `most`, with most >= 2 least. The
+    caller's seams are kept where they can be: chunks too high are split,
+    chunks too low merged with the next."""
     if all(least <= c <= most for c in chunks) or (len(chunks) == 1 and chunks[0] <= most):
         return tuple(chunks)
-    if height <= most - least:
-        return (height,)
-    typical = int(_np.median(chunks))
-    rows = min(max(typical, 4 * least), most - least)
-    count, rest = divmod(height, rows)
-    fitted = [rows] * count
-    if rest >= least:
-        fitted.append(rest)
-    elif rest:
-        fitted[-1] += rest
+    pieces = []
+    for c in filter(None, chunks):
+        parts = -(-c // most)
+        pieces += [c // parts + (k < c % parts) for k in range(parts)]
+    fitted, held = [], 0
+    for c in pieces:
+        held += c
+        if held >= least:
+            # Fewer than `least` held before plus at most `most`: two halves fit.
+            fitted += _halves(held) if held > most else [held]
+            held = 0
+    if held:
+        if not fitted:
+            fitted = [held]  # the whole picture is lower than one chunk must be
+        else:
+            last = fitted.pop() + held
+            fitted += _halves(last) if last > most else [last]
     return tuple(fitted)
 
 
@@ -114,7 +125,7 @@ def apply(array, steps):
     if local:
         least = max([_ravix.MIN_SIDE] + [max(p[2], p[3]) for p in local])
         most = cap - max(p[2] + p[3] for p in local)
-        x = x.rechunk({0: _fitted_rows(x.chunks[0], height, least, most)})
+        x = x.rechunk({0: _fitted_rows(x.chunks[0], least, most)})
 
     meta = _np.empty((0, 0), _np.uint8)
     for part in plan:
