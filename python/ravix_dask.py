@@ -27,10 +27,6 @@ def _map_block(block, step, stats):
     return _ravix._map_levels(block, step, stats)
 
 
-def _run_whole(block, step):
-    return _ravix.run_script(block, [step])
-
-
 def _plan(steps, limit):
     """The steps in order as ("local", [steps], above, below) for runs of
     local passes, whose contexts add up, kept within `limit` rows a side;
@@ -95,7 +91,7 @@ def _size_problem(height, width):
 def apply(array, steps):
     """Runs `steps` (a script: the path of an .OMS file or a list of filters,
     as run_script takes it) over a 2-D uint8 Dask array (a numpy array is
-    taken as one chunk) and returns the lazy result, a Dask array of
+    chunked as dask.array.from_array chunks it) and returns the lazy result, a Dask array of
     full-width row chunks whose computed bytes are ravix.run_script's on the
     whole picture. Any height is taken; the width is MIN_SIDE..MAX_SIDE, and
     a pass that counts levels (KesAlg) takes at most 2^32 - 1 pixels."""
@@ -152,7 +148,6 @@ def apply(array, steps):
                 stats = da.stack([parts[:, 0].min(), parts[:, 1].max()])
             x = x.map_blocks(_map_block, step=step, stats=stats, dtype=_np.uint8, meta=meta)
         else:
-            chunks = x.chunks
-            x = x.rechunk({0: -1}).map_blocks(_run_whole, step=part[1], dtype=_np.uint8, meta=meta)
-            x = x.rechunk(chunks)
+            raise ValueError(f"{_ravix.filters()[part[1]].name} reads the whole picture without a level map: "
+                             "it cannot run in chunks")
     return x

@@ -7,6 +7,7 @@ import pathlib
 import subprocess
 import sys
 import time
+import uuid
 
 import numpy as np
 import pytest
@@ -48,10 +49,10 @@ HEIGHT, WIDTH = 53, 37
 
 def chunkings(index):
     return {
-        "16 rows": 16,
-        "reach + 1 rows": context_of(index) + 1,
+        "16 rows": (16, -1),
+        "reach + 1 rows": (context_of(index) + 1, -1),
         "uneven": ((7, 30, 1, 15), WIDTH),
-        "one chunk": HEIGHT,
+        "one chunk": -1,
         "columns too": (16, 10),
     }
 
@@ -72,7 +73,7 @@ MIXED = ["Blur", "KesAlg", "Gaußfilter", "Lighten", "Laplace", "Threshold", "Ma
          "Hurst Operator", "RegionGrow", "GradientMapV", "MyKantenFinder", "KesAlg"]
 
 
-@pytest.mark.parametrize("chunks", [16, 1, 2, 40, ((3, 50, 47, 1, 100, 4), 61), (9, 20)],
+@pytest.mark.parametrize("chunks", [(16, -1), (1, -1), (2, -1), (40, -1), ((3, 50, 47, 1, 100, 4), -1), (9, 20)],
                          ids=["16 rows", "1 row", "2 rows", "40 rows", "uneven", "blocks"])
 def test_a_mixed_script_file_gives_ravix_cli_bytes(client, cli, tmp_path, chunks):
     picture = make_picture(61, 205, seed=5)
@@ -92,7 +93,7 @@ def test_a_mixed_script_file_gives_ravix_cli_bytes(client, cli, tmp_path, chunks
 def test_many_local_passes_share_exchanges(client):
     picture = make_picture(40, 300, seed=9)
     steps = ["Blur"] * 24 + ["Gaußfilter"] * 6
-    result = ravix.dask.apply(da.from_array(picture, chunks=100), steps)
+    result = ravix.dask.apply(da.from_array(picture, chunks=(100, -1)), steps)
     assert np.array_equal(result.compute(), ravix.run_script(picture, steps))
     overlaps = [name for name in result.dask.layers if name.startswith("overlap")]
     assert 0 < len(overlaps) < 30 // 4, overlaps
@@ -134,9 +135,9 @@ def test_level_counts_beyond_32_bits_are_refused_before_anything_runs():
 
 # ---- the example ----
 
-def run_example(*args):
+def run_example(*args, env=None):
     done = subprocess.run([sys.executable, str(EXAMPLE), *map(str, args)], capture_output=True, text=True,
-                          timeout=120)
+                          timeout=120, env=env)
     return done.returncode, done.stdout, done.stderr
 
 
@@ -188,3 +189,28 @@ def test_example_leaves_a_folder_that_is_no_zarr_array_alone(tmp_path):
     assert (rc, out) == (1, ""), out + err
     assert err == f"dask_big_picture: {tmp_path / 'keep'}: exists and is not a Zarr array; nothing was written\n"
     assert (tmp_path / "keep" / "file").read_bytes() == b"mine"
+
+
+def test_example_on_its_own_cluster_leaves_nothing_behind(tmp_path):
+    from test_dask_batch import tagged_processes
+
+    tifffile = pytest.importorskip("tifffile")
+    zarr = pytest.importorskip("zarr")
+    picture = make_picture(70, 90, seed=12)
+    tifffile.imwrite(tmp_path / "in.tif", picture)
+    (tmp_path / "out.zarr").mkdir()
+    zarr.save_array(str(tmp_path / "out.zarr"), np.zeros((5, 5), np.uint8))  # an old result, replaced
+    steps = [23, 21, 38]
+    tag = f"RAVIX_BATCH_TAG={uuid.uuid4()}"
+    env = dict(os.environ, RAVIX_BATCH_TAG=tag.partition("=")[2])
+
+    rc, out, err = run_example(tmp_path / "in.tif", tmp_path / "out.zarr", "--script",
+                               write_script(tmp_path / "s.OMS", steps), "--rows", 16, "--workers", 2, env=env)
+
+    assert rc == 0, out + err
+    assert out.startswith(f"done: {tmp_path / 'out.zarr'}, time: ")
+    assert np.array_equal(zarr.open(str(tmp_path / "out.zarr"), mode="r")[:], ravix.run_script(picture, steps))
+    deadline = time.monotonic() + 5  # the last ones may still be on their way out
+    while tagged_processes(tag) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    assert tagged_processes(tag) == []
