@@ -20,6 +20,7 @@ INPUT.tif and OUTPUT.zarr under the same paths (a shared file system) and
 import `ravix`.
 """
 import argparse
+import contextlib
 import os
 import sys
 import time
@@ -48,35 +49,25 @@ class TiffLevels:
         with self._view() as levels:
             self.shape, self.dtype, self.ndim = levels.shape, levels.dtype, levels.ndim
 
+    @contextlib.contextmanager
     def _view(self):
         import tifffile
         import zarr
 
-        return _Opened(tifffile.TiffFile(self.path), zarr)
+        with tifffile.TiffFile(self.path) as tiff:
+            levels = zarr.open(tiff.aszarr(), mode="r")
+            if isinstance(levels, zarr.hierarchy.Group):  # a pyramid: its full-size level
+                levels = levels[sorted(levels.array_keys())[0]]
+            yield levels
 
     def __getitem__(self, key):
         with self._view() as levels:
             return levels[key]
 
 
-class _Opened:
-    def __init__(self, tiff, zarr):
-        self.tiff = tiff
-        levels = zarr.open(tiff.aszarr(), mode="r")
-        if isinstance(levels, zarr.hierarchy.Group):  # a pyramid: its full-size level
-            levels = levels[sorted(levels.array_keys())[0]]
-        self.levels = levels
-
-    def __enter__(self):
-        return self.levels
-
-    def __exit__(self, *exc):
-        self.tiff.close()
-
-
 def open_picture(path, rows):
     """The TIFF as a Dask array of chunks of `rows` rows (0: about
-    CHUNK_BYTES each), and the lazy result of the steps on it."""
+    CHUNK_BYTES each); refused unless it is a 2-D uint8 picture."""
     import dask.array as da
     import tifffile
 
@@ -90,7 +81,8 @@ def open_picture(path, rows):
         raise Refused(f"{path}: a picture must hold uint8 levels, not {levels.dtype}")
     width = levels.shape[1]
     rows = rows or max(ravix.MIN_SIDE, CHUNK_BYTES // max(width, 1))
-    return da.from_array(levels, chunks=(rows, width), asarray=True, lock=False, meta=numpy.empty((0, 0), levels.dtype))
+    return da.from_array(levels, chunks=(rows, width), asarray=True, lock=False,
+                         meta=numpy.empty((0, 0), levels.dtype))
 
 
 def planned(path, rows, steps):
