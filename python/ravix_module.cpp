@@ -22,14 +22,17 @@
 #include <vector>
 
 #include "core/engine/catalogue.h"
+#include "core/engine/pass_context.h"
 #include "core/engine/script.h"
 #include "core/engine/steps.h"
 #include "core/files/io_error.h"
 #include "core/files/loader.h"
 #include "core/files/picture_kinds.h"
+#include "core/picture/byte_lut.h"
 #include "core/version.h"
 #include "core/workbench/line_tool.h"
 #include "core/workbench/workspace.h"
+#include "ravix_dask_source.h"
 
 namespace py = pybind11;
 using namespace ravix;
@@ -285,6 +288,116 @@ py::array RunScript(py::handle array, py::handle script, py::handle out) {
     return Run(array, steps, out);
 }
 
+// ---- for ravix.dask: one pass's context, and whole-picture rows in parts ----
+
+// What ravix.dask needs to know of a step: the rows of context a block
+// needs above and below, and how the pass is split. "none" runs nothing
+// (RegionGrow), "local" reads only its context, "counts" and "range" are
+// whole-picture passes whose level map comes from the level counts or from
+// the lowest and highest level, "whole" one that cannot be split.
+py::tuple PassShape(py::handle filter) {
+    const FilterRow& row = CatalogueRow(FilterIndexOf(filter));
+    const char* kind = !row.fast                    ? "none"
+                       : !row.wholePicture          ? "local"
+                       : row.levelMap.fromCounts    ? "counts"
+                       : row.levelMap.fromRange     ? "range"
+                                                    : "whole";
+    return py::make_tuple(ContextAbove(row), ContextBelow(row), kind);
+}
+
+// A block of levels as one C-ordered run; copied only when it is a strided
+// view. Blocks may be of any size, even empty: they are never a Picture.
+py::array_t<std::uint8_t, py::array::c_style> BlockBytes(py::handle obj) {
+    py::array arr = AsArray(obj);
+    CheckPictureArray(arr, "a block");
+    return py::array_t<std::uint8_t, py::array::c_style>::ensure(arr);
+}
+
+// CountBytes takes fewer than 2^32 bytes at a time.
+constexpr std::size_t kCountedPiece = std::size_t{1} << 31;
+
+const FilterRow& SplitRow(py::handle filter) {
+    const FilterRow& row = CatalogueRow(FilterIndexOf(filter));
+    if (!row.fast || !row.wholePicture || (!row.levelMap.fromCounts && !row.levelMap.fromRange))
+        throw ValueProblem{std::string(row.listName) + " has no level map"};
+    return row;
+}
+
+// The block's share of the statistics: 256 level counts, or [lowest,
+// highest] ([255, 0] for an empty block, which leaves a min/max alone).
+py::array_t<std::int64_t> LevelStats(py::handle blockObj, py::handle filter) {
+    const FilterRow& row = SplitRow(filter);
+    auto block = BlockBytes(blockObj);
+    const std::uint8_t* p = block.data();
+    const std::size_t n = static_cast<std::size_t>(block.size());
+    if (row.levelMap.fromCounts) {
+        std::int64_t total[256] = {};
+        {
+            py::gil_scoped_release unlocked;
+            for (std::size_t at = 0; at < n; at += kCountedPiece) {
+                std::uint32_t part[256];
+                CountBytes(p + at, std::min(kCountedPiece, n - at), part);
+                for (int v = 0; v < 256; ++v) total[v] += part[v];
+            }
+        }
+        py::array_t<std::int64_t> result(256);
+        std::memcpy(result.mutable_data(), total, sizeof total);
+        return result;
+    }
+    ByteRange range{255, 0};
+    if (n > 0) {
+        py::gil_scoped_release unlocked;
+        range = RangeOfBytes(p, n);
+    }
+    py::array_t<std::int64_t> result(2);
+    result.mutable_data()[0] = range.lo;
+    result.mutable_data()[1] = range.hi;
+    return result;
+}
+
+// The pass over one block given the whole picture's statistics, the sum of
+// the blocks' counts or the min of their lowest and max of their highest.
+// The row's level map takes 32-bit counts, as the pass over a picture in
+// memory counts: more pixels than that are refused rather than wrapped.
+py::array MapLevels(py::handle blockObj, py::handle filter, py::handle statsObj) {
+    const FilterRow& row = SplitRow(filter);
+    auto block = BlockBytes(blockObj);
+    auto stats = py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>::ensure(statsObj);
+    const py::ssize_t want = row.levelMap.fromCounts ? 256 : 2;
+    if (!stats || stats.ndim() != 1 || stats.shape(0) != want)
+        throw ValueProblem{"statistics for " + std::string(row.listName) + " are " + std::to_string(want) +
+                           " whole numbers"};
+    const std::int64_t* s = stats.data();
+    py::array_t<std::uint8_t> out({block.shape(0), block.shape(1)});
+    const std::uint8_t* src = block.data();
+    std::uint8_t* dst = out.mutable_data();
+    const std::size_t n = static_cast<std::size_t>(block.size());
+    if (row.levelMap.fromCounts) {
+        std::uint32_t counts[256];
+        std::int64_t total = 0;
+        for (int v = 0; v < 256; ++v) {
+            if (s[v] < 0) throw ValueProblem{"a level count is negative"};
+            total += s[v];
+            counts[v] = static_cast<std::uint32_t>(s[v]);
+        }
+        if (total > static_cast<std::int64_t>(UINT32_MAX))
+            throw ValueProblem{std::string(row.listName) + " counts levels in 32 bits: at most " +
+                               std::to_string(UINT32_MAX) + " pixels, not " + std::to_string(total)};
+        py::gil_scoped_release unlocked;
+        std::uint8_t map[256];
+        row.levelMap.fromCounts(counts, map);
+        MapBytes(src, dst, n, map);
+    } else {
+        if (n == 0) return out;
+        if (s[0] < 0 || s[1] > 255 || s[0] > s[1])
+            throw ValueProblem{"the levels' range [" + std::to_string(s[0]) + ", " + std::to_string(s[1]) +
+                               "] is not one of a picture"};
+        py::gil_scoped_release unlocked;
+        row.levelMap.fromRange(src, dst, n, static_cast<int>(s[0]), static_cast<int>(s[1]));
+    }
+    return out;
+}
+
 // ---- views of a picture ----
 
 py::array_t<std::int64_t> Histogram(py::handle array) {
@@ -421,4 +534,20 @@ PYBIND11_MODULE(ravix, m) {
     m.def("output_name", &OutputName, py::arg("name"),
           "The name `ravix-cli batch` gives a picture's result by default: kept where it reads back as what it "
           "holds; a GIF becomes .png, PPM and LOG pictures .raw.");
+
+    // ravix.dask: Python code carried inside the module, run in a submodule
+    // that is registered so that `import ravix.dask` finds it and workers
+    // unpickle its functions by name. Dask itself is imported only when
+    // ravix.dask.apply is first called.
+    m.def("_pass_shape", &PassShape, py::arg("filter"));
+    m.def("_level_stats", &LevelStats, py::arg("block"), py::arg("filter"));
+    m.def("_map_levels", &MapLevels, py::arg("block"), py::arg("filter"), py::arg("stats"));
+    m.def("_script_steps", [](py::handle script) { return ScriptSteps(script); }, py::arg("script"));
+    m.attr("_MAX_COUNTED_PIXELS") = static_cast<long long>(UINT32_MAX);
+    py::module_ dask = m.def_submodule("dask", "One picture across a Dask cluster: ravix.dask.apply.");
+    dask.attr("_ravix") = m;
+    py::module_ builtins = py::module_::import("builtins");
+    builtins.attr("exec")(builtins.attr("compile")(py::str(kRavixDaskSource), "ravix/dask.py", "exec"),
+                          dask.attr("__dict__"));
+    py::module_::import("sys").attr("modules")["ravix.dask"] = dask;
 }
