@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "core/engine/catalogue.h"
+#include "core/filters/filter_rows.h"
 
 namespace ravix {
 

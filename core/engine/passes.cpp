@@ -17,6 +17,7 @@
 #include <mutex>
 #include <utility>
 
+#include "core/engine/pass_context.h"
 #include "core/picture/byte_lut.h"
 
 namespace ravix {
@@ -212,8 +213,8 @@ static bool RunPassInBands(const FilterRow& row, FilterRoutine fast, Picture& pi
     const int w = picture.width(), h = picture.height();
     // Rows a band needs beyond its own: what the pass reads, and enough that
     // the band's rows lie inside the area the pass writes in its own copy.
-    const int above = std::max(row.reachAbove, row.written.top);
-    const int below = std::max(row.reachBelow, row.written.bottom);
+    const int above = ContextAbove(row);
+    const int below = ContextBelow(row);
     const Bands bands = Split(w, h, above + below);
     if (bands.count < 2) return false;
     // Every copy has the same height, at least the smallest picture's: a band
