@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
@@ -17,6 +19,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QWindow>
 #include <atomic>
 #include <chrono>
@@ -289,17 +292,29 @@ private slots:
                                QStringLiteral("|All Files...|*.*");
         seams.StartIn(QStringLiteral(RAVIX_SAMPLES_DIR));
         QString typeSeen;
-        QSize dialogSize, typesSize;
+        QSize dialogSize, typesSize, typesWanted;
+        int columnsWidth = 0, columnsRoom = 0;
         auto answer = [&](bool choose) {
             QTimer::singleShot(0, [&, choose] {
                 auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-                QVERIFY(dialog);
+                if (!dialog) return;  // the dialog stays open: the test times out
                 typeSeen = dialog->selectedNameFilter();
                 dialogSize = dialog->size();
-                if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
                     typesSize = types->size();
+                    typesWanted = types->sizeHint();
+                }
+                // The detail view's columns, all of them within its width.
+                dialog->setViewMode(QFileDialog::Detail);
+                QTest::qWait(50);
+                if (auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+                    columnsWidth = tree->header()->length();
+                    columnsRoom = tree->viewport()->width();
+                }
                 if (choose) dialog->selectNameFilter(dialog->nameFilters().value(2));
                 dialog->selectFile(SamplePath("PORTRAIT.VGA"));
+                if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    name->setText(QStringLiteral("PORTRAIT.VGA"));
                 QMetaObject::invokeMethod(dialog, "accept");
             });
         };
@@ -309,6 +324,9 @@ private slots:
         const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
         QVERIFY(dialogSize.width() <= room.width() && dialogSize.height() <= room.height());
         QVERIFY(typesSize.width() < dialogSize.width());
+        QVERIFY2(typesWanted.width() <= room.width(), qPrintable(QString::number(typesWanted.width())));
+        QVERIFY(columnsRoom > 0);
+        QVERIFY2(columnsWidth <= columnsRoom, qPrintable(QStringLiteral("%1 > %2").arg(columnsWidth).arg(columnsRoom)));
         answer(false);
         QVERIFY(!seams.OpenFile(nullptr, filter, QStringLiteral("VGA")).isEmpty());
         QVERIFY2(typeSeen.startsWith(QStringLiteral("All Files")), qPrintable(typeSeen));
