@@ -21,10 +21,18 @@ TAboutForm::TAboutForm(QWidget* parent)
         l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         return l;
     };
-    titleLabel = label("Label1", QStringLiteral("Ravix v2.1"), QRect(33, 8, 162, 37));
+    titleLabel = label("Label1", ravix::gui::VersionTitle(), QRect(33, 8, 162, 37));
     QFont big = ravix::gui::FormFont();
     big.setPixelSize(32);
     titleLabel->setFont(big);
+    // The version may be longer than the box was drawn for: shrink the face
+    // until it fits rather than clip it.
+    while (big.pixelSize() > 11 && titleLabel->fontMetrics().horizontalAdvance(titleLabel->text()) > width() - 4) {
+        big.setPixelSize(big.pixelSize() - 1);
+        titleLabel->setFont(big);
+    }
+    if (titleLabel->fontMetrics().horizontalAdvance(titleLabel->text()) > titleLabel->width())
+        titleLabel->setGeometry(2, 8, width() - 4, 37);
     writtenByLabel = label("Label2", QStringLiteral("Written by"), QRect(90, 48, 48, 13));
     firstAuthorLabel = label("Label3", QStringLiteral("Anna Lindner"), QRect(68, 72, 92, 13));
     secondAuthorLabel = label("Label4", QStringLiteral("Kai Ebert"), QRect(79, 88, 69, 13));

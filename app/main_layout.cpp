@@ -59,6 +59,9 @@ QPushButton* MakeButton(const char* name, const QString& caption, const QString&
     b->setToolTip(hint);
     b->setGeometry(geometry);
     b->setAutoDefault(false);
+    // A click leaves the focus where it was, so Space after a dialog the
+    // button opened does not press it again; Tab still reaches it.
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 
@@ -80,7 +83,7 @@ void MainWindowLayout::BuildTitleBar(QWidget* form) {
     titleBar->setPixmap(QPixmap::fromImage(MakeTitleBar(632)));
     titleBar->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    titleLabel = new QLabel(QStringLiteral("Ravix v2.1"), form);
+    titleLabel = new QLabel(VersionTitle(), form);
     titleLabel->setObjectName(QStringLiteral("Label2"));
     QFont bold = FormFont();
     bold.setBold(true);
@@ -205,6 +208,7 @@ void MainWindowLayout::BuildPopup(QWidget* form) {
     minimizeItem = titleMenu->addAction(QIcon(QPixmap::fromImage(MakeMenuIcon(Glyph::Underscore))),
                                         QStringLiteral("Mi&nimize"));
     minimizeItem->setObjectName(QStringLiteral("Minimieren1"));
+    minimizeItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     menuSeparator = titleMenu->addSeparator();
     menuSeparator->setObjectName(QStringLiteral("N1"));
     closeItem = titleMenu->addAction(QIcon(QPixmap::fromImage(MakeMenuIcon(Glyph::Cross))), QStringLiteral("&Close"));
@@ -224,7 +228,7 @@ void MainWindowLayout::BuildPopup(QWidget* form) {
     useFilterItem->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
     closeItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     aboutItem->setShortcut(QKeySequence(Qt::Key_F1));
-    form->addActions({openPictureItem, useFilterItem, closeItem, aboutItem});
+    form->addActions({minimizeItem, openPictureItem, useFilterItem, closeItem, aboutItem});
 
     // The workbench's own commands.
     auto item = [this, form](const char* name, const QString& text, QList<QKeySequence> keys) {
@@ -243,9 +247,22 @@ void MainWindowLayout::BuildPopup(QWidget* form) {
     savePictureItem = item("SavePictureItem", QStringLiteral("&Save picture"), {QKeySequence(Qt::CTRL | Qt::Key_S)});
     savePictureAsItem = item("SavePictureAsItem", QStringLiteral("Save picture &as..."),
                              {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)});
-    exportHistogramItem = item("ExportHistogramItem", QStringLiteral("Export &histogram..."), {});
-    exportRunItem = item("ExportRunItem", QStringLiteral("Export &brightness run..."), {});
+    exportHistogramItem = item("ExportHistogramItem", QStringLiteral("Export &histogram..."),
+                               {QKeySequence(Qt::CTRL | Qt::Key_E)});
+    exportRunItem = item("ExportRunItem", QStringLiteral("Export &brightness run..."),
+                         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)});
     zoomItem = item("ZoomItem", QStringLiteral("&Zoom window"), {QKeySequence(Qt::Key_Space)});
+    // Space is the view's: elsewhere it types (the tree) or presses (a button).
+    form->removeAction(zoomItem);
+    zoomItem->setShortcutContext(Qt::WidgetShortcut);
+    skinImage->addAction(zoomItem);
+    skinImage->setFocusPolicy(Qt::StrongFocus);
+
+    titleMenuKeys = new QAction(form);
+    titleMenuKeys->setObjectName(QStringLiteral("TitleMenuKeys"));
+    titleMenuKeys->setShortcuts({QKeySequence(Qt::Key_F10), QKeySequence(Qt::Key_Menu),
+                                 QKeySequence(Qt::ALT | Qt::Key_Space)});
+    form->addAction(titleMenuKeys);
 }
 
 void MainWindowLayout::SetTabOrder() {

@@ -44,6 +44,7 @@
 //   exportHistogramItem  ExportHistogramItem
 //   exportRunItem        ExportRunItem
 //   zoomItem             ZoomItem
+//   titleMenuKeys        TitleMenuKeys
 // The window's own: repaintTimer Timer1.
 // TProgressForm:
 //   messageLabel         Label1
@@ -123,6 +124,8 @@ struct MainWindowLayout {
     QAction* exportHistogramItem = nullptr;
     QAction* exportRunItem = nullptr;
     QAction* zoomItem = nullptr;
+    // Not in the menu: the keys that open it (F10, Menu, Alt+Space).
+    QAction* titleMenuKeys = nullptr;
 
 private:
     void BuildTitleBar(QWidget* form);

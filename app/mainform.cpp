@@ -51,6 +51,11 @@ namespace {
 
 QString Qs(const std::string& utf8) { return QString::fromStdString(utf8); }
 
+// A message about a file names it, on a line of its own below the text.
+QString AboutFile(const QString& text, const QString& path) {
+    return text + QLatin1Char('\n') + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
 // Paths go to the core as the file system's bytes.
 std::string FsPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -85,6 +90,28 @@ public:
         }
         return false;
     }
+};
+
+// The workbench's undo and redo keys win over a control's own (the repeat
+// count's text undo). Claimed before the control sees them, they come back
+// as key presses, which run the command whichever control has the focus.
+class UndoKeysStayWithWorkbench : public QObject {
+public:
+    UndoKeysStayWithWorkbench(QList<QAction*> actions, QObject* parent) : QObject(parent), actions_(std::move(actions)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyPress) return false;
+        const QKeySequence pressed(static_cast<QKeyEvent*>(e)->keyCombination());
+        for (QAction* a : actions_)
+            if (a->shortcuts().contains(pressed)) {
+                e->accept();
+                if (e->type() == QEvent::KeyPress && a->isEnabled()) a->trigger();
+                return true;
+            }
+        return false;
+    }
+
+private:
+    QList<QAction*> actions_;
 };
 
 }  // namespace
@@ -139,10 +166,10 @@ void TMainForm::FormCreate() {
         InitWorkspaceForWindow(ws_);
     }
     try {
-        LoadStartupPalette(ws_);
+        LoadStartupPalette(ws_, seams_->InstalledPalette());
     } catch (const IoError& e) {
         // The window still opens; every grey level shows black.
-        ShowError(e);
+        seams_->ErrorBox(this, StartupPaletteMessage(e, seams_->InstalledPalette()));
     }
 }
 
@@ -158,8 +185,13 @@ void TMainForm::ConnectCommands() {
     auto* popupDelay = new QTimer(this);
     popupDelay->setSingleShot(true);
     popupDelay->setInterval(QApplication::doubleClickInterval());
-    connect(popupDelay, &QTimer::timeout, this, &TMainForm::openTitleMenu);
+    connect(popupDelay, &QTimer::timeout, this, [this] { openTitleMenu(); });
     connect(ui_.menuImage, &TPicture::clicked, popupDelay, qOverload<>(&QTimer::start));
+    // While the menu is open a press on the icon is the menu's: it closes the
+    // menu and the icon never sees the click, so every other click was lost.
+    // That press counts as the icon's click.
+    ui_.titleMenu->installEventFilter(this);
+    titleMenuDelay_ = popupDelay;
     connect(ui_.menuImage, &TPicture::doubleClicked, this, [this, popupDelay] {
         popupDelay->stop();
         closeFromMenuImage();
@@ -192,18 +224,37 @@ void TMainForm::ConnectCommands() {
     connect(ui_.exportRunItem, &QAction::triggered, this, &TMainForm::exportBrightnessRun);
     connect(ui_.zoomItem, &QAction::triggered, this, &TMainForm::showZoomWindow);
     connect(ui_.titleMenu, &QMenu::aboutToShow, this, &TMainForm::UpdateCommandStates);
+    connect(ui_.titleMenuKeys, &QAction::triggered, this, [this] { openTitleMenu(true); });
+    connect(ui_.filterTree, &QTreeWidget::itemSelectionChanged, this, &TMainForm::UpdateCommandStates);
 
     auto* spaceFilter = new SpaceStaysWithButtons(this);
     for (QAbstractButton* b : findChildren<QAbstractButton*>()) b->installEventFilter(spaceFilter);
+    auto* undoKeys = new UndoKeysStayWithWorkbench({ui_.undoItem, ui_.redoItem}, this);
+    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(undoKeys);
 
     connect(ui_.historyList, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { goToHistoryLine(ui_.historyList->row(i)); });
 }
 
 void TMainForm::FillRecentMenu() {
     ui_.recentMenu->clear();
+    // Later: the list is refilled from one of its own entries too.
+    for (QAction* a : recentKeys_) {
+        removeAction(a);
+        a->deleteLater();
+    }
+    recentKeys_.clear();
     const QStringList recent = RecentPictures();
-    for (const QString& path : recent)
-        connect(ui_.recentMenu->addAction(path), &QAction::triggered, this, [this, path] { OpenPictureFile(path); });
+    for (int i = 0; i < recent.size(); ++i) {
+        const QString path = recent[i];
+        QAction* a = ui_.recentMenu->addAction(path);
+        // Ctrl+1 opens the newest, with the menu closed too.
+        if (i < 9) {
+            a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
+            addAction(a);
+            recentKeys_ << a;
+        }
+        connect(a, &QAction::triggered, this, [this, path] { OpenPictureFile(path); });
+    }
     ui_.recentMenu->setEnabled(!recent.isEmpty());
 }
 
@@ -271,13 +322,18 @@ void TMainForm::ResetPictureAndHistory() {
     ws_.History.Clear();
 }
 
-void TMainForm::ShowError(const std::exception& e) {
-    seams_->ErrorBox(this, Qs(ErrorBoxText(e.what())));
+void TMainForm::ShowFileError(const std::exception& e, const QString& path) {
+    seams_->ErrorBox(this, AboutFile(Qs(ErrorBoxText(e.what())), path));
 }
 
 // ---- title bar ----
 
-void TMainForm::openTitleMenu() { ui_.titleMenu->popup(QPoint(x() + ui_.menuImage->x(), y() + ui_.menuImage->y() + 20)); }
+void TMainForm::openTitleMenu(bool fromKeyboard) {
+    if (ui_.titleMenu->isVisible()) return;
+    ui_.titleMenu->popup(QPoint(x() + ui_.menuImage->x(), y() + ui_.menuImage->y() + 20));
+    // From the keyboard the arrows start at the first item.
+    if (fromKeyboard) ui_.titleMenu->setActiveAction(ui_.minimizeItem);
+}
 
 void TMainForm::closeFromMenuImage() { EndProgram(); }
 void TMainForm::closeFromTitleBar() { EndProgram(); }
@@ -291,6 +347,7 @@ void TMainForm::EndProgram() {
 void TMainForm::closeEvent(QCloseEvent* e) {
     if (quitConfirmed_ || MayDiscardPicture()) {
         quitConfirmed_ = true;
+        if (zoom_) zoom_->close();  // a window of its own would keep the program running
         e->accept();
     } else {
         e->ignore();
@@ -301,7 +358,13 @@ void TMainForm::minimizeFromTitleBar() { showMinimized(); }
 void TMainForm::minimizeFromMenu() { showMinimized(); }
 
 void TMainForm::showAbout() {
-    if (aboutForm_) aboutForm_->exec();
+    if (!aboutForm_) return;
+    // Centred on the window, wherever that is: placed by its client area,
+    // whose size is known before the frame is.
+    QRect box(QPoint(), aboutForm_->size());
+    box.moveCenter(geometry().center());
+    aboutForm_->setGeometry(box);
+    aboutForm_->exec();
 }
 
 // ---- mouse on the skin: window drag or line tool ----
@@ -357,15 +420,22 @@ void TMainForm::loadPicture() {
         const bool refused = outcome == LoadOutcome::Unreadable;
         if (msg.kind != MessageKind::None)
             seams_->Message(this, msg.kind == MessageKind::Warning ? MessageType::Warning : MessageType::Error,
-                            refused ? QString::fromStdString(detail) : MessageText(msg.text));
+                            AboutFile(refused ? QString::fromStdString(detail) : MessageText(msg.text), path));
+        if (outcome == LoadOutcome::OpenFailed && !QFileInfo::exists(path)) {
+            ForgetRecentPicture(path);
+            FillRecentMenu();
+        }
         if (refused) {
             ui_.loadedNameLabel->setText(shownName);
             return;
         }
-        if (outcome == LoadOutcome::Loaded) RememberRecentPicture(path);
+        if (outcome == LoadOutcome::Loaded) {
+            RememberRecentPicture(path);
+            FillRecentMenu();
+        }
     } catch (const IoError& e) {
         // A read that failed after opening ends the command: no reset.
-        ShowError(e);
+        ShowFileError(e, path);
         return;
     }
     ResetPictureAndHistory();
@@ -380,12 +450,18 @@ bool TMainForm::OpenPictureFile(const QString& path) {
     try {
         load = ReadPictureFile(FsPath(path));
     } catch (const IoError& e) {
-        ShowError(e);
+        ShowFileError(e, path);
         return false;
     }
     if (load.outcome != LoadOutcome::Loaded) {
         const bool error = MessageFor(load.outcome).kind == MessageKind::Error;
-        seams_->Message(this, error ? MessageType::Error : MessageType::Warning, MessageText(load.message.c_str()));
+        seams_->Message(this, error ? MessageType::Error : MessageType::Warning,
+                        AboutFile(MessageText(load.message.c_str()), path));
+        // A recent picture deleted since: the list no longer offers it.
+        if (load.outcome == LoadOutcome::OpenFailed && !QFileInfo::exists(path)) {
+            ForgetRecentPicture(path);
+            FillRecentMenu();
+        }
         return false;
     }
     if (!MayDiscardPicture()) return false;
@@ -398,6 +474,7 @@ bool TMainForm::OpenPictureFile(const QString& path) {
     StartUndoHistory();
     PictureLoadedFrom(path);
     RememberRecentPicture(path);
+    FillRecentMenu();
     return true;
 }
 
@@ -456,6 +533,11 @@ void TMainForm::addFilterToScript() {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == ui_.titleMenu && e->type() == QEvent::MouseButtonPress) {
+        const auto* me = static_cast<QMouseEvent*>(e);
+        const QRect icon(ui_.menuImage->mapToGlobal(QPoint(0, 0)), ui_.menuImage->size());
+        if (me->button() == Qt::LeftButton && icon.contains(me->globalPosition().toPoint())) titleMenuDelay_->start();
+    }
     if (watched == ui_.filterTree->viewport()) {
         if (e->type() == QEvent::MouseButtonRelease) resetRepeatCount();
         if (e->type() == QEvent::MouseButtonDblClick) addFilterToScript();
@@ -485,12 +567,14 @@ void TMainForm::Single_Filter() {
     runCount_ = RepeatCountFromText(ui_.repeatCount->text().toStdString());
     ui_.repeatCount->setValue(runCount_);  // the box shows the count that runs
     if (progressForm_) progressForm_->progressBar->setRange(0, runCount_ - 1);
+    progressTotal_ = runCount_;
     calc_.StartSingle(ws_, runIndex_, runCount_, this);
     RunProgressDialog();
 }
 
 void TMainForm::Script_Filter() {
     if (progressForm_) progressForm_->progressBar->setRange(0, ws_.ScriptLength - 1);
+    progressTotal_ = ws_.ScriptLength;
     if (ui_.resetBeforeScript->isChecked()) ResetPictureAndHistory();
     ws_.AbortRequested = false;
     ui_.repeatCount->setValue(1);
@@ -500,9 +584,18 @@ void TMainForm::Script_Filter() {
 
 void TMainForm::RunProgressDialog() {
     calcRunning_ = true;
+    UpdateCommandStates();
     if (progressForm_) {
-        progressForm_->progressBar->setValue(0);
+        // A modal dialog blocks every window but its own: for the run the
+        // zoom window belongs to it, so it still pans and zooms.
+        progressForm_->winId();
+        QWindow* zoomWindow = zoom_ ? zoom_->windowHandle() : nullptr;
+        QWindow* zoomOwner = zoomWindow ? zoomWindow->transientParent() : nullptr;
+        if (zoomWindow) zoomWindow->setTransientParent(progressForm_->windowHandle());
+        progressClock_.start();
+        ShowProgress(0);
         progressForm_->exec();
+        if (zoomWindow) zoomWindow->setTransientParent(zoomOwner);
     }
     // After Abort the dialog is gone but the worker still finishes its pass;
     // until it reports its end the window takes no commands.
@@ -516,10 +609,17 @@ void TMainForm::Progress(int position) {
             this,
             [this] {
                 progressPending_ = false;
-                if (progressForm_) progressForm_->progressBar->setValue(latestProgress_);
+                ShowProgress(latestProgress_);
             },
             Qt::QueuedConnection);
     }
+}
+
+void TMainForm::ShowProgress(int position) {
+    if (!progressForm_) return;
+    const ProgressUnit unit = ws_.CalcMode == 0 ? ProgressUnit::Pass : ProgressUnit::Step;
+    progressForm_->ShowProgress(position, Qs(ProgressText(unit, position, progressTotal_,
+                                                          progressClock_.elapsed() / 1000.0)));
 }
 
 void TMainForm::Finished() {
@@ -530,7 +630,11 @@ void TMainForm::OnCalcFinished() {
     calcRunning_ = false;
     if (progressForm_) progressForm_->CloseForFinish();
     calc_.Join();  // the worker has reported its end, so this does not wait
-    if (ws_.CalcMode == 0) AddHistoryEntry(runIndex_, runCount_);
+    UpdateCommandStates();
+    if (ws_.CalcMode == 0)
+        ws_.History.Append(RunHistoryText(runIndex_, ws_.PassesDone, runCount_));
+    else
+        ws_.History.Append(ScriptHistoryText({ws_.ScriptSteps, ws_.ScriptLength}, ws_.PassesDone));
     RecordStep();
     setEnabled(true);
 }
@@ -577,11 +681,11 @@ void TMainForm::loadScript() {
     try {
         ReadScriptFile(ws_, FsPath(path), [this](const std::string& name) { ui_.scriptList->addItem(Qs(name)); });
     } catch (const IoError& e) {
-        ShowError(e);
+        ShowFileError(e, path);
     } catch (const ListIndexError& e) {
-        ShowError(e);
+        ShowFileError(e, path);
     } catch (const ScriptTooLongError& e) {
-        ShowError(e);
+        ShowFileError(e, path);
     }
 }
 
@@ -591,7 +695,7 @@ void TMainForm::saveScript() {
     try {
         WriteScriptFile(ws_, FsPath(path));
     } catch (const IoError& e) {
-        ShowError(e);
+        ShowFileError(e, path);
     }
 }
 
@@ -603,6 +707,10 @@ void TMainForm::UpdateCommandStates() {
     ui_.savePictureAsItem->setEnabled(ws_.PictureLoaded);
     ui_.exportHistogramItem->setEnabled(ws_.PictureLoaded);
     ui_.exportRunItem->setEnabled(ws_.PictureLoaded && ws_.BrightnessRunShown);
+    // A category, or no picture: nothing a filter could run on.
+    const bool canRun = ws_.PictureLoaded && SelectedFilterIndex() >= 0 && !calcRunning_;
+    ui_.useFilterButton->setEnabled(canRun);
+    ui_.useFilterItem->setEnabled(canRun);
 }
 
 // ---- undo and the history ----
@@ -639,6 +747,9 @@ void TMainForm::ShowHistory() {
         if (line.greyed) item->setForeground(grey);
         ui_.historyList->addItem(item);
     }
+    // The newest line of the present state in view (greyed redo lines may follow).
+    const int newest = static_cast<int>(ws_.History.ActiveTexts().size()) - 1;
+    if (newest >= 0) ui_.historyList->scrollToItem(ui_.historyList->item(newest));
 }
 
 void TMainForm::undoStep() {
@@ -697,7 +808,7 @@ bool TMainForm::WriteOrReport(const QString& path, const std::vector<std::uint8_
         WriteFileAtomically(FsPath(path), bytes);
         return true;
     } catch (const IoError& e) {
-        ShowError(e);
+        ShowFileError(e, path);
     }
     return false;
 }
@@ -711,10 +822,10 @@ bool TMainForm::WritePicture(const QString& path, const QString& chosenPattern) 
         const PictureKind kind = OutputKindOf(FsPath(SavePictureTypeName(path, chosenPattern, RawAllowed())));
         if (int err = WritePictureFile(FsPath(path), ws_.CurrentPicture, kind)) throw IoErrorFromWriteErrno(err);
     } catch (const PictureFormatError& e) {
-        ShowError(e);
+        ShowFileError(e, path);
         return false;
     } catch (const IoError& e) {
-        ShowError(e);
+        ShowFileError(e, path);
         return false;
     }
     cleanPicture_.CopyFrom(ws_.CurrentPicture);
@@ -812,7 +923,10 @@ void TMainForm::PictureLoadedFrom(const QString& path) {
 
 void TMainForm::showZoomWindow() {
     if (!zoom_) {
-        auto* zoom = new TZoomWindow(ws_.FrameLock, this);
+        // A window of its own: the progress dialog, modal to this window,
+        // leaves it free to pan and zoom during a run.
+        auto* zoom = new TZoomWindow(ws_.FrameLock);
+        zoomOwner_.reset(zoom);
         const QByteArray geometry = settings_->zoomGeometry();
         if (!geometry.isEmpty()) zoom->restoreGeometry(geometry);
         connect(zoom, &TZoomWindow::GeometryChanged, this,

@@ -3,6 +3,8 @@
 // document, what every button, key and menu item does.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QPoint>
 #include <QWidget>
 #include <atomic>
@@ -14,6 +16,7 @@
 #include "core/workbench/undo_history.h"
 #include "core/workbench/workspace.h"
 
+class QAction;
 class QTimer;
 class TAboutForm;
 class TProgressForm;
@@ -70,7 +73,8 @@ public slots:
     void clearScript();
     void loadScript();
     void saveScript();
-    void openTitleMenu();
+    // From the keyboard (F10, the Menu key, Alt+Space) its first item is active.
+    void openTitleMenu(bool fromKeyboard = false);
     void closeFromMenuImage();
     void minimizeFromTitleBar();
     void closeFromTitleBar();
@@ -119,8 +123,11 @@ private:
     void Single_Filter();
     void Script_Filter();
     void RunProgressDialog();
+    // The bar and its text before pass (or step) `position`.
+    void ShowProgress(int position);
     void OnCalcFinished();
-    void ShowError(const std::exception& e);
+    // The error box with the file it is about named below the error.
+    void ShowFileError(const std::exception& e, const QString& path);
     void EndProgram();
     void StartUndoHistory();
     void RecordStep();
@@ -166,6 +173,13 @@ private:
     QPoint moveStartPos_;
     std::unique_ptr<ravix::gui::Settings> settings_;
     ravix::gui::TZoomWindow* zoom_ = nullptr;
+    std::unique_ptr<ravix::gui::TZoomWindow> zoomOwner_;
+    // Waits out a double click before the title menu opens.
+    QTimer* titleMenuDelay_ = nullptr;
+    // The recent pictures' Ctrl+digit keys, on the window.
+    QList<QAction*> recentKeys_;
+    int progressTotal_ = 0;
+    QElapsedTimer progressClock_;
     // What was last loaded or saved, and its file; the file and type a plain
     // save writes to (empty until the picture is saved).
     ravix::Picture cleanPicture_;

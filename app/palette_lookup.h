@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "core/files/io_error.h"
 #include "core/workbench/workspace.h"
 
 namespace ravix::gui {
@@ -18,5 +19,10 @@ QString InstalledPalettePath(const QString& applicationDir);
 void LoadStartupPalette(Workspace& ws, const QString& installedPalette);
 // The same, with the installed copy beside QCoreApplication's program.
 void LoadStartupPalette(Workspace& ws);
+
+// The error box's text when neither loaded: the error, then the file that
+// failed, or, when there was none, the places GRAY2.PAL was looked for.
+QString StartupPaletteMessage(const IoError& e, const QString& installedPalette);
+QString StartupPaletteMessage(const IoError& e);
 
 }  // namespace ravix::gui

@@ -34,7 +34,9 @@ TProgressForm::TProgressForm(ravix::OpenPicture& document, QWidget* parent)
     progressBar = new QProgressBar(this);
     progressBar->setObjectName(QStringLiteral("CalcProgress"));
     progressBar->setGeometry(8, 32, 337, 16);
-    progressBar->setTextVisible(false);
+    // The bar carries the pass and the time left as its text.
+    progressBar->setTextVisible(true);
+    progressBar->setAlignment(Qt::AlignCenter);
     progressBar->setRange(0, 0);
 
     abortButton = new QPushButton(QStringLiteral("&Abort"), this);
@@ -49,6 +51,11 @@ void TProgressForm::abortCalculation() {
 }
 
 void TProgressForm::reject() { abortCalculation(); }
+
+void TProgressForm::ShowProgress(int position, const QString& text) {
+    progressBar->setValue(position);
+    progressBar->setFormat(text);
+}
 
 void TProgressForm::CloseForFinish() {
     if (isVisible()) done(QDialog::Accepted);

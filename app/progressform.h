@@ -21,6 +21,8 @@ public:
 
     // Closes the dialog because the worker has ended (not an Abort).
     void CloseForFinish();
+    // The bar at `position`, `text` ("Pass 3 of 10, about 5 s left") on it.
+    void ShowProgress(int position, const QString& text);
 
     QLabel* messageLabel = nullptr;
     QProgressBar* progressBar;

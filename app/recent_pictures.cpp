@@ -30,6 +30,13 @@ void RememberRecentPicture(const QString& path) {
     store.setValue(kRecentKey, list);
 }
 
+void ForgetRecentPicture(const QString& path) {
+    QStringList list = RecentPictures();
+    if (list.removeAll(QFileInfo(path).absoluteFilePath()) == 0) return;
+    QSettings store = Store();
+    store.setValue(kRecentKey, list);
+}
+
 QString DroppedFilePath(const QMimeData* mime) {
     if (!mime || !mime->hasUrls()) return {};
     for (const QUrl& url : mime->urls())

@@ -17,6 +17,9 @@ QStringList RecentPictures();
 void RememberRecentPicture(const QString& path);
 
 // The first local file a drag carries, or empty (nothing, or not a file).
+// A file that failed to open because it is gone leaves the list.
+void ForgetRecentPicture(const QString& path);
+
 QString DroppedFilePath(const QMimeData* mime);
 
 }  // namespace ravix::gui

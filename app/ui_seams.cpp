@@ -1,19 +1,52 @@
 #include "app/ui_seams.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
 
+#include "app/palette_lookup.h"
 #include "app/save_types.h"
 
 namespace ravix::gui {
+
+QString UiSeams::InstalledPalette() const { return InstalledPalettePath(QCoreApplication::applicationDirPath()); }
+
 namespace {
+
+// Qt's own dialog sizes its type list to the longest filter (the picture
+// types run to hundreds of pixels) and its columns to their headers: kept
+// within the screen, the list elides and the name column takes the room.
+void FitDialogToScreen(QFileDialog& dialog, QWidget* parent) {
+    if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+        types->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        types->setMinimumContentsLength(20);
+        types->view()->setTextElideMode(Qt::ElideMiddle);
+    }
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QSize room = screen->availableGeometry().size();
+    dialog.setMaximumSize(room);
+    if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        types->view()->setMaximumWidth(room.width());
+    for (QHeaderView* header : dialog.findChildren<QHeaderView*>()) {
+        if (header->orientation() != Qt::Horizontal || header->count() < 2) continue;
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int i = 1; i < header->count(); ++i) header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+    }
+    dialog.resize(dialog.sizeHint().expandedTo(QSize(640, 400)).boundedTo(room));
+}
 
 // "TIFF picture (*.tif)" -> "*.tif"
 QString ChosenPattern(const QFileDialog& dialog) {
@@ -47,7 +80,7 @@ void ShowFilesWritten(QFileDialog& dialog, const FilesWritten& filesFor) {
 QString RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filter,
                       const QString& defaultSuffix, const QString& folder = QString(),
                       QString* chosenPattern = nullptr, const FilesWritten* filesFor = nullptr,
-                      const QString& startName = QString()) {
+                      const QString& startName = QString(), QString* lastType = nullptr) {
     QFileDialog dialog(parent);
     if (!folder.isEmpty()) dialog.setDirectory(folder);
     dialog.setAcceptMode(mode);
@@ -55,6 +88,9 @@ QString RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QStri
     dialog.setNameFilters(QtNameFilters(filter).split(QStringLiteral(";;")));
     dialog.setDefaultSuffix(defaultSuffix);
     dialog.setSizeGripEnabled(true);
+    FitDialogToScreen(dialog, parent);
+    if (lastType && !lastType->isEmpty() && dialog.nameFilters().contains(*lastType))
+        dialog.selectNameFilter(*lastType);
     if (filesFor) {
         // A platform dialog has no room for the line of names; and the
         // replace question must cover every file, so the caller asks it.
@@ -67,6 +103,7 @@ QString RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QStri
         dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    if (lastType) *lastType = dialog.selectedNameFilter();
     if (chosenPattern) *chosenPattern = ChosenPattern(dialog);
     return dialog.selectedFiles().constFirst();
 }
@@ -102,7 +139,9 @@ QString MessageText(const char* text) {
 }
 
 QString QtUiSeams::OpenFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) {
-    return RunFileDialog(parent, QFileDialog::AcceptOpen, filter, defaultSuffix, startFolder_);
+    // The type chosen last time for this list of types is chosen again.
+    return RunFileDialog(parent, QFileDialog::AcceptOpen, filter, defaultSuffix, startFolder_, nullptr, nullptr,
+                         QString(), &openTypes_[filter]);
 }
 
 QString QtUiSeams::SaveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) {

@@ -2,6 +2,7 @@
 // so tests can answer dialogs and capture messages without a click.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -52,6 +53,8 @@ public:
     virtual void ErrorBox(QWidget* parent, const QString& text) = 0;
     // Ends the event loop.
     virtual void Quit() = 0;
+    // The installed GRAY2.PAL, beside the program; empty when there is none.
+    virtual QString InstalledPalette() const;
 };
 
 // Dialogs of Qt; the filter texts are "Caption|pattern|Caption|pattern".
@@ -71,6 +74,8 @@ public:
 
 private:
     QString startFolder_;
+    // The type last chosen in each open dialog, by its filter text.
+    QHash<QString, QString> openTypes_;
 };
 
 // "VGA-Files|*.VGA|Pictures|*.png;*.gif|All Files...|*.*"

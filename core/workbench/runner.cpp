@@ -1,6 +1,9 @@
 #include "core/workbench/runner.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "core/engine/catalogue.h"
@@ -24,6 +27,50 @@ int RepeatCountFromText(std::string_view text) {
 
 std::string HistoryEntryText(unsigned index, int count) {
     return FilterName(index) + " x " + std::to_string(count);
+}
+
+std::string RunHistoryText(unsigned index, long long done, int requested) {
+    if (done >= requested) return HistoryEntryText(index, requested);
+    return FilterName(index) + " x " + std::to_string(done) + " of " + std::to_string(requested);
+}
+
+std::string ScriptHistoryText(std::span<const std::uint16_t> steps, long long done) {
+    const long long total = static_cast<long long>(steps.size());
+    if (done > total) done = total;
+    std::string text = "Script (";
+    if (done < total) text += std::to_string(done) + " of ";
+    text += std::to_string(total) + (total == 1 ? " step)" : " steps)");
+    for (long long s = 0; s < done; ++s) {
+        text += s == 0 ? ": " : ", ";
+        // A step past the catalogue ran as nothing; it still has its number.
+        const unsigned index = steps[static_cast<std::size_t>(s)];
+        text += index < kFilterCount ? FilterName(index) : "#" + std::to_string(index);
+    }
+    return text;
+}
+
+std::string DurationText(double seconds) {
+    const long long whole = static_cast<long long>(std::ceil(std::max(seconds, 0.0)));
+    char buffer[48];
+    if (whole < 60)
+        std::snprintf(buffer, sizeof buffer, "%lld s", whole);
+    else if (whole < 3600)
+        std::snprintf(buffer, sizeof buffer, "%lld min %02lld s", whole / 60, whole % 60);
+    else
+        std::snprintf(buffer, sizeof buffer, "%lld h %02lld min", whole / 3600, whole % 3600 / 60);
+    return buffer;
+}
+
+std::string ProgressText(ProgressUnit unit, int position, int total, double elapsedSeconds) {
+    std::string text = (unit == ProgressUnit::Pass ? "Pass " : "Step ") + std::to_string(position + 1) + " of " +
+                       std::to_string(total);
+    // Before the first pass has ended there is no pace to go by.
+    constexpr double kQuietSeconds = 2.0;
+    if (elapsedSeconds >= kQuietSeconds && position > 0 && position < total) {
+        const double perPass = elapsedSeconds / position;
+        text += ", about " + DurationText(perPass * (total - position)) + " left";
+    }
+    return text;
 }
 
 namespace {
@@ -63,8 +110,9 @@ void SingleFilterWorker(Workspace& ws, unsigned index, int passes, CalcSink* sin
     ws.SingleRunActive = true;
     WorkerObserver observer(ws, sink, true);
     const Step step{index, passes};
-    // An aborted run keeps the histogram of the picture it started from.
-    if (RunSteps(ws.CurrentPicture, {&step, 1}, ws.Buffers, &observer) == passes) RenderPicture(ws, true);
+    ws.PassesDone = RunSteps(ws.CurrentPicture, {&step, 1}, ws.Buffers, &observer);
+    // Also after Abort: the graph shows the picture the passes left.
+    RenderPicture(ws, true);
     ws.SingleRunActive = false;
     if (sink) sink->Finished();
 }
@@ -73,7 +121,7 @@ void ScriptWorker(Workspace& ws, CalcSink* sink) {
     std::vector<Step> steps;
     for (int s = 0; s < ws.ScriptLength; ++s) steps.push_back(Step{ws.ScriptSteps[s], 1});
     WorkerObserver observer(ws, sink, false);
-    RunSteps(ws.CurrentPicture, steps, ws.Buffers, &observer);
+    ws.PassesDone = RunSteps(ws.CurrentPicture, steps, ws.Buffers, &observer);
     if (sink) sink->Finished();
 }
 
@@ -85,6 +133,7 @@ void Calculation::StartSingle(Workspace& ws, unsigned index, int passes, CalcSin
     Join();
     ws.CalcMode = 0;
     ws.AbortRequested = false;
+    ws.PassesDone = 0;
     thread_ = std::thread([&ws, index, passes, sink] { SingleFilterWorker(ws, index, passes, sink); });
 }
 
@@ -92,6 +141,7 @@ void Calculation::StartScript(Workspace& ws, CalcSink* sink) {
     Join();
     ws.CalcMode = 1;
     ws.AbortRequested = false;
+    ws.PassesDone = 0;
     thread_ = std::thread([&ws, sink] { ScriptWorker(ws, sink); });
 }
 

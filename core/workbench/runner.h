@@ -1,6 +1,8 @@
 // The two kinds of calculation worker.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -27,11 +29,26 @@ int RepeatCountFromText(std::string_view text);
 
 // "Blur x 3"
 std::string HistoryEntryText(unsigned index, int count);
+// The history line of a single run: "Blur x 3" when all passes ran,
+// "Gaußfilter x 267 of 1000" when Abort stopped it after 267.
+std::string RunHistoryText(unsigned index, long long done, int requested);
+// The history line of a script run: "Script (2 steps): Blur, Darken", or
+// "Script (1 of 2 steps): Blur" when Abort stopped it.
+std::string ScriptHistoryText(std::span<const std::uint16_t> steps, long long done);
 
-// Bodies of the worker threads, both through RunSteps; both end with
-// sink->Finished(). Single: one filter `passes` times, a render after each
-// pass and one with the histogram at the end; progress and Abort before
-// each pass. Script: each step once, with progress before it, two renders
+// What the progress dialog says before pass (or step) `position` (from 0)
+// of `total`: "Pass 3 of 10", and once the run has gone on for two
+// seconds, the time the remaining passes will take at the pace so far:
+// "Pass 268 of 1000, about 41 s left".
+enum class ProgressUnit { Pass, Step };
+std::string ProgressText(ProgressUnit unit, int position, int total, double elapsedSeconds);
+// "41 s", "2 min 05 s", "1 h 02 min".
+std::string DurationText(double seconds);
+
+// Bodies of the worker threads, both through RunSteps; both set PassesDone
+// and end with sink->Finished(). Single: one filter `passes` times, a render
+// after each pass and one with the histogram at the end, also after Abort
+// (the histogram follows the picture); progress and Abort before each pass. Script: each step once, with progress before it, two renders
 // after it (the second with the histogram) and Abort checked after it.
 void SingleFilterWorker(Workspace& ws, unsigned index, int passes, CalcSink* sink);
 void ScriptWorker(Workspace& ws, CalcSink* sink);

@@ -75,6 +75,9 @@ struct OpenPicture {
     Picture CurrentPicture = Picture(kWidth, kHeight);
     bool PictureLoaded = false;
     std::atomic<bool> AbortRequested{false};
+    // The passes (single mode) or steps (script mode) the last calculation
+    // ran, written by its worker before it reports its end.
+    std::atomic<long long> PassesDone{0};
     std::uint16_t ScriptSteps[kScriptCapacity] = {};
     std::uint16_t ScriptLength = 0;
     HistoryModel History;

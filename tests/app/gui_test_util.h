@@ -73,6 +73,9 @@ struct FakeSeams : ravix::gui::UiSeams {
     }
     void ErrorBox(QWidget*, const QString& text) override { errorBoxes << text; }
     void Quit() override { ++quits; }
+    // The installed palette the next windows find; none unless a test says.
+    static inline QString installedPalette;
+    QString InstalledPalette() const override { return installedPalette; }
 };
 
 struct Workbench {

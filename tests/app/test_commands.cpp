@@ -160,7 +160,7 @@ private slots:
         wb.ws->History.Append("Blur x 1");
 
         Load(wb, path);
-        QCOMPARE(wb.seams.messages, QStringList{message});
+        QCOMPARE(wb.seams.messages, QStringList{message + QStringLiteral("\n") + path});  // names the file
         QCOMPARE(wb.main.Controls().loadedNameLabel->text(), path);  // names the file that failed
         QCOMPARE(wb.ws->PictureLoaded, size >= 0);   // only a failed open clears it
         QCOMPARE(Picture(wb.ws->CurrentPicture), loaded);
@@ -381,10 +381,18 @@ private slots:
         if (wb.main.CalculationRunning()) QVERIFY(!wb.main.isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!wb.main.CalculationRunning(), 50000);
         QVERIFY(wb.main.isEnabled());
-        QCOMPARE(Items(wb.main.Controls().historyList), QStringList{QStringLiteral("Marr-Hildreth x 1000")});
-        QVERIFY(counter.pictures < 1000);
-        // No closing render with the histogram.
-        QVERIFY(std::equal(graphBefore.begin(), graphBefore.end(), wb.ws->GraphFrame));
+        // The line names the passes that ran.
+        const long long done = wb.ws->PassesDone;
+        QCOMPARE(counter.pictures.load(), int(done) + 1);  // each pass and the closing render
+        QVERIFY(done < 1000);
+        QCOMPARE(Items(wb.main.Controls().historyList),
+                 QStringList{QStringLiteral("Marr-Hildreth x %1 of 1000").arg(done)});
+        // The closing render draws the histogram of the picture the passes left.
+        ravix::PictureView expected;
+        expected.BarColour = wb.ws->BarColour;
+        ravix::ComputeHistogram(expected, wb.ws->CurrentPicture);
+        QVERIFY(std::equal(std::begin(expected.GraphFrame), std::end(expected.GraphFrame), wb.ws->GraphFrame));
+        if (done > 0) QVERIFY(!std::equal(graphBefore.begin(), graphBefore.end(), wb.ws->GraphFrame));
         std::lock_guard<std::mutex> lock(wb.ws->FrameLock);
         wb.ws->ViewDC = counter.inner;
     }
@@ -475,7 +483,10 @@ private slots:
         QCOMPARE(Picture(wb.ws->CurrentPicture), LightenedBy(reset ? loaded : before, 2));
         QCOMPARE(wb.main.Controls().repeatCount->value(), 1);
         QCOMPARE(wb.progress.progressBar->maximum(), 1);
-        QCOMPARE(wb.main.Controls().historyList->count(), reset ? 0 : 1);  // a script adds no history line
+        // The reset empties the history; the script run leaves its own line.
+        QStringList lines = reset ? QStringList() : QStringList{QStringLiteral("Blur x 1")};
+        lines << QStringLiteral("Script (2 steps): Lighten, Lighten");
+        QCOMPARE(Items(wb.main.Controls().historyList), lines);
         QVERIFY(wb.main.isEnabled());
     }
 
@@ -556,7 +567,7 @@ private slots:
         DoubleClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Laplace"));  // discarded by the load
         wb.seams.filesToOpen << path;
         wb.main.Controls().loadScriptButton->click();
-        QCOMPARE(wb.seams.errorBoxes, QStringList{error});
+        QCOMPARE(wb.seams.errorBoxes, QStringList{error + QStringLiteral("\n") + path});
         QCOMPARE(Items(wb.main.Controls().scriptList), listed);
         QCOMPARE(int(wb.ws->ScriptLength), listed.size());  // list and script agree
     }

@@ -13,6 +13,7 @@
 
 #include "app/hit_test.h"
 #include "app/gui_test_util.h"
+#include "core/version.h"
 #include "core/engine/catalogue.h"
 
 class MainFormTest : public QObject {
@@ -105,7 +106,9 @@ private slots:
         Workbench wb;
         auto* label = wb.main.findChild<QLabel*>(QStringLiteral("Label2"));
         QVERIFY(label);
-        QCOMPARE(label->text(), QStringLiteral("Ravix v2.1"));
+        // The version --version prints, from the build.
+        QCOMPARE(label->text(), QStringLiteral("Ravix v") + QString::fromLatin1(ravix::kVersion));
+        QCOMPARE(wb.about.titleLabel->text(), label->text());
         QCOMPARE(label->pos(), QPoint(33, 8));
         QVERIFY(label->font().bold());
         QVERIFY(label->testAttribute(Qt::WA_TransparentForMouseEvents));
@@ -298,9 +301,12 @@ private slots:
         QVERIFY(empty.isValid());
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(empty.path()));
+        const QString here = QDir::currentPath();
         Workbench wb;
         QDir::setCurrent(previous);
-        QCOMPARE(wb.seams.errorBoxes, QStringList{QStringLiteral("Datei nicht gefunden.")});
+        // The box says which file it looked for, and where.
+        QCOMPARE(wb.seams.errorBoxes,
+                 QStringList{QStringLiteral("Datei nicht gefunden.\nGRAY2.PAL was looked for in %1.").arg(here)});
         for (ravix::Rgb555 c : wb.ws->GreyLut) QCOMPARE(c, ravix::Rgb555(0));
         // Steps after the palette still ran.
         QCOMPARE(wb.ws->BarColour, ravix::Rgb555(0x0886));

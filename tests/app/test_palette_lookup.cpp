@@ -68,9 +68,23 @@ private slots:
         } catch (const ravix::IoError& e) {
             got = QString::fromStdString(ravix::ErrorBoxText(e.what()));
         }
+        QString message;
+        if (!got.isEmpty()) {
+            try {
+                ravix::gui::LoadStartupPalette(*ws, copy);
+            } catch (const ravix::IoError& e) {
+                message = ravix::gui::StartupPaletteMessage(e, copy);
+            }
+        }
+        const QString workShown = QDir::currentPath();
         QDir::setCurrent(previous);
 
         QCOMPARE(got, error);
+        // The box names what it looked for and where, or the file that failed.
+        if (inWorkingFolder.isEmpty() && !installed)
+            QCOMPARE(message, error + QStringLiteral("\nGRAY2.PAL was looked for in %1 and in %2.")
+                                          .arg(workShown, root.filePath(QStringLiteral("share/ravix"))));
+        if (inWorkingFolder == QLatin1String("short")) QCOMPARE(message, error + "\n" + workShown + "/GRAY2.PAL");
         const int expected = firstLutEntry < 0 ? 0 : firstLutEntry;  // a failed load leaves the table zero
         QCOMPARE(int(ws->GreyLut[0]), expected);
         QCOMPARE(int(ws->GreyLut[255]), expected);

@@ -166,7 +166,9 @@ private slots:
         QTimer::singleShot(0, &wb.progress, [&] { wb.progress.abortButton->click(); });
         wb.main.Controls().useFilterButton->click();
         QTRY_VERIFY_WITH_TIMEOUT(!wb.main.CalculationRunning(), 50000);
-        QCOMPARE(Lines(wb.main.Controls().historyList), QStringList{QStringLiteral("Marr-Hildreth x 1000")});
+        QVERIFY(wb.ws->PassesDone < 1000);
+        QCOMPARE(Lines(wb.main.Controls().historyList),
+                 QStringList{QStringLiteral("Marr-Hildreth x %1 of 1000").arg(wb.ws->PassesDone.load())});
         Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));
         ExpectState(wb, start, QStringLiteral("1"));
     }
@@ -188,7 +190,9 @@ private slots:
         DoubleClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Normal Blur"));
         wb.main.Controls().runScriptButton->click();
         QTRY_VERIFY(!wb.main.CalculationRunning());
-        QVERIFY(Lines(wb.main.Controls().historyList).isEmpty());
+        // The reset emptied the history; the script leaves its own line.
+        QCOMPARE(Lines(wb.main.Controls().historyList),
+                 QStringList{QStringLiteral("Script (2 steps): Darken, Blur")});  // list names
         QVERIFY(!(wb.ws->CurrentPicture == a.picture));
         Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));
         ExpectState(wb, a, QStringLiteral("0"));
@@ -320,9 +324,11 @@ private slots:
         wb.seams.filesToSave << dir.filePath(QStringLiteral("missing/p.png")) << plain + QStringLiteral("/p.png")
                              << QStringLiteral("/dev/full");
         for (int i = 0; i < 3; ++i) wb.main.Controls().savePictureItem->trigger();
+        // Each names the file it is about.
         QCOMPARE(wb.seams.errorBoxes,
-                 (QStringList{QStringLiteral("Datei nicht gefunden."), wb.seams.errorBoxes.value(1),
-                              QStringLiteral("Zu wenig Speicherplatz.")}));
+                 (QStringList{QStringLiteral("Datei nicht gefunden.\n") + dir.filePath(QStringLiteral("missing/p.png")),
+                              wb.seams.errorBoxes.value(1), QStringLiteral("Zu wenig Speicherplatz.\n/dev/full")}));
+        QVERIFY(wb.seams.errorBoxes.value(1).endsWith(QStringLiteral("\n") + plain + QStringLiteral("/p.png")));
         QVERIFY(!wb.seams.errorBoxes.value(1).isEmpty());
         QCOMPARE(FileBytes(plain), QByteArray("old"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("plain")});
@@ -663,6 +669,7 @@ private slots:
         wb.Show();
         Load(wb, SamplePath("PORTRAIT.VGA"));
         QVERIFY(!wb.main.ZoomWindow());
+        wb.main.Controls().skinImage->setFocus();  // Space is the view's
         Key(wb, QKeySequence(Qt::Key_Space));
         TZoomWindow* zoom = wb.main.ZoomWindow();
         QVERIFY(zoom);

@@ -163,7 +163,42 @@ TEST(Runner, AbortDuringFirstOfFivePasses) {
     calc.Join();
     EXPECT_EQ(ws->CurrentPicture[0], 11);  // one pass of Lighten
     EXPECT_EQ(sink.positions, (std::vector<int>{0, 1}));
-    EXPECT_TRUE(std::equal(graphBefore.begin(), graphBefore.end(), ws->GraphFrame));
+    EXPECT_EQ(ws->PassesDone, 1);
+    // The graph follows the picture the pass left, not the one the run began with.
+    EXPECT_FALSE(std::equal(graphBefore.begin(), graphBefore.end(), ws->GraphFrame));
+    EXPECT_EQ(ws->HistogramCounts[11], kPixels);
+    EXPECT_EQ(ws->HistogramCounts[10], 0);
+    EXPECT_EQ(RunHistoryText(5, ws->PassesDone, 5), "Lighten x 1 of 5");
+}
+
+TEST(Runner, RunHistoryTextNamesThePassesThatRan) {
+    struct Case { unsigned index; long long done; int requested; const char* text; };
+    for (Case c : {Case{23, 267, 1000, "Gaußfilter x 267 of 1000"}, Case{23, 1000, 1000, "Gaußfilter x 1000"},
+                   Case{0, 0, 3, "Blur x 0 of 3"}, Case{0, 1, 1, "Blur x 1"}, Case{38, 999, 1000, "Hurst Operator x 999 of 1000"}})
+        EXPECT_EQ(RunHistoryText(c.index, c.done, c.requested), c.text) << c.text;
+}
+
+TEST(Runner, ScriptHistoryText) {
+    const std::uint16_t steps[] = {0, 5, 37};
+    EXPECT_EQ(ScriptHistoryText(steps, 3), "Script (3 steps): Blur, Lighten, RegionGrow");
+    EXPECT_EQ(ScriptHistoryText(steps, 1), "Script (1 of 3 steps): Blur");
+    EXPECT_EQ(ScriptHistoryText(std::span(steps, 1), 1), "Script (1 step): Blur");
+    EXPECT_EQ(ScriptHistoryText(steps, 0), "Script (0 of 3 steps)");
+}
+
+TEST(Runner, ProgressTextShowsThePassAndLaterTheTimeLeft) {
+    struct Case { ProgressUnit unit; int position, total; double elapsed; const char* text; };
+    for (Case c : {Case{ProgressUnit::Pass, 0, 1, 0.0, "Pass 1 of 1"},
+                   Case{ProgressUnit::Pass, 267, 1000, 1.9, "Pass 268 of 1000"},
+                   Case{ProgressUnit::Pass, 267, 1000, 26.7, "Pass 268 of 1000, about 1 min 14 s left"},
+                   Case{ProgressUnit::Pass, 2, 10, 4.0, "Pass 3 of 10, about 16 s left"},
+                   Case{ProgressUnit::Pass, 0, 10, 5.0, "Pass 1 of 10"},  // no pass has ended yet
+                   Case{ProgressUnit::Step, 1, 4, 3.0, "Step 2 of 4, about 9 s left"}})
+        EXPECT_EQ(ProgressText(c.unit, c.position, c.total, c.elapsed), c.text) << c.text;
+    EXPECT_EQ(DurationText(0.2), "1 s");
+    EXPECT_EQ(DurationText(59.0), "59 s");
+    EXPECT_EQ(DurationText(125.0), "2 min 05 s");
+    EXPECT_EQ(DurationText(3720.0), "1 h 02 min");
 }
 
 TEST(Runner, ScriptRunsEachStepWithHistogram) {
@@ -182,6 +217,7 @@ TEST(Runner, ScriptRunsEachStepWithHistogram) {
     EXPECT_EQ(sink.positions, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(surface.pictures, 8);  // a render without and one with histogram per step
     EXPECT_EQ(surface.graphs, 8);
+    EXPECT_EQ(ws->PassesDone, 4);
 }
 
 TEST(Runner, ScriptAbortSkipsRemainingSteps) {
@@ -198,6 +234,7 @@ TEST(Runner, ScriptAbortSkipsRemainingSteps) {
     calc.Join();
     EXPECT_EQ(ws->CurrentPicture[0], 12);  // the step in progress completes
     EXPECT_EQ(sink.positions, (std::vector<int>{0, 1}));
+    EXPECT_EQ(ws->PassesDone, 2);
 }
 
 }  // namespace
