@@ -106,6 +106,7 @@ private slots:
         Workbench wb;
         auto* label = wb.main.findChild<QLabel*>(QStringLiteral("Label2"));
         QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("Ravix v2.1"));
         // The version --version prints, from the build.
         QCOMPARE(label->text(), QStringLiteral("Ravix v") + QString::fromLatin1(ravix::kVersion));
         QCOMPARE(wb.about.titleLabel->text(), label->text());
