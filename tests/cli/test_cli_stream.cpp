@@ -3,7 +3,13 @@
 // broken input no output and no temporary file left.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -119,6 +125,29 @@ TEST_F(CliStream, FullDiskStopsTheStream) {
     EXPECT_EQ(Run({Path("in.pgm"), "-o", "/dev/full", "--memory", "1K", "--filter", "Blur"}), 1);
     EXPECT_NE(Stderr().find("ravix-cli run: /dev/full: cannot write: No space left on device"), std::string::npos)
         << Stderr();
+}
+
+// A signal in the middle of a stream removes the temporary output.
+TEST_F(CliStream, SignalLeavesNoTemporaryFile) {
+    dir_.Write("in.pgm", Pgm(4000, 1000, 255, 1000, 3));
+    const std::string out = Path("out.pgm");
+    std::vector<std::string> args = {RAVIX_CLI_PATH, "--threads", "1", "run", Path("in.pgm"), "-o", out,
+                                     "--memory", "1K", "--filter", "MyKantenFinder", "--times", "50"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    // The temporary output exists while the rows are written.
+    for (int wait = 0; wait < 2000 && Temporaries().empty(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(Temporaries().empty()) << "the stream wrote no temporary file";
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(Temporaries().empty());
+    EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(CliStream, MemoryTakesOnlySizes) {
