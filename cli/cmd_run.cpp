@@ -5,8 +5,12 @@
 
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "cli/memory.h"
 #include "cli/steps.h"
+#include "core/engine/stream.h"
+#include "core/files/io_error.h"
 #include "core/files/picture_kinds.h"
+#include "core/files/row_files.h"
 
 namespace ravix::cli {
 namespace {
@@ -15,10 +19,47 @@ struct RunArgs {
     std::string input;
     std::string output;
     std::vector<StepOption> stepOptions;
+    std::string memory;
 };
+
+// Streams the picture through the steps when both files go row by row and
+// the picture does not fit the memory budget (or any picture in memory);
+// false when the picture is for the in-memory path, which also words every
+// refusal of an unreadable input.
+bool RunStreamed(const CLI::App& cmd, const RunArgs& args, const std::vector<Operation>& operations) {
+    if (!ReadsAsRows(InputKindOf(args.input)) || !WritesAsRows(OutputKindOf(args.output))) return false;
+    std::unique_ptr<RowSource> source;
+    try {
+        source = OpenRowFile(args.input);
+    } catch (const RowFileError&) {
+        return false;
+    } catch (const IoError& e) {
+        throw CommandError(cmd, ShownPath(args.input) + ": " + ErrorBoxText(e.what()));
+    } catch (const std::exception& e) {
+        // The header's own refusals, sizes by the streamed limits.
+        throw CommandError(cmd, ShownPath(args.input) + ": " + e.what());
+    }
+    const int w = source->width(), h = source->height();
+    if (!PictureSizeProblem(w, h) && InMemoryBytes(static_cast<long long>(w) * h) <= MemoryBudget(args.memory))
+        return false;
+    RowFileSink sink;
+    if (int err = sink.Open(args.output, w, h, CommandWriteOptions())) throw CommandError(cmd, CannotWriteText(args.output, err));
+    try {
+        StreamSteps(*source, StepsOf(operations), sink);
+    } catch (const RowFileError& e) {
+        throw CommandError(cmd, CannotWriteText(args.output, e.err()));
+    } catch (const IoError& e) {
+        throw CommandError(cmd, ShownPath(args.input) + ": " + ErrorBoxText(e.what()));
+    } catch (const std::exception& e) {
+        throw CommandError(cmd, ShownPath(args.input) + ": " + e.what());
+    }
+    if (int err = sink.Finish()) throw CommandError(cmd, CannotWriteText(args.output, err));
+    return true;
+}
 
 void Run(const CLI::App& cmd, const RunArgs& args) {
     const std::vector<Operation> operations = LoadOperations(cmd, args.stepOptions);
+    if (RunStreamed(cmd, args, operations)) return;
     Picture picture = LoadInput(cmd, args.input);
     if (std::string refusal = OutputRefusal(args.output, picture); !refusal.empty()) throw CommandError(cmd, refusal);
     StepBuffers buffers;
@@ -50,6 +91,12 @@ void AddRunCommand(CLI::App& app) {
         ->required()
         ->check(NonEmptyPath());
     AddStepOptions(*cmd, args->stepOptions);
+    cmd->add_option("--memory", args->memory,
+                    "Memory a picture may take before it is streamed in bands (PGM in, PGM or raw out), e.g. 512M "
+                    "or 2G; default RAVIX_MEMORY, else a quarter of the machine's memory")
+        ->type_name("SIZE")
+        ->check(CLI::Validator(
+            [](const std::string& v) { return ParseMemorySize(v) ? std::string() : "not a memory size: " + v; }, ""));
     cmd->callback([cmd, args] { Run(*cmd, *args); });
 }
 

@@ -79,16 +79,12 @@ std::string OutputRefusal(const std::string& path, const Picture& picture) {
     return problem ? ShownPath(path) + ": " + *problem : std::string();
 }
 
-namespace {
-
 WriteOptions CommandWriteOptions() {
     WriteOptions options;
     options.removeStale = true;
     options.beforeRename = BeforeRenameHook();
     return options;
 }
-
-}  // namespace
 
 void WritePicture(const CLI::App& command, const std::string& path, const Picture& picture) {
     int err = 0;

@@ -59,6 +59,9 @@ std::string OutputRefusal(const std::string& path, const Picture& picture);
 // CommandError naming the output.
 void WritePicture(const CLI::App& command, const std::string& path, const Picture& picture);
 
+// The options every command writes its files with.
+WriteOptions CommandWriteOptions();
+
 // Writes the outputs all or none (see WriteFilesAtomically), each flushed to
 // disk, after removing the temporary files gone processes left in their
 // folders; a failure becomes a CommandError naming the output and the

@@ -89,8 +89,7 @@ private:
 
 }  // namespace
 
-bool ApplyOperations(Picture& picture, const std::vector<Operation>& operations, StepBuffers& buffers,
-                     const std::atomic<bool>* stop) {
+std::vector<Step> StepsOf(const std::vector<Operation>& operations) {
     std::vector<Step> steps;
     for (const Operation& op : operations) {
         if (op.steps.size() == 1) {
@@ -100,6 +99,12 @@ bool ApplyOperations(Picture& picture, const std::vector<Operation>& operations,
         for (int pass = 0; pass < op.times; ++pass)
             for (std::uint16_t step : op.steps) steps.push_back({step, 1});
     }
+    return steps;
+}
+
+bool ApplyOperations(Picture& picture, const std::vector<Operation>& operations, StepBuffers& buffers,
+                     const std::atomic<bool>* stop) {
+    const std::vector<Step> steps = StepsOf(operations);
     StopBetweenPasses observer(stop);
     return RunSteps(picture, steps, buffers, &observer) == PassCount(steps);
 }

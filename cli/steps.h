@@ -44,6 +44,9 @@ std::vector<Operation> LoadOperations(const CLI::App& command, const std::vector
 
 using StepBuffers = PassBuffers;
 
+// The operations as the step loop's steps, in order.
+std::vector<Step> StepsOf(const std::vector<Operation>& operations);
+
 // Runs every step on the picture. With `stop`, gives up between passes once
 // it is set and returns false.
 bool ApplyOperations(Picture& picture, const std::vector<Operation>& operations, StepBuffers& buffers,

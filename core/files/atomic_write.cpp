@@ -328,6 +328,66 @@ int WriteFilesAtomically(const std::vector<FileOutput>& outputs, std::size_t* fa
     return 0;
 }
 
+struct AtomicFileStream::State {
+    WriteOptions options;
+    std::string target;
+    TempFile temp;
+    UniqueFd fd;
+    int heldFd = -1;
+    bool inPlace = false;
+    bool hadOld = false;
+    struct stat old {};
+    int Fd() const { return heldFd >= 0 ? heldFd : fd.get(); }
+};
+
+AtomicFileStream::AtomicFileStream() : state_(new State) {}
+AtomicFileStream::~AtomicFileStream() { delete state_; }
+
+int AtomicFileStream::Open(const std::string& path, const WriteOptions& options) {
+    State& s = *state_;
+    s.options = options;
+    if (path.empty()) return ENOENT;
+    int descriptor = -1;
+    s.target = FollowLinks(path, descriptor);
+    if (descriptor >= 0) {
+        s.inPlace = true;
+        s.heldFd = descriptor;
+        return ::fcntl(descriptor, F_GETFL) < 0 ? errno : 0;
+    }
+    if (::stat(s.target.c_str(), &s.old) == 0) {
+        if (!S_ISREG(s.old.st_mode)) {
+            s.inPlace = true;
+            s.fd = UniqueFd(::open(s.target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+            return s.fd ? 0 : errno;
+        }
+        s.hadOld = true;
+    } else if (errno != ENOENT) {
+        return errno;
+    }
+    const std::string folder = FolderOf(s.target);
+    if (options.removeStale) RemoveStaleTemporaryFiles(folder);
+    return s.temp.Create(folder, s.fd);
+}
+
+int AtomicFileStream::Write(const void* data, std::size_t size) { return WriteAll(state_->Fd(), data, size); }
+
+int AtomicFileStream::Commit() {
+    State& s = *state_;
+    if (s.inPlace) return s.heldFd >= 0 ? 0 : s.fd.close();
+    int err = 0;
+    if (s.hadOld) {
+        if (::fchown(s.fd.get(), s.old.st_uid, s.old.st_gid) != 0 && errno != EPERM) err = errno;
+        if (!err && ::fchmod(s.fd.get(), s.old.st_mode & 07777) != 0) err = errno;
+    }
+    if (!err && s.options.flush && ::fsync(s.fd.get()) != 0) err = errno;
+    if (int closeErr = s.fd.close(); !err) err = closeErr;
+    if (err) return err;
+    if (s.options.beforeRename) s.options.beforeRename(s.temp.path());
+    if ((err = s.temp.RenameTo(s.target))) return err;
+    if (s.options.flush) s.temp.SyncFolder();
+    return 0;
+}
+
 int WriteFileAtomically(const std::string& path, const void* data, std::size_t size, const WriteOptions& options) {
     return WriteFilesAtomically({FileOutput{path, data, size}}, nullptr, options);
 }

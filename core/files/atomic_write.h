@@ -50,6 +50,28 @@ struct FileOutput {
 int WriteFilesAtomically(const std::vector<FileOutput>& outputs, std::size_t* failed = nullptr,
                          const WriteOptions& options = {});
 
+// One file written piece by piece with the same guarantee: a regular file
+// (or a new one) is written as a temporary file beside it and takes its
+// place only on Commit; until then, or when the stream is destroyed without
+// it, the target is as it was and the temporary file is removed (on
+// signals too: AbandonTemporaryFiles). A device or FIFO is written in place.
+class AtomicFileStream {
+public:
+    AtomicFileStream();
+    ~AtomicFileStream();
+    AtomicFileStream(const AtomicFileStream&) = delete;
+    AtomicFileStream& operator=(const AtomicFileStream&) = delete;
+
+    // 0 or the errno value.
+    int Open(const std::string& path, const WriteOptions& options = {});
+    int Write(const void* data, std::size_t size);
+    int Commit();
+
+private:
+    struct State;
+    State* state_;
+};
+
 // For a process about to end on a signal: removes every temporary file this
 // process is writing, and makes every later write fail (EINTR) without
 // leaving one. Async-signal-safe.

@@ -22,77 +22,20 @@ using namespace formats;
 
 // --- PGM ------------------------------------------------------------------
 
-bool IsPgmSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
 // Binary PGM is read here rather than by the library: the library does not
 // report the file's maximum grey value, which the grey levels depend on.
-// The header is "P5", then width, height and maxval in decimal, separated
-// by white space and comments (# to the end of the line), then exactly one
-// white-space character before the samples (two bytes, high first, when
-// maxval exceeds 255). Bytes after the first picture are ignored, and never
-// read; the size is checked before any sample is.
+// Bytes after the first picture are ignored, and never read; the size is
+// checked before any sample is.
 Picture DecodePgm(Input& in) {
-    int c = -1;  // the byte at hand, -1 at the end
-    auto next = [&] {
-        std::uint8_t b = 0;
-        c = in.Read(&b, 1) == 1 ? b : -1;
-    };
-    auto atEnd = [&] {
-        if (in.error() != 0) throw IoErrorFromErrno(in.error());
-        return c < 0;
-    };
-    std::uint8_t magic[2] = {0, 0};
-    const std::size_t got = in.Read(magic, 2);
-    if (in.error() != 0) throw IoErrorFromErrno(in.error());
-    if (got == 2 && magic[0] == 'P' && magic[1] == '2') Refuse("it is a plain-text PGM (P2); only binary PGM (P5) is read");
-    if (!(got == 2 && magic[0] == 'P' && magic[1] == '5')) Refuse("the content is not a PGM picture");
-    next();
-    auto number = [&](const char* what) -> long long {
-        bool gap = false;
-        while (!atEnd() && (IsPgmSpace(c) || c == '#')) {
-            gap = true;
-            if (c == '#')
-                while (!atEnd() && c != '\n' && c != '\r') next();
-            else
-                next();
-        }
-        if (atEnd()) Refuse(std::string("the PGM header ends before its ") + what);
-        if (!gap || c < '0' || c > '9') Refuse(std::string("the PGM header's ") + what + " is not a number");
-        long long v = 0;
-        while (!atEnd() && c >= '0' && c <= '9') {
-            v = v * 10 + (c - '0');
-            if (v > 1LL << 40) Refuse(std::string("the PGM header's ") + what + " is far too large");
-            next();
-        }
-        return v;
-    };
-    const long long width = number("width");
-    const long long height = number("height");
-    if (auto problem = PictureSizeProblem(width, height)) Refuse(*problem);
-    const long long maxval = number("maximum grey value");
-    if (maxval < 1 || maxval > 65535)
-        Refuse("the PGM maximum grey value " + std::to_string(maxval) + " is outside 1 to 65535");
-    if (atEnd() || !IsPgmSpace(c)) Refuse("the PGM header does not end in white space after the maximum grey value");
-
-    const std::size_t sampleBytes = maxval > 255 ? 2 : 1;
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * sampleBytes;
-    const std::size_t need = rowBytes * static_cast<std::size_t>(height);
-    Picture picture(static_cast<int>(width), static_cast<int>(height));
+    const PgmHeader header = ReadPgmHeader(in, PictureSizeProblem);
+    const std::size_t rowBytes = header.RowBytes();
+    Picture picture(static_cast<int>(header.width), static_cast<int>(header.height));
     std::vector<std::uint8_t> row(rowBytes);
-    const auto m = static_cast<std::uint64_t>(maxval);
     for (int y = 0; y < picture.height(); ++y) {
         const std::size_t n = in.Read(row.data(), rowBytes);
         if (in.error() != 0) throw IoErrorFromErrno(in.error());
-        if (n < rowBytes)
-            Refuse("the PGM data is cut short: " + std::to_string(rowBytes * static_cast<std::size_t>(y) + n) + " of " +
-                   std::to_string(need) + " sample bytes are there");
-        std::uint8_t* out = picture.row(y);
-        for (int x = 0; x < picture.width(); ++x) {
-            const std::uint64_t v = sampleBytes == 2 ? (std::uint64_t{row[2 * x]} << 8) | row[2 * x + 1] : row[x];
-            if (v > m)
-                Refuse("a PGM sample (" + std::to_string(v) + ") exceeds the maximum grey value " + std::to_string(maxval));
-            out[x] = m == 255 ? static_cast<std::uint8_t>(v) : ScaleSample(v, m);
-        }
+        if (n < rowBytes) RefusePgmCutShort(header, rowBytes * static_cast<std::size_t>(y) + n);
+        DecodePgmRow(header, row.data(), picture.row(y));
     }
     return picture;
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,25 @@ private:
     std::size_t begin_ = 0, end_ = 0;
     int error_ = 0;
 };
+
+// --- binary PGM -------------------------------------------------------------
+
+// "P5", then width, height and maxval in decimal, separated by white space
+// and comments (# to the end of the line), then exactly one white-space
+// character before the samples (two bytes, high first, when maxval exceeds
+// 255).
+struct PgmHeader {
+    long long width = 0, height = 0, maxval = 0;
+    std::size_t SampleBytes() const { return maxval > 255 ? 2 : 1; }
+    std::size_t RowBytes() const { return static_cast<std::size_t>(width) * SampleBytes(); }
+};
+// Reads the header, leaving `in` at the first sample; the size is checked
+// by `sizeProblem` before the maximum grey value is read.
+PgmHeader ReadPgmHeader(Input& in, std::optional<std::string> (*sizeProblem)(long long, long long));
+// One row of samples as grey levels; refuses a sample beyond maxval.
+void DecodePgmRow(const PgmHeader& header, const std::uint8_t* samples, std::uint8_t* levels);
+// The data ended after `got` sample bytes.
+[[noreturn]] void RefusePgmCutShort(const PgmHeader& header, std::size_t got);
 
 // A decoder stopped: by a read error of the file (thrown as that error) or
 // by the data itself.

@@ -5,15 +5,39 @@
 
 namespace ravix {
 
-std::optional<std::string> PictureSizeProblem(long long width, long long height) {
+namespace {
+
+std::optional<std::string> SizeProblem(long long width, long long height, long long maxSide, long long maxPixels) {
     const std::string size = std::to_string(width) + " x " + std::to_string(height);
-    if (width < kMinSide || height < kMinSide || width > kMaxSide || height > kMaxSide)
+    if (width < kMinSide || height < kMinSide || width > maxSide || height > maxSide)
         return "picture size " + size + " is not supported: width and height must be " +
-               std::to_string(kMinSide) + " to " + std::to_string(kMaxSide) + " pixels";
-    if (width * height > kMaxPixels)
-        return "picture size " + size + " is not supported: at most " + std::to_string(kMaxPixels) +
+               std::to_string(kMinSide) + " to " + std::to_string(maxSide) + " pixels";
+    if (width * height > maxPixels)
+        return "picture size " + size + " is not supported: at most " + std::to_string(maxPixels) +
                " pixels in all";
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> PictureSizeProblem(long long width, long long height) {
+    return SizeProblem(width, height, kMaxSide, kMaxPixels);
+}
+
+std::optional<std::string> StreamSizeProblem(long long width, long long height) {
+    return SizeProblem(width, height, kMaxStreamSide, kMaxStreamPixels);
+}
+
+Picture Picture::Band(int width, int rows) {
+    if (width <= kMaxSide && rows <= kMaxSide) return Picture(width, rows);
+    if (width < kMinSide || width > kMaxStreamSide || rows < kMinSide || static_cast<long long>(width) * rows > kMaxPixels)
+        throw PictureSizeError("a band of " + std::to_string(rows) + " rows of " + std::to_string(width) +
+                               " pixels is not supported");
+    Picture band;
+    band.width_ = width;
+    band.height_ = rows;
+    band.bytes_.assign(static_cast<std::size_t>(width) * rows, 0);
+    return band;
 }
 
 Picture::Picture(int width, int height) {

@@ -16,9 +16,17 @@ inline constexpr int kMinSide = 16;
 inline constexpr int kMaxSide = 32768;
 inline constexpr long long kMaxPixels = 1LL << 28;
 
+// Pictures that are streamed through the steps as bands of rows, never held
+// whole: each side up to 2^20 pixels, 2^40 pixels in all.
+inline constexpr int kMaxStreamSide = 1 << 20;
+inline constexpr long long kMaxStreamPixels = 1LL << 40;
+
 // Empty when width x height is allowed; otherwise the reason, in words a
 // user can act on. Checked before anything is allocated.
 std::optional<std::string> PictureSizeProblem(long long width, long long height);
+
+// The same for a streamed picture.
+std::optional<std::string> StreamSizeProblem(long long width, long long height);
 
 class PictureSizeError : public std::runtime_error {
 public:
@@ -47,6 +55,10 @@ public:
     // All pixels 0. Throws PictureSizeError outside the limits.
     Picture(int width, int height);
     Picture(int width, int height, const Byte* bytes);
+    // A band of rows of a streamed picture: as wide as a streamed picture
+    // (every filter reads such a band as a picture of its own), at least
+    // kMinSide rows, at most kMaxPixels pixels.
+    static Picture Band(int width, int rows);
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -1,0 +1,163 @@
+#include "core/files/row_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "core/files/file_io.h"
+#include "core/files/io_error.h"
+#include "core/files/picture_input.h"
+
+namespace ravix {
+namespace formats {
+namespace {
+
+bool IsPgmSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+}  // namespace
+
+PgmHeader ReadPgmHeader(Input& in, std::optional<std::string> (*sizeProblem)(long long, long long)) {
+    int c = -1;  // the byte at hand, -1 at the end
+    auto next = [&] {
+        std::uint8_t b = 0;
+        c = in.Read(&b, 1) == 1 ? b : -1;
+    };
+    auto atEnd = [&] {
+        if (in.error() != 0) throw IoErrorFromErrno(in.error());
+        return c < 0;
+    };
+    std::uint8_t magic[2] = {0, 0};
+    const std::size_t got = in.Read(magic, 2);
+    if (in.error() != 0) throw IoErrorFromErrno(in.error());
+    if (got == 2 && magic[0] == 'P' && magic[1] == '2') Refuse("it is a plain-text PGM (P2); only binary PGM (P5) is read");
+    if (!(got == 2 && magic[0] == 'P' && magic[1] == '5')) Refuse("the content is not a PGM picture");
+    next();
+    auto number = [&](const char* what) -> long long {
+        bool gap = false;
+        while (!atEnd() && (IsPgmSpace(c) || c == '#')) {
+            gap = true;
+            if (c == '#')
+                while (!atEnd() && c != '\n' && c != '\r') next();
+            else
+                next();
+        }
+        if (atEnd()) Refuse(std::string("the PGM header ends before its ") + what);
+        if (!gap || c < '0' || c > '9') Refuse(std::string("the PGM header's ") + what + " is not a number");
+        long long v = 0;
+        while (!atEnd() && c >= '0' && c <= '9') {
+            v = v * 10 + (c - '0');
+            if (v > 1LL << 40) Refuse(std::string("the PGM header's ") + what + " is far too large");
+            next();
+        }
+        return v;
+    };
+    PgmHeader header;
+    header.width = number("width");
+    header.height = number("height");
+    if (auto problem = sizeProblem(header.width, header.height)) Refuse(*problem);
+    header.maxval = number("maximum grey value");
+    if (header.maxval < 1 || header.maxval > 65535)
+        Refuse("the PGM maximum grey value " + std::to_string(header.maxval) + " is outside 1 to 65535");
+    if (atEnd() || !IsPgmSpace(c)) Refuse("the PGM header does not end in white space after the maximum grey value");
+    return header;
+}
+
+void DecodePgmRow(const PgmHeader& header, const std::uint8_t* row, std::uint8_t* out) {
+    const auto m = static_cast<std::uint64_t>(header.maxval);
+    if (m == 255) {
+        std::memcpy(out, row, static_cast<std::size_t>(header.width));
+        return;
+    }
+    const bool wide = header.SampleBytes() == 2;
+    for (long long x = 0; x < header.width; ++x) {
+        const std::uint64_t v = wide ? (std::uint64_t{row[2 * x]} << 8) | row[2 * x + 1] : row[x];
+        if (v > m)
+            Refuse("a PGM sample (" + std::to_string(v) + ") exceeds the maximum grey value " +
+                   std::to_string(header.maxval));
+        out[x] = ScaleSample(v, m);
+    }
+}
+
+void RefusePgmCutShort(const PgmHeader& header, std::size_t got) {
+    const std::size_t need = header.RowBytes() * static_cast<std::size_t>(header.height);
+    Refuse("the PGM data is cut short: " + std::to_string(got) + " of " + std::to_string(need) +
+           " sample bytes are there");
+}
+
+}  // namespace formats
+
+namespace {
+
+using namespace formats;
+
+class PgmRowSource : public RowSource {
+public:
+    explicit PgmRowSource(const std::string& path) {
+        int err = 0;
+        long long size = 0;
+        fd_ = OpenRegularForReading(path, err, &size);
+        if (!fd_) throw RowFileError(RowFileError::Open, err);
+        if (size == 0) throw RowFileError(RowFileError::Open, 0);  // the reader of whole pictures words it
+        in_ = std::make_unique<Input>(fd_.get(), size);
+        header_ = ReadPgmHeader(*in_, StreamSizeProblem);
+        first_ = in_->position();
+        samples_.resize(header_.RowBytes());
+    }
+    int width() const override { return static_cast<int>(header_.width); }
+    int height() const override { return static_cast<int>(header_.height); }
+    void Restart() override {
+        if (!in_->Seek(first_)) throw IoErrorFromErrno(in_->error());
+        next_ = 0;
+    }
+    void Read(std::uint8_t* rows, int count) override {
+        const std::size_t rowBytes = header_.RowBytes();
+        for (int i = 0; i < count; ++i, ++next_) {
+            std::uint8_t* out = rows + static_cast<std::size_t>(i) * header_.width;
+            // 8-bit samples are the levels: read straight into place.
+            std::uint8_t* into = header_.maxval == 255 ? out : samples_.data();
+            const std::size_t n = in_->Read(into, rowBytes);
+            if (in_->error() != 0) throw IoErrorFromErrno(in_->error());
+            if (n < rowBytes) RefusePgmCutShort(header_, rowBytes * static_cast<std::size_t>(next_) + n);
+            if (header_.maxval != 255) DecodePgmRow(header_, into, out);
+        }
+    }
+
+private:
+    UniqueFd fd_;
+    std::unique_ptr<Input> in_;
+    PgmHeader header_;
+    long long first_ = 0;
+    long long next_ = 0;
+    std::vector<std::uint8_t> samples_;
+};
+
+}  // namespace
+
+bool ReadsAsRows(PictureKind kind) { return kind == PictureKind::Pgm; }
+
+bool WritesAsRows(PictureKind kind) { return kind == PictureKind::Pgm || kind == PictureKind::Raw; }
+
+std::unique_ptr<RowSource> OpenRowFile(const std::string& path) {
+    const PictureKind kind = InputKindOf(path);
+    if (!ReadsAsRows(kind)) Refuse(std::string("a ") + FormatTitle(kind) + " picture is not read row by row");
+    return std::make_unique<PgmRowSource>(path);
+}
+
+int RowFileSink::Open(const std::string& path, int width, int height, const WriteOptions& options) {
+    width_ = width;
+    if (int err = file_.Open(path, options)) return err;
+    if (OutputKindOf(path) != PictureKind::Pgm) return 0;
+    const std::string header = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    return file_.Write(header.data(), header.size());
+}
+
+void RowFileSink::Write(const std::uint8_t* rows, int count) {
+    if (int err = file_.Write(rows, static_cast<std::size_t>(count) * width_)) throw RowFileError(RowFileError::Write, err);
+}
+
+int RowFileSink::Finish() { return file_.Commit(); }
+
+}  // namespace ravix

@@ -1,0 +1,59 @@
+// Picture files read and written as rows in order, for pictures streamed
+// through the steps: PGM (P5) is read, PGM and raw levels are written. The
+// size comes from the header alone.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "core/files/atomic_write.h"
+#include "core/files/picture_kinds.h"
+#include "core/picture/row_stream.h"
+
+namespace ravix {
+
+// Whether pictures of this kind are read, or written, row by row.
+bool ReadsAsRows(PictureKind kind);
+bool WritesAsRows(PictureKind kind);
+
+// A file could not be opened as a regular file for reading, or a write of
+// the output failed; `err` is the errno value (0 for an empty input).
+class RowFileError : public std::runtime_error {
+public:
+    enum Step { Open, Write };
+    RowFileError(Step step, int err) : std::runtime_error("row file"), step_(step), err_(err) {}
+    Step step() const { return step_; }
+    int err() const { return err_; }
+
+private:
+    Step step_;
+    int err_;
+};
+
+// The picture file at `path` (of a kind ReadsAsRows) as rows; reads only
+// its header until the rows are asked for. Throws RowFileError (Open) when it
+// cannot be opened, PictureFormatError for
+// anything that is not a sound picture of a streamed size (the PGM
+// reader's own messages), IoError when reading fails; a file cut short
+// throws when its missing rows are read.
+std::unique_ptr<RowSource> OpenRowFile(const std::string& path);
+
+// Rows into a file of a kind WritesAsRows, by the name's kind (PGM with
+// maxval 255, or the raw levels), byte for byte what the in-memory writer
+// makes. The target changes only on Finish; a sink destroyed before that
+// leaves it as it was and no temporary file behind.
+class RowFileSink : public RowSink {
+public:
+    // 0 or the errno value.
+    int Open(const std::string& path, int width, int height, const WriteOptions& options);
+    void Write(const std::uint8_t* rows, int count) override;  // throws RowFileError (Write)
+    int Finish();  // 0 or the errno value
+
+private:
+    AtomicFileStream file_;
+    int width_ = 0;
+};
+
+}  // namespace ravix

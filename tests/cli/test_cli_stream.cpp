@@ -1,0 +1,166 @@
+// ravix-cli run streams a PGM through the steps in bands when the picture
+// does not fit its memory budget: the same bytes as in memory, and on a
+// broken input no output and no temporary file left.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace ravix {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Pgm(int w, int h, int maxval, int rowsThere, unsigned seed) {
+    const std::string header = "P5\n" + std::to_string(w) + " " + std::to_string(h) + "\n" + std::to_string(maxval) + "\n";
+    Bytes b(header.begin(), header.end());
+    std::mt19937 rng(seed);
+    for (long long i = 0; i < static_cast<long long>(w) * rowsThere; ++i) {
+        const int v = static_cast<int>((i % w + 2 * (i / w)) / 3 + rng() % 40) % (maxval + 1);
+        if (maxval > 255) b.push_back(static_cast<std::uint8_t>(v >> 8));
+        b.push_back(static_cast<std::uint8_t>(v & 255));
+    }
+    return b;
+}
+
+class CliStream : public ::testing::Test {
+protected:
+    std::string Path(const std::string& name) const { return dir_.Path(name); }
+    Bytes Read(const std::string& name) const { return test::TempDir::Read(Path(name)); }
+
+    int Run(const std::vector<std::string>& args, const std::string& env = "") const {
+        std::string cmd = env + " '" + std::string(RAVIX_CLI_PATH) + "' run";
+        for (const std::string& a : args) cmd += " '" + a + "'";
+        cmd += " 2> '" + Path("err.txt") + "'";
+        const int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Stderr() const {
+        const Bytes b = Read("err.txt");
+        return {b.begin(), b.end()};
+    }
+    // Names in the folder that look like temporary files.
+    std::vector<std::string> Temporaries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_.Path("")))
+            if (e.path().filename().string().rfind(".ravix-", 0) == 0) names.push_back(e.path().filename());
+        return names;
+    }
+
+    test::TempDir dir_;
+};
+
+// Whole-picture steps first, between and last, so the stream takes several
+// sweeps; PGM and raw outputs; 8-bit and 16-bit samples.
+TEST_F(CliStream, SmallBudgetStreamsTheBytesOfTheInMemoryRun) {
+    const std::vector<std::string> steps = {"--filter", "KesAlg", "--filter", "Blur", "--filter", "Gaußfilter",
+                                            "--times", "2", "--filter", "Threshold", "--filter", "Hurst Operator",
+                                            "--filter", "Kontrast++", "--filter", "Laplace"};
+    for (int maxval : {255, 1000}) {
+        SCOPED_TRACE("maxval " + std::to_string(maxval));
+        dir_.Write("in.pgm", Pgm(211, 157, maxval, 157, 5));
+        for (const char* out : {"out.pgm", "out.raw"}) {
+            std::vector<std::string> memory = {Path("in.pgm"), "-o", Path(std::string("mem-") + out)};
+            std::vector<std::string> streamed = {Path("in.pgm"), "-o", Path(std::string("str-") + out), "--memory", "1K"};
+            memory.insert(memory.end(), steps.begin(), steps.end());
+            streamed.insert(streamed.end(), steps.begin(), steps.end());
+            ASSERT_EQ(Run(memory), 0) << Stderr();
+            ASSERT_EQ(Run(streamed), 0) << Stderr();
+            EXPECT_EQ(Read(std::string("str-") + out), Read(std::string("mem-") + out)) << out;
+        }
+    }
+    // The budget from the environment.
+    ASSERT_EQ(Run({Path("in.pgm"), "-o", Path("env.raw"), "--filter", "KesAlg"}, "RAVIX_MEMORY=2K"), 0) << Stderr();
+    ASSERT_EQ(Run({Path("in.pgm"), "-o", Path("mem.raw"), "--filter", "KesAlg"}), 0) << Stderr();
+    EXPECT_EQ(Read("env.raw"), Read("mem.raw"));
+    EXPECT_TRUE(Temporaries().empty());
+}
+
+TEST_F(CliStream, BadStreamsLeaveTheOutputAsItWas) {
+    struct Case {
+        const char* name;
+        Bytes input;
+        const char* budget;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a strip cut short", Pgm(97, 83, 255, 40, 3), "1K",
+         "in.pgm: the PGM data is cut short: 3880 of 8051 sample bytes are there"},
+        // Beyond any picture in memory, so streamed whatever the budget.
+        {"no data for a large picture", Pgm(40000, 40000, 255, 0, 3), "64G",
+         "in.pgm: the PGM data is cut short: 0 of 1600000000 sample bytes are there"},
+        {"a size beyond the streamed limits", Pgm(2000000, 16, 255, 0, 3), "1K",
+         "in.pgm: picture size 2000000 x 16 is not supported: width and height must be 16 to 1048576 pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir_.Write("in.pgm", c.input);
+        dir_.Write("out.pgm", Bytes{'o', 'l', 'd'});
+        EXPECT_EQ(Run({Path("in.pgm"), "-o", Path("out.pgm"), "--memory", c.budget, "--filter", "Blur", "--filter",
+                       "KesAlg"}),
+                  1);
+        EXPECT_NE(Stderr().find(c.message), std::string::npos) << Stderr();
+        EXPECT_EQ(Read("out.pgm"), (Bytes{'o', 'l', 'd'}));
+        EXPECT_TRUE(Temporaries().empty());
+    }
+}
+
+// A full disk stops the stream with the system's reason.
+TEST_F(CliStream, FullDiskStopsTheStream) {
+    dir_.Write("in.pgm", Pgm(97, 83, 255, 83, 3));
+    EXPECT_EQ(Run({Path("in.pgm"), "-o", "/dev/full", "--memory", "1K", "--filter", "Blur"}), 1);
+    EXPECT_NE(Stderr().find("ravix-cli run: /dev/full: cannot write: No space left on device"), std::string::npos)
+        << Stderr();
+}
+
+// A signal in the middle of a stream removes the temporary output.
+TEST_F(CliStream, SignalLeavesNoTemporaryFile) {
+    dir_.Write("in.pgm", Pgm(4000, 1000, 255, 1000, 3));
+    const std::string out = Path("out.pgm");
+    std::vector<std::string> args = {RAVIX_CLI_PATH, "--threads", "1", "run", Path("in.pgm"), "-o", out,
+                                     "--memory", "1K", "--filter", "MyKantenFinder", "--times", "50"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    // The temporary output exists while the rows are written.
+    for (int wait = 0; wait < 2000 && Temporaries().empty(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(Temporaries().empty()) << "the stream wrote no temporary file";
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(Temporaries().empty());
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(CliStream, MemoryTakesOnlySizes) {
+    dir_.Write("in.pgm", Pgm(16, 16, 255, 16, 1));
+    for (const char* bad : {"", "12Q", "-5", "1.5G", "G"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(Run({Path("in.pgm"), "-o", Path("out.raw"), "--memory", bad}), 2) << Stderr();
+    }
+    for (const char* good : {"0", "512", "64K", "3MiB", "2g", "1TB"}) {
+        SCOPED_TRACE(good);
+        EXPECT_EQ(Run({Path("in.pgm"), "-o", Path("out.raw"), "--memory", good, "--filter", "Blur"}), 0) << Stderr();
+    }
+}
+
+}  // namespace
+}  // namespace ravix

@@ -1,0 +1,140 @@
+// Steps run as a pipeline over row bands give the bytes of the steps run
+// over the whole picture in memory: every row of the catalogue, bands of a
+// few rows on small pictures, and scripts that mix whole-picture and local
+// steps (which take several sweeps over the source).
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/engine/catalogue.h"
+#include "core/engine/passes.h"
+#include "core/engine/stream.h"
+
+namespace ravix {
+namespace {
+
+Picture Noise(int w, int h, unsigned seed) {
+    Picture p(w, h);
+    std::mt19937 rng(seed);
+    // A slope under the noise, so the level counts are uneven and KesAlg's
+    // order depends on every row.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) p.at(x, y) = static_cast<std::uint8_t>((x + 2 * y) / 3 + (rng() % 48));
+    return p;
+}
+
+Picture InMemory(const Picture& in, std::span<const Step> steps) {
+    Picture out = in;
+    PassBuffers buffers;
+    RunSteps(out, steps, buffers);
+    return out;
+}
+
+struct Streamed {
+    Picture picture;
+    int sweeps;
+};
+
+Streamed Stream(const Picture& in, std::span<const Step> steps, int bandRows) {
+    Picture out(in.width(), in.height());
+    PictureRowSource source(in);
+    PictureRowSink sink(out);
+    const int sweeps = StreamSteps(source, steps, sink, StreamSettings{bandRows});
+    return {out, sweeps};
+}
+
+std::string FirstDifference(const Picture& expected, const Picture& got) {
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            if (expected.at(x, y) != got.at(x, y))
+                return "(" + std::to_string(x) + "," + std::to_string(y) + "): in memory " +
+                       std::to_string(expected.at(x, y)) + ", streamed " + std::to_string(got.at(x, y));
+    return {};
+}
+
+struct Case {
+    int width, height, bandRows;
+};
+// The smallest picture, odd sizes with one-row and seven-row bands (more
+// rows of context than of band), and 320 x 200 with bands from the width.
+constexpr Case kCases[] = {{16, 16, 1}, {37, 41, 1}, {53, 29, 7}, {320, 200, 5}, {320, 200, 0}};
+
+class StreamRowTest : public ::testing::TestWithParam<unsigned> {
+protected:
+    void TearDown() override {
+        SetThreadCount(0);
+        SetBanding(DefaultBanding());
+    }
+};
+
+TEST_P(StreamRowTest, BandsGiveTheBytesOfThePictureInMemory) {
+    const Step steps[] = {{GetParam(), 2}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", bands of " +
+                     std::to_string(c.bandRows));
+        const Picture in = Noise(c.width, c.height, GetParam() * 131u + c.width);
+        const Picture expected = InMemory(in, steps);
+        SetThreadCount(1);
+        EXPECT_EQ(FirstDifference(expected, Stream(in, steps, c.bandRows).picture), "");
+        // Windows shared among two threads in 16-row bands as well.
+        SetThreadCount(2);
+        SetBanding(Banding{0, 16});
+        EXPECT_EQ(FirstDifference(expected, Stream(in, steps, c.bandRows).picture), "");
+        SetThreadCount(0);
+        SetBanding(DefaultBanding());
+    }
+}
+
+std::vector<unsigned> AllRows() {
+    std::vector<unsigned> rows;
+    for (const FilterRow& row : FilterRows()) rows.push_back(row.index);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, StreamRowTest, ::testing::ValuesIn(AllRows()),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                             std::string name;
+                             for (char c : std::string(CatalogueRow(info.param).listName))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+unsigned Index(const char* name) { return *FilterIndexFromText(name); }
+
+struct Script {
+    const char* name;
+    std::vector<Step> steps;
+    int sweeps;  // over the source
+};
+
+TEST(StreamScripts, MixedScriptsGiveTheBytesOfThePictureInMemory) {
+    const unsigned blur = Index("Blur"), gauss = Index("Gaußfilter"), kes = Index("KesAlg"),
+                   thres = Index("Threshold"), kontrast = Index("Kontrast++"), lighten = Index("Lighten"),
+                   laplace = Index("Laplace"), hurst = Index("Hurst Operator"), region = Index("RegionGrow");
+    const Script scripts[] = {
+        {"local only", {{blur, 1}, {gauss, 2}, {laplace, 1}}, 1},
+        {"whole picture first", {{kes, 1}, {blur, 1}}, 2},
+        {"whole picture last", {{blur, 1}, {gauss, 1}, {kes, 1}}, 2},
+        // Pointwise passes carry the counts: one sweep settles them all.
+        {"whole-picture run", {{gauss, 1}, {kes, 3}, {lighten, 2}, {kontrast, 1}, {thres, 1}}, 2},
+        {"mixed", {{kes, 1}, {blur, 2}, {kontrast, 1}, {hurst, 1}, {region, 1}, {kes, 2}, {laplace, 1}}, 4},
+        {"RegionGrow alone", {{region, 3}}, 1},
+    };
+    for (const Script& script : scripts) {
+        SCOPED_TRACE(script.name);
+        const Picture in = Noise(97, 83, 7);
+        const Picture expected = InMemory(in, script.steps);
+        for (int bandRows : {1, 6, 0}) {
+            SCOPED_TRACE("bands of " + std::to_string(bandRows));
+            const Streamed got = Stream(in, script.steps, bandRows);
+            EXPECT_EQ(FirstDifference(expected, got.picture), "");
+            EXPECT_EQ(got.sweeps, script.sweeps);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ravix
