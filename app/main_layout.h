@@ -44,6 +44,10 @@
 //   exportHistogramItem  ExportHistogramItem
 //   exportRunItem        ExportRunItem
 //   zoomItem             ZoomItem
+//   statusLine           StatusLine
+//   showLoadedItem       ShowLoadedItem
+//   splitViewItem        SplitViewItem
+//   fullScreenItem       FullScreenItem
 // The window's own: repaintTimer Timer1.
 // TProgressForm:
 //   messageLabel         Label1
@@ -61,6 +65,7 @@
 #include "core/workbench/workspace.h"
 
 class QAction;
+class QSize;
 class QCheckBox;
 class QFrame;
 class QGroupBox;
@@ -123,6 +128,17 @@ struct MainWindowLayout {
     QAction* exportHistogramItem = nullptr;
     QAction* exportRunItem = nullptr;
     QAction* zoomItem = nullptr;
+    // The view: before / after, and the window's full screen; on the window,
+    // not in the popup.
+    QLabel* statusLine = nullptr;
+    QAction* showLoadedItem = nullptr;
+    QAction* splitViewItem = nullptr;
+    QAction* fullScreenItem = nullptr;
+
+    // Places everything for the window's size: at 640 x 480 where it always
+    // was; larger, the picture frame grows, the graph frame and the script
+    // panel keep to the right, the controls under the picture to the bottom.
+    void Arrange(QSize window);
 
 private:
     void BuildTitleBar(QWidget* form);
