@@ -276,6 +276,12 @@ void TMainForm::showEvent(QShowEvent* e) {
 
 void TMainForm::changeEvent(QEvent* e) {
     if (e->type() == QEvent::ActivationChange && isActiveWindow()) BlitViews();
+    // Without a window manager to do it (a bare X server), the window takes
+    // the screen itself; with one, this is the size it gives anyway.
+    if (e->type() == QEvent::WindowStateChange && screen() && (isMaximized() || isFullScreen())) {
+        const QRect target = isFullScreen() ? screen()->geometry() : screen()->availableGeometry();
+        if (geometry() != target) setGeometry(target);
+    }
     QWidget::changeEvent(e);
 }
 
