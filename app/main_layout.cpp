@@ -277,7 +277,7 @@ void MainWindowLayout::Arrange(QSize window) {
     titleBar->setPixmap(QPixmap::fromImage(MakeTitleBar(632 + dw)));
     minimizeImage->move(585 + dw, 5);
     closeImage->move(608 + dw, 5);
-    runLabel->move(355 + dw, 25);
+    runLabel->move(l.graphCaption.x() - 2, 25);
     // Under the picture: kept to the bottom.
     auto down = [dh](QWidget* w, int x, int y) { w->move(x, y + dh); };
     down(loadButton, 18, 329);

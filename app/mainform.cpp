@@ -249,7 +249,7 @@ void TMainForm::ScheduleRepaint() {
         [this] {
             repaintPending_ = false;
             ui_.skinImage->update(ui_.skinImage->PictureViewArea());
-            ui_.skinImage->update(QRect(ui_.skinImage->GraphViewAt(), QSize(kGraphWidth, kGraphHeight)));
+            ui_.skinImage->update(ui_.skinImage->GraphViewArea());
         },
         Qt::QueuedConnection);
 }

@@ -67,7 +67,7 @@ void TSkinImage::Arrange(QSize window) {
     const SkinLayout l(window);
     setGeometry(QRect(QPoint(0, 0), l.window));
     pictureArea_ = l.pictureView;
-    graphAt_ = l.graphView;
+    graphArea_ = l.graphView;
     MakeSkinImage();
     update();
 }
@@ -102,7 +102,8 @@ void TSkinImage::paintEvent(QPaintEvent*) {
     p.setClipRect(pictureArea_);
     p.drawImage(pictureArea_.topLeft(), picture);
     p.setClipping(false);
-    p.drawImage(graphAt_, graph);
+    // Larger, the graph's columns and rows are repeated, never blended.
+    p.drawImage(graphArea_, graph);
 }
 
 void TSkinImage::mousePressEvent(QMouseEvent* e) {

@@ -39,7 +39,8 @@ public:
     // Lays the skin out for the window's size.
     void Arrange(QSize window);
     QRect PictureViewArea() const { return pictureArea_; }
-    QPoint GraphViewAt() const { return graphAt_; }
+    QPoint GraphViewAt() const { return graphArea_.topLeft(); }
+    QRect GraphViewArea() const { return graphArea_; }
 
     // Where the views lie on a 640 x 480 window.
     static constexpr QPoint kPictureViewAt{23, 50};
@@ -72,7 +73,7 @@ private:
     ravix::Workspace& ws_;
     QImage skin_;
     QRect pictureArea_{kPictureViewAt, QSize(ravix::kDisplayWidth, ravix::kDisplayHeight)};
-    QPoint graphAt_ = kGraphViewAt;
+    QRect graphArea_{kGraphViewAt, QSize(ravix::kGraphWidth, ravix::kGraphHeight)};
     int wheelRest_ = 0;  // eighths of a degree not yet a whole step
     std::vector<ravix::Rgb555> shownPicture_ =
         std::vector<ravix::Rgb555>(static_cast<std::size_t>(ravix::kDisplayWidth) * ravix::kDisplayHeight);

@@ -87,13 +87,16 @@ SkinLayout::SkinLayout(QSize w) : window(w.expandedTo(QSize(640, 480))) {
     extraWidth = window.width() - 640;
     extraHeight = window.height() - 480;
     statusShown = extraHeight >= kStatusRoom;
-    const int dw = extraWidth, dh = extraHeight - (statusShown ? kStatusRoom : 0);
+    // The graph takes a third of the extra width and all the extra height;
+    // the picture the rest, less the status line's room.
+    const int gw = extraWidth / 3, gh = extraHeight;
+    const int dw = extraWidth - gw, dh = extraHeight - (statusShown ? kStatusRoom : 0);
     pictureOuter = QRect(QPoint(18, 45), QPoint(347 + dw, 294 + dh));
     pictureInner = QRect(QPoint(23, 49), QPoint(343 + dw, 289 + dh));
-    graphOuter = QRect(QPoint(356 + dw, 45), QPoint(621 + dw, 254));
-    graphInner = QRect(QPoint(361 + dw, 49), QPoint(617 + dw, 249));
+    graphOuter = QRect(QPoint(356 + dw, 45), QPoint(621 + dw + gw, 254 + gh));
+    graphInner = QRect(QPoint(361 + dw, 49), QPoint(617 + dw + gw, 249 + gh));
     pictureView = QRect(23, 50, 320 + dw, 240 + dh);
-    graphView = QPoint(361 + dw, 50);
+    graphView = QRect(361 + dw, 50, 256 + gw, 200 + gh);
     pictureCaption = QPoint(19, 27);
     graphCaption = QPoint(357 + dw, 28);
 }

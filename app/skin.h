@@ -19,8 +19,9 @@ QFont CaptionFont();
 
 // Where the skin's frames lie for a window size: at 640 x 480 as they always
 // were; larger, the picture frame takes the extra width and height (less a
-// status line's room once there is some), the graph frame keeps its size at
-// the right.
+// status line's room once there is some), the graph frame a third of the
+// extra width and all the extra height; the script panel keeps to the
+// bottom right.
 struct SkinLayout {
     explicit SkinLayout(QSize window);
     QSize window;
@@ -28,7 +29,7 @@ struct SkinLayout {
     bool statusShown;              // the status line has room under the picture
     QRect pictureOuter, pictureInner, graphOuter, graphInner;
     QRect pictureView;             // the picture view's area
-    QPoint graphView;              // the graph view's corner
+    QRect graphView;               // the graph view's area; the graph is scaled into it
     QPoint pictureCaption, graphCaption;
 };
 

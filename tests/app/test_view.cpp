@@ -45,15 +45,15 @@ private slots:
     void sizes_data() {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QRect>("view");
-        QTest::addColumn<QPoint>("graph");
+        QTest::addColumn<QRect>("graph");
         QTest::addColumn<QRect>("panel");
         QTest::addColumn<QRect>("loadButton");
         QTest::addColumn<QRect>("closeImage");
         QTest::addColumn<bool>("status");
-        QTest::newRow("640 x 480") << QSize(640, 480) << QRect(23, 50, 320, 240) << QPoint(361, 50)
+        QTest::newRow("640 x 480") << QSize(640, 480) << QRect(23, 50, 320, 240) << QRect(361, 50, 256, 200)
                                    << QRect(356, 264, 267, 201) << QRect(18, 329, 75, 25) << QRect(608, 5, 20, 20)
                                    << false;
-        QTest::newRow("1280 x 1024") << QSize(1280, 1024) << QRect(23, 50, 960, 764) << QPoint(1001, 50)
+        QTest::newRow("1280 x 1024") << QSize(1280, 1024) << QRect(23, 50, 747, 764) << QRect(788, 50, 469, 744)
                                      << QRect(996, 808, 267, 201) << QRect(18, 873, 75, 25)
                                      << QRect(1248, 5, 20, 20) << true;
     }
@@ -61,7 +61,7 @@ private slots:
     void sizes() {
         QFETCH(QSize, size);
         QFETCH(QRect, view);
-        QFETCH(QPoint, graph);
+        QFETCH(QRect, graph);
         QFETCH(QRect, panel);
         QFETCH(QRect, loadButton);
         QFETCH(QRect, closeImage);
@@ -73,7 +73,8 @@ private slots:
         const auto& ui = wb.main.Controls();
         QCOMPARE(ui.skinImage->geometry(), QRect(QPoint(0, 0), size));
         QCOMPARE(ui.skinImage->PictureViewArea(), view);
-        QCOMPARE(ui.skinImage->GraphViewAt(), graph);
+        QCOMPARE(ui.skinImage->GraphViewArea(), graph);
+        QCOMPARE(ui.runLabel->x(), graph.x() - 6);
         QCOMPARE(ui.scriptPanel->geometry(), panel);
         QCOMPARE(ui.loadButton->geometry(), loadButton);
         QCOMPARE(ui.closeImage->geometry(), closeImage);
@@ -86,8 +87,9 @@ private slots:
         QCOMPARE(ravix::ShownViewWidth(*wb.ws), view.width());
         const bool plain = size == QSize(640, 480);
         QCOMPARE(ravix::ShownViewFrame(*wb.ws), plain ? wb.ws->DisplayFrame.data() : wb.ws->ScaledFrame.data());
-        const int scale = plain ? 1 : 3;
-        const QPoint at(view.x() + 17 * scale + 1, view.y() + 33 * scale + 1);
+        const ravix::ViewPoint v = wb.ws->View.Mapping().PictureToView(17, 33);
+        QCOMPARE(v.x, plain ? 23 + 17 : 23 + (17 * 747 + 747 / 2) / 320);
+        const QPoint at(v.x, v.y);
         QCOMPARE(Shown(wb, at), wb.ws->GreyLut[wb.ws->CurrentPicture.at(17, 33)]);
         // Larger windows never go below 640 x 480.
         wb.main.resize(300, 200);
@@ -248,16 +250,17 @@ private slots:
         wb.main.resize(1280, 1024);
         QLabel* status = wb.main.Controls().statusLine;
         QVERIFY(status->isVisible());
-        QCOMPARE(status->text(), QStringLiteral("No file loaded  320 x 200  fit 300%"));
+        QCOMPARE(status->text(), QStringLiteral("No file loaded  320 x 200  fit 233%"));
         LoadPicture(wb, SamplePath("PORTRAIT.VGA"));
-        QCOMPARE(status->text(), QStringLiteral("PORTRAIT.VGA  raw  320 x 200  fit 300%"));
+        QCOMPARE(status->text(), QStringLiteral("PORTRAIT.VGA  raw  320 x 200  fit 233%"));
         QWidget* skin = wb.main.Controls().skinImage;
-        QTest::mouseMove(skin, QPoint(23 + 3 * 12 + 1, 50 + 3 * 34 + 2));
-        QTRY_COMPARE(status->text(), QStringLiteral("PORTRAIT.VGA  raw  320 x 200  fit 300%  x 12  y 34  level %1")
+        const ravix::ViewPoint v = wb.ws->View.Mapping().PictureToView(12, 34);
+        QTest::mouseMove(skin, QPoint(v.x, v.y));
+        QTRY_COMPARE(status->text(), QStringLiteral("PORTRAIT.VGA  raw  320 x 200  fit 233%  x 12  y 34  level %1")
                                          .arg(wb.ws->CurrentPicture.at(12, 34)));
         // Under the picture but outside it: no pixel.
         QTest::mouseMove(skin, QPoint(600, 800));
-        QTRY_COMPARE(status->text(), QStringLiteral("PORTRAIT.VGA  raw  320 x 200  fit 300%"));
+        QTRY_COMPARE(status->text(), QStringLiteral("PORTRAIT.VGA  raw  320 x 200  fit 233%"));
     }
 
     // tools/screenshot.sh: the window maximised with a large photograph, and
