@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QSpinBox>
 #include <QWheelEvent>
 #include <QWindow>
@@ -261,6 +262,22 @@ private slots:
         // Under the picture but outside it: no pixel.
         QTest::mouseMove(skin, QPoint(600, 800));
         QTRY_COMPARE(status->text(), QStringLiteral("PORTRAIT.VGA  raw  320 x 200  fit 233%"));
+    }
+
+    // On a screen of twice the density the skin is drawn at its pixels: the
+    // bevels fade over twice as many steps instead of each step doubled.
+    void skinAtDoubleDensity() {
+        const QImage one = ravix::gui::MakeSkin(QSize(800, 600)), two = ravix::gui::MakeSkin(QSize(800, 600), 2);
+        QCOMPARE(two.size(), QSize(1600, 1200));
+        QCOMPARE(two.devicePixelRatio(), 2.0);
+        QCOMPARE(two.pixelColor(400, 300), one.pixelColor(200, 150));  // inside the picture frame
+        auto shades = [](const QImage& img, int depth, int y) {
+            QSet<QRgb> seen;
+            for (int x = 0; x < depth; ++x) seen.insert(img.pixel(x, y));
+            return seen.size();
+        };
+        QCOMPARE(shades(one, 5, 300), 5);
+        QCOMPARE(shades(two, 10, 600), 10);
     }
 
     // tools/screenshot.sh: the window maximised with a large photograph, and
