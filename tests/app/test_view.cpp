@@ -6,6 +6,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QSet>
 #include <QSpinBox>
 #include <QWheelEvent>
@@ -116,6 +119,12 @@ private slots:
     }
 
     void sizeIsRemembered() {
+        // A settings folder of its own: the other windows' tests, running
+        // meanwhile, must not open at this size.
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString usual = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
         {
             Workbench wb;
             wb.Show();
@@ -128,7 +137,7 @@ private slots:
             QCOMPARE(wb.main.size(), QSize(900, 700));
             QCOMPARE(wb.main.Controls().skinImage->size(), QSize(900, 700));
         }
-        ravix::gui::Settings().setWindowGeometry({});
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, usual);
     }
 
     void resizeByTheEdge() {
