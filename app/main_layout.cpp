@@ -154,6 +154,13 @@ void MainWindowLayout::BuildControls(QWidget* form) {
     QFont bold = FormFont();
     bold.setBold(true);
     loadedNameLabel->setFont(bold);
+
+    statusLine = new QLabel(form);
+    statusLine->setObjectName(QStringLiteral("StatusLine"));
+    statusLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    statusLine->setToolTip(QStringLiteral("Picture, zoom, and the pixel under the cursor"));
+    statusLine->setFocusPolicy(Qt::NoFocus);
+    statusLine->hide();  // no room for it at 640 x 480
 }
 
 void MainWindowLayout::BuildScriptGroup() {
@@ -263,6 +270,44 @@ void MainWindowLayout::BuildPopup(QWidget* form) {
     titleMenuKeys->setShortcuts({QKeySequence(Qt::Key_F10), QKeySequence(Qt::Key_Menu),
                                  QKeySequence(Qt::ALT | Qt::Key_Space)});
     form->addAction(titleMenuKeys);
+    // The view's own, by key only: the window takes them while the menu is closed.
+    auto windowItem = [form](const char* name, const QString& text, QList<QKeySequence> keys) {
+        auto* a = new QAction(text, form);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        a->setCheckable(true);
+        form->addAction(a);
+        return a;
+    };
+    showLoadedItem = windowItem("ShowLoadedItem", QStringLiteral("Show &loaded picture"), {});
+    splitViewItem = windowItem("SplitViewItem", QStringLiteral("S&plit view: loaded | current"),
+                               {QKeySequence(Qt::CTRL | Qt::Key_Backslash)});
+    fullScreenItem = windowItem("FullScreenItem", QStringLiteral("&Full screen"), {QKeySequence(Qt::Key_F11)});
+}
+
+void MainWindowLayout::Arrange(QSize window) {
+    const SkinLayout l(window);
+    const int dw = l.extraWidth, dh = l.extraHeight;
+    skinImage->Arrange(window);
+    titleBar->setGeometry(5, 5, 632 + dw, 20);
+    titleBar->setPixmap(QPixmap::fromImage(MakeTitleBar(632 + dw)));
+    minimizeImage->move(585 + dw, 5);
+    closeImage->move(608 + dw, 5);
+    runLabel->move(l.graphCaption.x() - 2, 25);
+    // Under the picture: kept to the bottom.
+    auto down = [dh](QWidget* w, int x, int y) { w->move(x, y + dh); };
+    down(loadButton, 18, 329);
+    down(historyList, 248, 360);
+    down(resetButton, 18, 361);
+    down(useFilterButton, 18, 385);
+    down(repeatCount, 248, 328);
+    down(clearHistoryButton, 18, 417);
+    down(filterTree, 96, 328);
+    down(loadedNameLabel, 16, 304);
+    scriptPanel->move(356 + dw, 264 + dh);
+    statusLine->setGeometry(16, l.pictureOuter.bottom() + 5, l.pictureOuter.width() + 2, 17);
+    statusLine->setVisible(l.statusShown);
 }
 
 void MainWindowLayout::SetTabOrder() {

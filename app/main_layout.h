@@ -45,6 +45,10 @@
 //   exportRunItem        ExportRunItem
 //   zoomItem             ZoomItem
 //   titleMenuKeys        TitleMenuKeys
+//   statusLine           StatusLine
+//   showLoadedItem       ShowLoadedItem
+//   splitViewItem        SplitViewItem
+//   fullScreenItem       FullScreenItem
 // The window's own: repaintTimer Timer1.
 // TProgressForm:
 //   messageLabel         Label1
@@ -62,6 +66,7 @@
 #include "core/workbench/workspace.h"
 
 class QAction;
+class QSize;
 class QCheckBox;
 class QFrame;
 class QGroupBox;
@@ -126,6 +131,17 @@ struct MainWindowLayout {
     QAction* zoomItem = nullptr;
     // Not in the menu: the keys that open it (F10, Menu, Alt+Space).
     QAction* titleMenuKeys = nullptr;
+    // The view: before / after, and the window's full screen; on the window,
+    // not in the popup.
+    QLabel* statusLine = nullptr;
+    QAction* showLoadedItem = nullptr;
+    QAction* splitViewItem = nullptr;
+    QAction* fullScreenItem = nullptr;
+
+    // Places everything for the window's size: at 640 x 480 where it always
+    // was; larger, the picture frame grows, the graph frame and the script
+    // panel keep to the right, the controls under the picture to the bottom.
+    void Arrange(QSize window);
 
 private:
     void BuildTitleBar(QWidget* form);

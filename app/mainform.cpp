@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -40,6 +41,7 @@
 #include "core/files/io_error.h"
 #include "core/files/loader.h"
 #include "core/files/picture_formats.h"
+#include "core/files/picture_kinds.h"
 #include "core/workbench/line_tool.h"
 #include "core/workbench/save_file.h"
 #include "core/workbench/picture_load.h"
@@ -129,11 +131,16 @@ TMainForm::TMainForm(Workspace& ws, UiSeams* seams, QWidget* parent)
     // borderless window shows its own in titleLabel.
     setWindowTitle(QStringLiteral("Ravix"));
     setFont(FormFont());
-    setFixedSize(640, 480);
+    // 640 x 480 at the least: there the window looks as it always did.
+    setMinimumSize(640, 480);
+    resize(640, 480);
     setAcceptDrops(true);
 
     ui_.Build(this, ws_);
     settings_ = std::make_unique<Settings>();
+    // The size and maximised state of the last session.
+    const QByteArray geometry = settings_->windowGeometry();
+    if (!geometry.isEmpty() && restoreGeometry(geometry)) shownOnce_ = true;
     ws_.Undo.SetBudget(static_cast<std::size_t>(settings_->undoBudget()));
     ws_.History.SetListener([this] { ShowHistory(); });
     ConnectCommands();
@@ -177,6 +184,14 @@ void TMainForm::ConnectCommands() {
     connect(ui_.skinImage, &TSkinImage::mouseDown, this, &TMainForm::onSkinMouseDown);
     connect(ui_.skinImage, &TSkinImage::mouseMove, this, &TMainForm::onSkinMouseMove);
     connect(ui_.skinImage, &TSkinImage::mouseUp, this, &TMainForm::onSkinMouseUp);
+    connect(ui_.skinImage, &TSkinImage::mouseDoubleClick, this, &TMainForm::onSkinDoubleClick);
+    connect(ui_.skinImage, &TSkinImage::wheelTurned, this, &TMainForm::onWheel);
+    connect(ui_.skinImage, &TSkinImage::viewKey, this, &TMainForm::onViewKey);
+    connect(ui_.showLoadedItem, &QAction::toggled, this,
+            [this](bool on) { ShowCompare(on ? CompareMode::Loaded : CompareMode::Current); });
+    connect(ui_.splitViewItem, &QAction::toggled, this,
+            [this](bool on) { ShowCompare(on ? CompareMode::Split : CompareMode::Current); });
+    connect(ui_.fullScreenItem, &QAction::toggled, this, [this](bool on) { on ? showFullScreen() : showNormal(); });
     connect(ui_.minimizeImage, &TPicture::clicked, this, &TMainForm::minimizeFromTitleBar);
     connect(ui_.closeImage, &TPicture::clicked, this, &TMainForm::closeFromTitleBar);
 
@@ -284,8 +299,8 @@ void TMainForm::ScheduleRepaint() {
         this,
         [this] {
             repaintPending_ = false;
-            ui_.skinImage->update(QRect(TSkinImage::kPictureViewAt, QSize(kDisplayWidth, kDisplayHeight)));
-            ui_.skinImage->update(QRect(TSkinImage::kGraphViewAt, QSize(kGraphWidth, kGraphHeight)));
+            ui_.skinImage->update(ui_.skinImage->PictureViewArea());
+            ui_.skinImage->update(ui_.skinImage->GraphViewArea());
         },
         Qt::QueuedConnection);
 }
@@ -312,10 +327,112 @@ void TMainForm::showEvent(QShowEvent* e) {
 
 void TMainForm::changeEvent(QEvent* e) {
     if (e->type() == QEvent::ActivationChange && isActiveWindow()) BlitViews();
+    // Without a window manager to do it (a bare X server), the window takes
+    // the screen itself; with one, this is the size it gives anyway.
+    if (e->type() == QEvent::WindowStateChange && screen() && (isMaximized() || isFullScreen())) {
+        const QRect target = isFullScreen() ? screen()->geometry() : screen()->availableGeometry();
+        if (geometry() != target) setGeometry(target);
+    }
     QWidget::changeEvent(e);
 }
 
 void TMainForm::UpdateRunLabel() { ui_.runLabel->setVisible(ws_.BrightnessRunShown); }
+
+void TMainForm::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    ui_.Arrange(size());
+    const QRect a = ui_.skinImage->PictureViewArea();
+    const ViewRect& was = ws_.View.Area();
+    if (was.left == a.x() && was.top == a.y() && was.width == a.width() && was.height == a.height()) return;
+    SetViewArea(ws_, ViewRect{a.x(), a.y(), a.width(), a.height()});
+    RefreshPictureView();
+}
+
+void TMainForm::RefreshPictureView() {
+    if (!calcRunning_) RefreshView(ws_);
+    UpdateStatusLine();
+}
+
+void TMainForm::UpdateStatusLine() {
+    const Picture& picture = ws_.CurrentPicture;
+    const std::string name = ws_.PictureLoaded ? QFileInfo(loadedFile_).fileName().toStdString() : std::string();
+    const std::string kind = loadedFile_.isEmpty() ? std::string() : KindName(InputKindOf(FsPath(loadedFile_)));
+    ViewState view;
+    {
+        std::lock_guard<std::mutex> lock(ws_.FrameLock);
+        view = ws_.View;
+    }
+    view.SetPicture(picture.width(), picture.height());
+    const ViewPoint p = view.Mapping().ViewToPicture(cursor_.x(), cursor_.y());
+    // While a worker writes the picture its levels are not read here.
+    const bool over = ws_.PictureLoaded && !calcRunning_ && ui_.skinImage->PictureViewArea().contains(cursor_) &&
+                      p.x >= 0 && p.y >= 0 && p.x < picture.width() && p.y < picture.height();
+    const std::string text = ViewStatusText(name, kind, picture.width(), picture.height(), view.ZoomText(), over,
+                                            p.x, p.y, over ? picture.at(p.x, p.y) : 0);
+    ui_.statusLine->setText(Qs(text));
+}
+
+void TMainForm::ShowCompare(CompareMode mode) {
+    {
+        std::lock_guard<std::mutex> lock(ws_.FrameLock);
+        ws_.View.SetCompare(mode);
+    }
+    // The two items show the one state.
+    const QSignalBlocker a(ui_.showLoadedItem), b(ui_.splitViewItem);
+    ui_.showLoadedItem->setChecked(mode == CompareMode::Loaded);
+    ui_.splitViewItem->setChecked(mode == CompareMode::Split);
+    RefreshPictureView();
+}
+
+void TMainForm::ToggleMaximised() {
+    if (isFullScreen()) return;
+    isMaximized() ? showNormal() : showMaximized();
+}
+
+void TMainForm::onSkinDoubleClick(Qt::MouseButton button, QPoint pos) {
+    if (button == Qt::LeftButton && HitTest(pos.x(), pos.y(), width()) == kHitCaption) ToggleMaximised();
+}
+
+void TMainForm::onWheel(QPoint pos, int steps) {
+    if (!ui_.skinImage->PictureViewArea().contains(pos)) return;
+    {
+        std::lock_guard<std::mutex> lock(ws_.FrameLock);
+        ws_.View.ZoomAbout(pos.x(), pos.y(), steps);
+    }
+    cursor_ = pos;
+    RefreshPictureView();
+}
+
+void TMainForm::onViewKey(int key, bool pressed) {
+    if (key == Qt::Key_Space) {
+        spaceHeld_ = pressed;
+        return;
+    }
+    if (key == Qt::Key_Backslash) {
+        // Held: the picture as loaded; let go: what was shown before.
+        if (pressed && !holdingLoaded_) {
+            holdingLoaded_ = true;
+            compareBeforeHold_ = ws_.View.Compare();
+            ShowCompare(CompareMode::Loaded);
+        } else if (!pressed && holdingLoaded_) {
+            holdingLoaded_ = false;
+            ShowCompare(compareBeforeHold_);
+        }
+        return;
+    }
+    if (!pressed) return;
+    {
+        std::lock_guard<std::mutex> lock(ws_.FrameLock);
+        switch (key) {
+            case Qt::Key_Plus: case Qt::Key_Equal: ws_.View.ZoomIn(); break;
+            case Qt::Key_Minus: ws_.View.ZoomOut(); break;
+            case Qt::Key_0: ws_.View.Fit(); break;
+            case Qt::Key_1: ws_.View.OneToOne(); break;
+            default: break;
+        }
+    }
+    RefreshPictureView();
+}
 
 void TMainForm::ResetPictureAndHistory() {
     ResetPicture(ws_);
@@ -348,6 +465,7 @@ void TMainForm::closeEvent(QCloseEvent* e) {
     if (quitConfirmed_ || MayDiscardPicture()) {
         quitConfirmed_ = true;
         if (zoom_) zoom_->close();  // a window of its own would keep the program running
+        settings_->setWindowGeometry(saveGeometry());
         e->accept();
     } else {
         e->ignore();
@@ -370,7 +488,7 @@ void TMainForm::showAbout() {
 // ---- mouse on the skin: window drag or line tool ----
 
 void TMainForm::onSkinMouseDown(Qt::MouseButton button, QPoint pos, QPoint globalPos) {
-    if (button == Qt::LeftButton && HitTest(pos.x(), pos.y()) == kHitCaption) {
+    if (button == Qt::LeftButton && HitTest(pos.x(), pos.y(), width()) == kHitCaption) {
         // The title bar: the system drags the window if it can; otherwise
         // follow the mouse ourselves while the button is held.
         if (QWindow* w = windowHandle(); w && w->startSystemMove()) return;
@@ -379,21 +497,98 @@ void TMainForm::onSkinMouseDown(Qt::MouseButton button, QPoint pos, QPoint globa
         moveStartPos_ = this->pos();
         return;
     }
+    // The bevel round the window, where the title bar is not, resizes it.
+    const bool normal = !isMaximized() && !isFullScreen();
+    if (const int edges = ResizeEdgesAt(pos.x(), pos.y(), width(), height());
+        button == Qt::LeftButton && edges && normal) {
+        // The system resizes the window if it can; otherwise follow the mouse.
+        if (QWindow* w = windowHandle(); w && w->startSystemResize(Qt::Edges(edges))) return;
+        drag_ = Drag::Resize;
+        resizeEdges_ = edges;
+        resizeStartGeometry_ = geometry();
+        dragLast_ = globalPos;
+        return;
+    }
+    const bool inView = ui_.skinImage->PictureViewArea().contains(pos);
+    if (inView && (button == Qt::MiddleButton || (button == Qt::LeftButton && spaceHeld_))) {
+        drag_ = Drag::Pan;
+        dragLast_ = pos;
+        return;
+    }
+    if (inView && button == Qt::LeftButton && ws_.View.Compare() == CompareMode::Split &&
+        std::abs(pos.x() - ws_.View.SplitX()) <= 3) {
+        drag_ = Drag::Divider;
+        return;
+    }
     const auto b = LineToolButton(button);
     if (b && LineToolMouseDown(ws_, *b, pos.x(), pos.y())) UpdateRunLabel();
 }
 
+void TMainForm::ResizeByDrag(QPoint globalPos) {
+    const QPoint d = globalPos - dragLast_;
+    QRect g = resizeStartGeometry_;
+    if (resizeEdges_ & Qt::LeftEdge) g.setLeft(std::min(g.left() + d.x(), g.right() - minimumWidth() + 1));
+    if (resizeEdges_ & Qt::RightEdge) g.setRight(g.right() + d.x());
+    if (resizeEdges_ & Qt::TopEdge) g.setTop(std::min(g.top() + d.y(), g.bottom() - minimumHeight() + 1));
+    if (resizeEdges_ & Qt::BottomEdge) g.setBottom(g.bottom() + d.y());
+    setGeometry(QRect(g.topLeft(), g.size().expandedTo(minimumSize())));
+}
+
 void TMainForm::onSkinMouseMove(QPoint pos, QPoint globalPos) {
+    cursor_ = pos;
     if (movingWindow_) {
         move(moveStartPos_ + (globalPos - movePressGlobal_));
         return;
     }
+    switch (drag_) {
+        case Drag::Resize: ResizeByDrag(globalPos); return;
+        case Drag::Pan: {
+            const QPoint d = pos - dragLast_;
+            dragLast_ = pos;
+            {
+                std::lock_guard<std::mutex> lock(ws_.FrameLock);
+                ws_.View.Pan(d.x(), d.y());
+            }
+            RefreshPictureView();
+            return;
+        }
+        case Drag::Divider: {
+            {
+                std::lock_guard<std::mutex> lock(ws_.FrameLock);
+                ws_.View.SetSplitX(pos.x());
+            }
+            RefreshPictureView();
+            return;
+        }
+        case Drag::None: break;
+    }
+    // The edges show that they resize.
+    const bool caption = HitTest(pos.x(), pos.y(), width()) == kHitCaption;
+    const int edges =
+        isMaximized() || isFullScreen() || caption ? 0 : ResizeEdgesAt(pos.x(), pos.y(), width(), height());
+    const Qt::Edges e(edges);
+    const bool diagonal = e == (Qt::TopEdge | Qt::LeftEdge) || e == (Qt::BottomEdge | Qt::RightEdge);
+    const bool anti = e == (Qt::TopEdge | Qt::RightEdge) || e == (Qt::BottomEdge | Qt::LeftEdge);
+    if (!edges)
+        ui_.skinImage->unsetCursor();
+    else
+        ui_.skinImage->setCursor(diagonal ? Qt::SizeFDiagCursor
+                                 : anti   ? Qt::SizeBDiagCursor
+                                 : (e & (Qt::LeftEdge | Qt::RightEdge)) ? Qt::SizeHorCursor
+                                                                             : Qt::SizeVerCursor);
     LineToolMouseMove(ws_, pos.x(), pos.y());
+    UpdateStatusLine();
 }
 
 void TMainForm::onSkinMouseUp(Qt::MouseButton button, QPoint pos) {
     if (movingWindow_) {
         if (button == Qt::LeftButton) movingWindow_ = false;
+        return;
+    }
+    if (drag_ != Drag::None) {
+        if ((drag_ == Drag::Pan && (button == Qt::MiddleButton || button == Qt::LeftButton)) ||
+            (drag_ != Drag::Pan && button == Qt::LeftButton))
+            drag_ = Drag::None;
         return;
     }
     const auto b = LineToolButton(button);
@@ -637,6 +832,10 @@ void TMainForm::OnCalcFinished() {
         ws_.History.Append(ScriptHistoryText({ws_.ScriptSteps, ws_.ScriptLength}, ws_.PassesDone));
     RecordStep();
     setEnabled(true);
+    // A zoom or resize during the run is shown now.
+    if (ShownViewWidth(ws_) != ws_.View.Area().width || ShownViewHeight(ws_) != ws_.View.Area().height)
+        RefreshView(ws_);
+    UpdateStatusLine();
 }
 
 void TMainForm::AddHistoryEntry(unsigned index, int count) { ws_.History.Append(HistoryEntryText(index, count)); }
@@ -734,6 +933,7 @@ void TMainForm::RestoreStep(const UndoState* state) {
     if (!state) return;
     ravix::RestoreStep(ws_, state);
     UpdateRunLabel();
+    UpdateStatusLine();
     FeedZoomWindow();
     UpdateCommandStates();
 }
@@ -917,6 +1117,7 @@ void TMainForm::PictureLoadedFrom(const QString& path) {
     pictureFile_ = loadedFile_;
     savedPath_.clear();
     savedPattern_.clear();
+    UpdateStatusLine();
 }
 
 // ---- zoom window ----

@@ -58,6 +58,12 @@ public:
     // The picture differs from what was last loaded or saved.
     bool HasUnsavedChanges() const;
     void UpdateRunLabel();
+    // The status line's text for the cursor at a client point.
+    void UpdateStatusLine();
+    // Shows the picture as loaded, the current one, or both split.
+    void ShowCompare(ravix::CompareMode mode);
+    // Maximised and back, as a double click on the title bar does.
+    void ToggleMaximised();
     // A line "Name x N" at the end of the history.
     void AddHistoryEntry(unsigned index, int count);
 
@@ -98,6 +104,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
@@ -113,6 +120,13 @@ private:
     void onSkinMouseDown(Qt::MouseButton button, QPoint pos, QPoint globalPos);
     void onSkinMouseMove(QPoint pos, QPoint globalPos);
     void onSkinMouseUp(Qt::MouseButton button, QPoint pos);
+    void onSkinDoubleClick(Qt::MouseButton button, QPoint pos);
+    void onWheel(QPoint pos, int steps);
+    void onViewKey(int key, bool pressed);
+    // Shows the view again after a zoom, pan, resize or comparison change;
+    // while a worker runs its next render does.
+    void RefreshPictureView();
+    void ResizeByDrag(QPoint globalPos);
     // Presents both frames as they stand, as the timer and paint events do.
     void BlitViews();
     void ScheduleRepaint();
@@ -169,6 +183,16 @@ private:
     std::atomic<bool> repaintPending_{false};
     bool shownOnce_ = false;
     bool movingWindow_ = false;
+    // What a press on the skin started besides the line tool.
+    enum class Drag { None, Pan, Divider, Resize };
+    Drag drag_ = Drag::None;
+    QPoint dragLast_;
+    int resizeEdges_ = 0;
+    QRect resizeStartGeometry_;
+    bool spaceHeld_ = false;
+    ravix::CompareMode compareBeforeHold_ = ravix::CompareMode::Current;
+    bool holdingLoaded_ = false;
+    QPoint cursor_{-1, -1};  // last client point over the skin
     QPoint movePressGlobal_;
     QPoint moveStartPos_;
     std::unique_ptr<ravix::gui::Settings> settings_;

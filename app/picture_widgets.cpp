@@ -1,6 +1,10 @@
 #include "app/picture_widgets.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 #include <QPainter>
 #include <cstring>
 #include <mutex>
@@ -28,33 +32,78 @@ void TPicture::mouseDoubleClickEvent(QMouseEvent* e) {
 
 // ---- TSkinImage ----
 
-TSkinImage::TSkinImage(QWidget* parent, Workspace& ws) : QWidget(parent), ws_(ws), skin_(MakeSkin()) {
+TSkinImage::TSkinImage(QWidget* parent, Workspace& ws) : QWidget(parent), ws_(ws) {
     setObjectName(QStringLiteral("Image1"));
     setGeometry(0, 0, 640, 480);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The status line follows the cursor; the view's keys need the focus.
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    MakeSkinImage();
 }
 
-// A picture that is not 320 x 200 is shown through its scaled copy.
+namespace {
+
+// The keys that belong to the view while it has the focus.
+bool IsViewKey(int key) {
+    switch (key) {
+        case Qt::Key_Plus: case Qt::Key_Equal: case Qt::Key_Minus: case Qt::Key_0: case Qt::Key_1:
+        case Qt::Key_Backslash: case Qt::Key_Space:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void TSkinImage::MakeSkinImage() {
+    // Sharp on a dense screen: the skin is drawn at the screen's own pixels.
+    const int scale = std::max(1, static_cast<int>(std::lround(devicePixelRatioF())));
+    skin_ = MakeSkin(size(), scale);
+}
+
+void TSkinImage::Arrange(QSize window) {
+    const SkinLayout l(window);
+    setGeometry(QRect(QPoint(0, 0), l.window));
+    pictureArea_ = l.pictureView;
+    graphArea_ = l.graphView;
+    MakeSkinImage();
+    update();
+}
+
+// A picture that is not shown one pixel for one comes through its scaled copy.
 void TSkinImage::TakePictureView() {
-    if (const Rgb555* frame = ShownViewFrame(ws_))
-        std::memcpy(shownPicture_, frame, sizeof shownPicture_);
+    const Rgb555* frame = ShownViewFrame(ws_);
+    shownWidth_ = ShownViewWidth(ws_);
+    shownHeight_ = ShownViewHeight(ws_);
+    const std::size_t n = static_cast<std::size_t>(shownWidth_) * shownHeight_;
+    shownPicture_.resize(n);
+    if (frame)
+        std::memcpy(shownPicture_.data(), frame, n * sizeof(Rgb555));
     else
-        std::memset(shownPicture_, 0, sizeof shownPicture_);
+        std::fill(shownPicture_.begin(), shownPicture_.end(), Rgb555{0});
 }
 
 void TSkinImage::TakeGraphView() { std::memcpy(shownGraph_, ws_.GraphFrame, sizeof shownGraph_); }
 
-void TSkinImage::paintEvent(QPaintEvent* e) {
+void TSkinImage::paintEvent(QPaintEvent*) {
+    // Moved to a screen of another density: the skin is drawn again for it.
+    if (std::lround(skin_.devicePixelRatio()) != std::max(1L, std::lround(devicePixelRatioF()))) MakeSkinImage();
     QPainter p(this);
-    p.drawImage(e->rect(), skin_, e->rect());
+    p.drawImage(QPoint(0, 0), skin_);
     // The worker presents under the same lock.
     std::lock_guard<std::mutex> lock(ws_.FrameLock);
-    const QImage picture(reinterpret_cast<const uchar*>(shownPicture_), kDisplayWidth, kDisplayHeight,
-                         kDisplayWidth * 2, QImage::Format_RGB555);
+    const QImage picture(reinterpret_cast<const uchar*>(shownPicture_.data()), shownWidth_, shownHeight_,
+                         shownWidth_ * 2, QImage::Format_RGB555);
     const QImage graph(reinterpret_cast<const uchar*>(shownGraph_), kGraphWidth, kGraphHeight, kGraphWidth * 2,
                        QImage::Format_RGB555);
-    p.drawImage(kPictureViewAt, picture);
-    p.drawImage(kGraphViewAt, graph);
+    // A frame of another size (a resize not yet rendered) stays in its area.
+    p.setClipRect(pictureArea_);
+    p.drawImage(pictureArea_.topLeft(), picture);
+    p.setClipping(false);
+    // Larger, the graph's columns and rows are repeated, never blended.
+    p.drawImage(graphArea_, graph);
 }
 
 void TSkinImage::mousePressEvent(QMouseEvent* e) {
@@ -66,3 +115,37 @@ void TSkinImage::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void TSkinImage::mouseReleaseEvent(QMouseEvent* e) { emit mouseUp(e->button(), e->position().toPoint()); }
+
+void TSkinImage::mouseDoubleClickEvent(QMouseEvent* e) {
+    emit mouseDoubleClick(e->button(), e->position().toPoint());
+}
+
+void TSkinImage::wheelEvent(QWheelEvent* e) {
+    wheelRest_ += e->angleDelta().y();
+    const int steps = wheelRest_ / 120;
+    wheelRest_ -= steps * 120;
+    if (steps != 0) emit wheelTurned(e->position().toPoint(), steps);
+    e->accept();
+}
+
+bool TSkinImage::event(QEvent* e) {
+    // With the focus here the view's keys are the view's, not a shortcut's.
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (IsViewKey(k->key()) && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            e->accept();
+            return true;
+        }
+    }
+    return QWidget::event(e);
+}
+
+void TSkinImage::keyPressEvent(QKeyEvent* e) {
+    if (!IsViewKey(e->key())) return QWidget::keyPressEvent(e);
+    emit viewKey(e->key(), true);
+}
+
+void TSkinImage::keyReleaseEvent(QKeyEvent* e) {
+    if (!IsViewKey(e->key())) return QWidget::keyReleaseEvent(e);
+    if (!e->isAutoRepeat()) emit viewKey(e->key(), false);
+}

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPoint>
 #include <QWidget>
+#include <vector>
 
 #include "core/workbench/workspace.h"
 
@@ -26,7 +27,7 @@ protected:
 // skinImage: the skin under everything, with the two views drawn into it.
 // The views show what was last presented (a blit), not the frames as they
 // change: the rubber band lives in the frame only between two draws.
-// Mouse events go out as signals, in client coordinates.
+// Mouse, wheel and the view's keys go out as signals, in client coordinates.
 class TSkinImage : public QWidget {
     Q_OBJECT
 public:
@@ -35,8 +36,13 @@ public:
     // Copy a frame as it stands into what the view shows; FrameLock held.
     void TakePictureView();
     void TakeGraphView();
+    // Lays the skin out for the window's size.
+    void Arrange(QSize window);
+    QRect PictureViewArea() const { return pictureArea_; }
+    QPoint GraphViewAt() const { return graphArea_.topLeft(); }
+    QRect GraphViewArea() const { return graphArea_; }
 
-    // Where the views lie on the window.
+    // Where the views lie on a 640 x 480 window.
     static constexpr QPoint kPictureViewAt{23, 50};
     static constexpr QPoint kGraphViewAt{361, 50};
 
@@ -44,16 +50,33 @@ signals:
     void mouseDown(Qt::MouseButton button, QPoint pos, QPoint globalPos);
     void mouseMove(QPoint pos, QPoint globalPos);
     void mouseUp(Qt::MouseButton button, QPoint pos);
+    void mouseDoubleClick(Qt::MouseButton button, QPoint pos);
+    void wheelTurned(QPoint pos, int steps);
+    // A key the view takes while it has the focus; autoRepeat presses are
+    // reported, releases only when the key really goes up.
+    void viewKey(int key, bool pressed);
 
 protected:
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
 
 private:
+    void MakeSkinImage();
+
     ravix::Workspace& ws_;
     QImage skin_;
-    ravix::Rgb555 shownPicture_[ravix::kDisplayHeight * ravix::kDisplayWidth] = {};
+    QRect pictureArea_{kPictureViewAt, QSize(ravix::kDisplayWidth, ravix::kDisplayHeight)};
+    QRect graphArea_{kGraphViewAt, QSize(ravix::kGraphWidth, ravix::kGraphHeight)};
+    int wheelRest_ = 0;  // eighths of a degree not yet a whole step
+    std::vector<ravix::Rgb555> shownPicture_ =
+        std::vector<ravix::Rgb555>(static_cast<std::size_t>(ravix::kDisplayWidth) * ravix::kDisplayHeight);
+    int shownWidth_ = ravix::kDisplayWidth, shownHeight_ = ravix::kDisplayHeight;
     ravix::Rgb555 shownGraph_[ravix::kGraphHeight * ravix::kGraphWidth] = {};
 };

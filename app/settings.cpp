@@ -10,6 +10,7 @@ constexpr const char* kScriptFolder = "folders/scripts";
 constexpr const char* kSaveFolder = "folders/saves";
 constexpr const char* kUndoBudget = "undo/budgetBytes";
 constexpr const char* kZoomGeometry = "zoom/geometry";
+constexpr const char* kWindowGeometry = "window/geometry";
 
 QString Key(const char* key) { return QString::fromLatin1(key); }
 
@@ -51,6 +52,13 @@ QByteArray Settings::zoomGeometry() const {
 }
 
 void Settings::setZoomGeometry(const QByteArray& geometry) { store_->setValue(Key(kZoomGeometry), geometry); }
+
+QByteArray Settings::windowGeometry() const {
+    const QVariant v = store_->value(Key(kWindowGeometry));
+    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
+}
+
+void Settings::setWindowGeometry(const QByteArray& geometry) { store_->setValue(Key(kWindowGeometry), geometry); }
 
 bool Settings::sync() {
     store_->sync();

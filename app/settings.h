@@ -40,6 +40,11 @@ public:
     QByteArray zoomGeometry() const;
     void setZoomGeometry(const QByteArray& geometry);
 
+    // The main window's saved geometry (QWidget::saveGeometry: size,
+    // place, maximised), empty if none.
+    QByteArray windowGeometry() const;
+    void setWindowGeometry(const QByteArray& geometry);
+
     // Writes pending changes; false when the file could not be written.
     bool sync();
 

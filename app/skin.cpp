@@ -7,6 +7,9 @@
 namespace ravix::gui {
 namespace {
 
+// The status line's height and the gap above it.
+constexpr int kStatusRoom = 20;
+
 QColor Mix(const QColor& a, const QColor& b, double t) {
     auto ch = [t](int x, int y) { return static_cast<int>(x + (y - x) * t + 0.5); };
     return QColor(ch(a.red(), b.red()), ch(a.green(), b.green()), ch(a.blue(), b.blue()));
@@ -34,11 +37,13 @@ void DrawBevel(QImage& img, QRect outer, QRect inner, bool raised, const QColor&
     }
 }
 
+// The painter works in window pixels whatever the image's device pixel ratio.
 void DrawCaption(QImage& img, QPoint topLeft, const QString& text) {
     QPainter p(&img);
     p.setFont(CaptionFont());
     p.setPen(Qt::white);
-    p.drawText(QRect(topLeft, QSize(img.width() - topLeft.x(), 17)), Qt::AlignLeft | Qt::AlignTop, text);
+    const int width = static_cast<int>(img.width() / img.devicePixelRatio());
+    p.drawText(QRect(topLeft, QSize(width - topLeft.x(), 17)), Qt::AlignLeft | Qt::AlignTop, text);
 }
 
 void DrawGlyph(QPainter& p, Glyph g, QRect box) {
@@ -78,21 +83,42 @@ QColor TubeRowColour(int y) {
     return Mix(kSkinBlue, Qt::white, fromEdge / 9.0);
 }
 
-QImage MakeSkin() {
-    QImage img(640, 480, QImage::Format_RGB32);
+SkinLayout::SkinLayout(QSize w) : window(w.expandedTo(QSize(640, 480))) {
+    extraWidth = window.width() - 640;
+    extraHeight = window.height() - 480;
+    statusShown = extraHeight >= kStatusRoom;
+    // The graph takes a third of the extra width and all the extra height;
+    // the picture the rest, less the status line's room.
+    const int gw = extraWidth / 3, gh = extraHeight;
+    const int dw = extraWidth - gw, dh = extraHeight - (statusShown ? kStatusRoom : 0);
+    pictureOuter = QRect(QPoint(18, 45), QPoint(347 + dw, 294 + dh));
+    pictureInner = QRect(QPoint(23, 49), QPoint(343 + dw, 289 + dh));
+    graphOuter = QRect(QPoint(356 + dw, 45), QPoint(621 + dw + gw, 254 + gh));
+    graphInner = QRect(QPoint(361 + dw, 49), QPoint(617 + dw + gw, 249 + gh));
+    pictureView = QRect(23, 50, 320 + dw, 240 + dh);
+    graphView = QRect(361 + dw, 50, 256 + gw, 200 + gh);
+    pictureCaption = QPoint(19, 27);
+    graphCaption = QPoint(357 + dw, 28);
+}
+
+QImage MakeSkin(QSize window, int scale) {
+    const SkinLayout l(window);
+    scale = std::max(scale, 1);
+    auto dev = [scale](QRect r) { return QRect(r.topLeft() * scale, r.size() * scale); };
+    QImage img(l.window * scale, QImage::Format_RGB32);
     img.fill(kSkinBlue);
-    DrawBevel(img, QRect(0, 0, 640, 480), QRect(5, 5, 630, 470), true, kSkinBlue);
-    const QRect pictureOuter(QPoint(18, 45), QPoint(347, 294)), pictureInner(QPoint(23, 49), QPoint(343, 289));
-    const QRect graphOuter(QPoint(356, 45), QPoint(621, 254)), graphInner(QPoint(361, 49), QPoint(617, 249));
-    DrawBevel(img, pictureOuter, pictureInner, false, kSkinBlue);
-    DrawBevel(img, graphOuter, graphInner, false, kSkinBlue);
+    DrawBevel(img, dev(QRect(QPoint(0, 0), l.window)), dev(QRect(QPoint(5, 5), l.window - QSize(10, 10))), true,
+              kSkinBlue);
+    DrawBevel(img, dev(l.pictureOuter), dev(l.pictureInner), false, kSkinBlue);
+    DrawBevel(img, dev(l.graphOuter), dev(l.graphInner), false, kSkinBlue);
     {
         QPainter p(&img);
-        p.fillRect(pictureInner, kSkinBlue);
-        p.fillRect(graphInner, kGraphAreaGrey);
+        p.fillRect(dev(l.pictureInner), kSkinBlue);
+        p.fillRect(dev(l.graphInner), kGraphAreaGrey);
     }
-    DrawCaption(img, QPoint(19, 27), QStringLiteral("Calculated picture"));
-    DrawCaption(img, QPoint(357, 28), QStringLiteral("Histogramm"));
+    img.setDevicePixelRatio(scale);
+    DrawCaption(img, l.pictureCaption, QStringLiteral("Calculated picture"));
+    DrawCaption(img, l.graphCaption, QStringLiteral("Histogramm"));
     return img;
 }
 

@@ -2,12 +2,16 @@
 // gallery: sky with clouds and sun, mountains, a house, a tree, a lake and a
 // meadow, with soft and sharp edges, smooth and rough texture and a little
 // sensor noise.
-// Usage: make_scene OUTPUT
+// Usage: make_scene OUTPUT [WIDTH HEIGHT]
+// With a size the same scene is drawn over that many pixels (the noise at
+// the finer pixels) and written as a binary PGM: a large photograph for the
+// workbench's screenshots and timings.
 // Only + - * / and square roots on doubles, and integer hashing: the bytes
 // are the same on every machine and with every maths library.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -130,11 +134,12 @@ std::uint8_t Level(double v) {
     return static_cast<std::uint8_t>(r < 0 ? 0 : r > 255 ? 255 : r);
 }
 
-std::vector<std::uint8_t> Scene() {
-    std::vector<std::uint8_t> p(W * H);
-    for (int yi = 0; yi < H; ++yi)
-        for (int xi = 0; xi < W; ++xi) {
-            const double x = xi, y = yi;
+std::vector<std::uint8_t> Scene(int width = W, int height = H) {
+    std::vector<std::uint8_t> p(static_cast<std::size_t>(width) * height);
+    const double sx = static_cast<double>(W) / width, sy = static_cast<double>(H) / height;
+    for (int yi = 0; yi < height; ++yi)
+        for (int xi = 0; xi < width; ++xi) {
+            const double x = xi * sx, y = yi * sy;
             double v;
             bool hit = false;
             const double top = Ridge(x);
@@ -148,7 +153,7 @@ std::vector<std::uint8_t> Scene() {
             const double cx = (x - 160) / 160, cy = (y - 100) / 100;
             v *= 1 - 0.18 * (cx * cx + cy * cy) / 2;
             v += 4 * (Unit(static_cast<std::uint32_t>(xi), static_cast<std::uint32_t>(yi), 99) - 0.5);
-            p[static_cast<std::size_t>(yi * W + xi)] = Level(v);
+            p[static_cast<std::size_t>(yi) * width + xi] = Level(v);
         }
     return p;
 }
@@ -156,13 +161,22 @@ std::vector<std::uint8_t> Scene() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_scene OUTPUT\n");
+    if (argc != 2 && argc != 4) {
+        std::fprintf(stderr, "usage: make_scene OUTPUT [WIDTH HEIGHT]\n");
         return 2;
     }
-    const std::vector<std::uint8_t> p = Scene();
+    const int width = argc == 4 ? std::atoi(argv[2]) : W, height = argc == 4 ? std::atoi(argv[3]) : H;
+    if (width < 1 || height < 1 || width > 65535 || height > 65535) {
+        std::fprintf(stderr, "make_scene: size out of range\n");
+        return 2;
+    }
+    const std::vector<std::uint8_t> p = Scene(width, height);
     std::FILE* f = std::fopen(argv[1], "wb");
-    if (!f || std::fwrite(p.data(), 1, p.size(), f) != p.size() || std::fclose(f) != 0) {
+    bool ok = f != nullptr;
+    if (ok && argc == 4) ok = std::fprintf(f, "P5\n%d %d\n255\n", width, height) > 0;
+    if (ok) ok = std::fwrite(p.data(), 1, p.size(), f) == p.size();
+    if (f && std::fclose(f) != 0) ok = false;
+    if (!ok) {
         std::fprintf(stderr, "make_scene: cannot write %s\n", argv[1]);
         return 1;
     }

@@ -1,12 +1,15 @@
 #!/bin/sh
 # Makes docs/screenshot.png: the workbench on a virtual X display with a
-# sample picture, a short script and a brightness run drawn by the mouse.
+# sample picture, a short script and a brightness run drawn by the mouse;
+# then docs/screenshot-large.png, the window maximised on a 1920 x 1080
+# screen with a 4000 x 3000 photograph drawn by make_scene, and
+# docs/screenshot-split.png, its split view after a filter.
 # The window grabs itself once everything is drawn, so no timing guesses.
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
 [ -f "$BUILD/build.ninja" ] || cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVIX_BUILD_BENCH=OFF
-cmake --build "$BUILD" -j2 --target gui_test_commands
+cmake --build "$BUILD" -j2 --target gui_test_commands gui_test_view make_scene
 mkdir -p docs
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
@@ -15,3 +18,9 @@ XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$runtime" QT_QPA_PLATFORM=xcb \
 RAVIX_SCREENSHOT="$PWD/docs/screenshot.png" \
     xvfb-run -a -s "-screen 0 1024x768x24" "$BUILD/tests/gui_test_commands" screenshot
 echo "wrote docs/screenshot.png"
+"$BUILD/tools/make_scene" "$runtime/photo.pgm" 4000 3000
+XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$runtime" QT_QPA_PLATFORM=xcb \
+RAVIX_PHOTO="$runtime/photo.pgm" RAVIX_SCREENSHOT_LARGE="$PWD/docs/screenshot-large.png" \
+RAVIX_SCREENSHOT_SPLIT="$PWD/docs/screenshot-split.png" \
+    xvfb-run -a -s "-screen 0 1920x1080x24" "$BUILD/tests/gui_test_view" screenshotLarge
+echo "wrote docs/screenshot-large.png and docs/screenshot-split.png"

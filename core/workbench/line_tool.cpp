@@ -27,19 +27,20 @@ std::size_t FrameOffset(const FrameRef& f, int x, int y) { return static_cast<st
 // to the shown frame's, both through the view's fit of the picture; for a
 // 320 x 200 picture a shift by the view's corner.
 ViewMapping MappingOf(const Workspace& ws) {
-    const Rect& r = ws.PictureViewRect;
-    return ViewMapping(ws.CurrentPicture.width(), ws.CurrentPicture.height(),
-                       ViewRect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top});
+    ViewState view = ws.View;
+    view.SetPicture(ws.CurrentPicture.width(), ws.CurrentPicture.height());
+    return view.Mapping();
 }
 
 ViewPoint InFrameCoordinates(const Workspace& ws, int px, int py) {
-    const ViewPoint p = MappingOf(ws).PictureToView(px, py);
-    return {p.x - ws.PictureViewRect.Left, p.y - ws.PictureViewRect.Top};
+    const ViewMapping m = MappingOf(ws);
+    const ViewPoint p = m.PictureToView(px, py);
+    return {p.x - m.View().left, p.y - m.View().top};
 }
 
 FrameRef ShownFrame(Workspace& ws) {
     Rgb555* frame = ShownViewFrame(ws);
-    return frame ? FrameRef{frame, kDisplayWidth, kDisplayHeight} : FrameRef{nullptr, 0, 0};
+    return frame ? FrameRef{frame, ShownViewWidth(ws), ShownViewHeight(ws)} : FrameRef{nullptr, 0, 0};
 }
 
 // The longer axis of a line, in 64 bits so that far-off points cannot overflow.
@@ -302,6 +303,17 @@ bool LineToolMouseUp(Workspace& ws, MouseButton button, int x, int y) {
     std::lock_guard<std::mutex> lock(ws.FrameLock);
     PlotBrightnessRun(ws);
     return true;
+}
+
+void RefreshView(Workspace& ws) {
+    RenderPicture(ws, false);
+    if (!ws.BrightnessRunShown || ws.LineDragActive) return;
+    std::lock_guard<std::mutex> lock(ws.FrameLock);
+    // In the order the drag drew them.
+    MarkRunEnd(ws, ws.LineStartX, ws.LineStartY);
+    DrawRedLine(ws, ws.LineEndX, ws.LineEndY, RasterMode::Set);
+    MarkRunEnd(ws, ws.LineEndX, ws.LineEndY);
+    BlitPictureView(ws);
 }
 
 }  // namespace ravix

@@ -55,4 +55,8 @@ bool LineToolMouseDown(Workspace& ws, MouseButton button, int x, int y);
 void LineToolMouseMove(Workspace& ws, int x, int y);
 bool LineToolMouseUp(Workspace& ws, MouseButton button, int x, int y);
 
+// Shows the picture again as ws.View now shows it (zoomed, panned, compared)
+// with the brightness run's line and end marks, if one is shown.
+void RefreshView(Workspace& ws);
+
 }  // namespace ravix

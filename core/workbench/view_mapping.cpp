@@ -47,6 +47,15 @@ ViewMapping::ViewMapping(int pictureWidth, int pictureHeight, ViewRect view)
     offsetY_ = 0;
 }
 
+ViewMapping::ViewMapping(int pictureWidth, int pictureHeight, ViewRect view, int num, int den, int offsetX,
+                         int offsetY)
+    : pictureWidth_(pictureWidth), pictureHeight_(pictureHeight), view_(view), num_(num), den_(den),
+      offsetX_(offsetX), offsetY_(offsetY) {
+    if (num_ == den_) num_ = den_ = 1;
+    shownWidth_ = ClampToInt(static_cast<long long>(pictureWidth) * num_ / den_);
+    shownHeight_ = ClampToInt(static_cast<long long>(pictureHeight) * num_ / den_);
+}
+
 ViewPoint ViewMapping::ViewToPicture(int x, int y) const {
     return {CentreMap(static_cast<long long>(x) - ShownLeft(), den_, num_),
             CentreMap(static_cast<long long>(y) - ShownTop(), den_, num_)};
@@ -69,33 +78,37 @@ void ScalePictureToView(const Picture& picture, const ViewMapping& m, const std:
     const ViewRect& v = m.View();
     std::fill(frame, frame + static_cast<std::size_t>(v.width) * v.height, std::uint16_t{0});
     const int ox = m.ShownLeft() - v.left, oy = m.ShownTop() - v.top;
-    const int sw = m.ShownWidth(), sh = m.ShownHeight();
+    // The shown picture's columns i and rows j that lie in the view.
+    const int i0 = std::max(0, -ox), i1 = std::min(m.ShownWidth(), v.width - ox);
+    const int j0 = std::max(0, -oy), j1 = std::min(m.ShownHeight(), v.height - oy);
+    if (i0 >= i1 || j0 >= j1) return;
     if (!m.Shrinks()) {
-        std::vector<int> columns(static_cast<std::size_t>(sw));
-        for (int i = 0; i < sw; ++i) columns[i] = CentreMap(i, m.ScaleDenominator(), m.ScaleNumerator());
-        for (int j = 0; j < sh; ++j) {
+        std::vector<int> columns(static_cast<std::size_t>(i1 - i0));
+        for (int i = i0; i < i1; ++i) columns[i - i0] = CentreMap(i, m.ScaleDenominator(), m.ScaleNumerator());
+        for (int j = j0; j < j1; ++j) {
             const std::uint8_t* src = picture.row(CentreMap(j, m.ScaleDenominator(), m.ScaleNumerator()));
-            std::uint16_t* out = frame + static_cast<std::size_t>(oy + j) * v.width + ox;
-            for (int i = 0; i < sw; ++i) out[i] = greyLut[src[columns[i]]];
+            std::uint16_t* out = frame + static_cast<std::size_t>(oy + j) * v.width + ox + i0;
+            for (int i = 0; i < i1 - i0; ++i) out[i] = greyLut[src[columns[i]]];
         }
         return;
     }
     // Column sums over a band of rows first, then sums over column blocks:
-    // every picture pixel is read once.
-    std::vector<std::uint32_t> columnSums(static_cast<std::size_t>(picture.width()));
-    for (int j = 0; j < sh; ++j) {
+    // every picture pixel in view is read once.
+    const int x0 = m.FirstColumn(i0), x1 = m.EndColumn(i1 - 1);
+    std::vector<std::uint32_t> columnSums(static_cast<std::size_t>(x1 - x0));
+    for (int j = j0; j < j1; ++j) {
         const int y0 = m.FirstRow(j), y1 = m.EndRow(j);
         std::fill(columnSums.begin(), columnSums.end(), 0u);
         for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* src = picture.row(y);
-            for (int x = 0; x < picture.width(); ++x) columnSums[x] += src[x];
+            const std::uint8_t* src = picture.row(y) + x0;
+            for (int x = 0; x < x1 - x0; ++x) columnSums[x] += src[x];
         }
         std::uint16_t* out = frame + static_cast<std::size_t>(oy + j) * v.width + ox;
-        for (int i = 0; i < sw; ++i) {
-            const int x0 = m.FirstColumn(i), x1 = m.EndColumn(i);
+        for (int i = i0; i < i1; ++i) {
+            const int c0 = m.FirstColumn(i), c1 = m.EndColumn(i);
             std::uint64_t sum = 0;
-            for (int x = x0; x < x1; ++x) sum += columnSums[x];
-            const auto count = static_cast<std::uint64_t>(x1 - x0) * static_cast<std::uint64_t>(y1 - y0);
+            for (int x = c0; x < c1; ++x) sum += columnSums[x - x0];
+            const auto count = static_cast<std::uint64_t>(c1 - c0) * static_cast<std::uint64_t>(y1 - y0);
             out[i] = greyLut[RoundedMean(sum, count)];
         }
     }

@@ -24,6 +24,9 @@ struct ViewPoint {
 class ViewMapping {
 public:
     ViewMapping(int pictureWidth, int pictureHeight, ViewRect view = kPictureViewArea);
+    // A given scale num / den with the picture's corner at (offsetX, offsetY)
+    // of the view, anywhere: zoomed and panned.
+    ViewMapping(int pictureWidth, int pictureHeight, ViewRect view, int num, int den, int offsetX, int offsetY);
 
     // The scale is ScaleNumerator / ScaleDenominator view pixels per picture
     // pixel, exactly.
@@ -32,7 +35,8 @@ public:
     bool OneToOne() const { return num_ == den_; }
     bool Shrinks() const { return num_ < den_; }
 
-    // The shown picture's rectangle, window coordinates.
+    // The shown picture's rectangle, window coordinates; it may reach
+    // beyond the view when zoomed.
     int ShownLeft() const { return view_.left + offsetX_; }
     int ShownTop() const { return view_.top + offsetY_; }
     int ShownWidth() const { return shownWidth_; }
@@ -66,7 +70,8 @@ private:
 // Fills `frame` (view width x height, row-major) with the picture as the view
 // shows it through `greyLut`: each view pixel the mean level (rounded half to
 // even) of the picture pixels it covers when shrinking, the nearest picture
-// pixel when enlarging; black around it.
+// pixel when enlarging; black around it. Only the part inside the view is
+// read, so a zoomed view of a large picture costs what the view shows.
 void ScalePictureToView(const Picture& picture, const ViewMapping& mapping, const std::uint16_t* greyLut,
                         std::uint16_t* frame);
 

@@ -59,18 +59,42 @@ void BlitGraphView(Workspace& ws) {
     if (ws.ViewDC) ws.ViewDC->PresentGraphView();
 }
 
+void ComposeView(const ViewState& view, const Picture& current, const Picture& loaded, const Rgb555* greyLut,
+                 Rgb555* frame) {
+    const ViewRect& area = view.Area();
+    const bool comparable = loaded.width() == current.width() && loaded.height() == current.height();
+    const CompareMode mode = comparable ? view.Compare() : CompareMode::Current;
+    const ViewMapping m = view.Mapping();
+    ScalePictureToView(mode == CompareMode::Loaded ? loaded : current, m, greyLut, frame);
+    if (mode != CompareMode::Split) return;
+    std::vector<Rgb555> left(static_cast<std::size_t>(area.width) * area.height);
+    ScalePictureToView(loaded, m, greyLut, left.data());
+    const int split = view.SplitX() - area.left;
+    for (int y = 0; y < area.height; ++y) {
+        Rgb555* row = frame + static_cast<std::size_t>(y) * area.width;
+        std::copy_n(left.data() + static_cast<std::size_t>(y) * area.width, split, row);
+        row[split] = PackRgb555(31, 31, 31);
+    }
+}
+
 void RenderPicture(Workspace& ws, bool withHistogram) {
     const Picture& picture = ws.CurrentPicture;
-    const bool oneToOne = picture.width() == kWidth && picture.height() == kHeight;
-    // A window shows a larger picture through its scaled copy alone: no
+    ViewState view;
+    {
+        std::lock_guard<std::mutex> lock(ws.FrameLock);
+        ws.View.SetPicture(picture.width(), picture.height());
+        view = ws.View;
+    }
+    const bool plain = view.IsPlainView(picture.width(), picture.height());
+    // A window shows any other view through its scaled copy alone: no
     // W x (H + 40) frame is built for it.
-    const bool wholeFrame = oneToOne || !ws.ViewDC;
+    const bool wholeFrame = plain || !ws.ViewDC;
     // The scaled view is worked out before the lock is taken: the repaint
     // never waits for more than a copy.
     std::vector<Rgb555> scaled;
-    if (!oneToOne) {
-        scaled.resize(static_cast<std::size_t>(kDisplayWidth) * kDisplayHeight);
-        ScalePictureToView(picture, ViewMapping(picture.width(), picture.height()), ws.GreyLut, scaled.data());
+    if (!plain) {
+        scaled.resize(static_cast<std::size_t>(view.Area().width) * view.Area().height);
+        ComposeView(view, picture, ws.LoadedPicture, ws.GreyLut, scaled.data());
     }
     std::lock_guard<std::mutex> lock(ws.FrameLock);
     if (withHistogram) ComputeHistogram(ws);
@@ -78,14 +102,25 @@ void RenderPicture(Workspace& ws, bool withHistogram) {
     // first: every picture pixel is overwritten and the band below is black.
     if (wholeFrame) ConvertPicture(ws);
     ws.ScaledFrame.swap(scaled);
+    ws.ScaledWidth = plain ? 0 : view.Area().width;
+    ws.ScaledHeight = plain ? 0 : view.Area().height;
     BlitPictureView(ws);
     BlitGraphView(ws);
 }
 
 Rgb555* ShownViewFrame(Workspace& ws) {
-    if (ws.ScaledFrame.size() == static_cast<std::size_t>(kDisplayWidth) * kDisplayHeight) return ws.ScaledFrame.data();
+    if (!ws.ScaledFrame.empty()) return ws.ScaledFrame.data();
     if (ws.DisplayWidth == kDisplayWidth && ws.DisplayHeight == kDisplayHeight) return ws.DisplayFrame.data();
     return nullptr;
+}
+
+int ShownViewWidth(const Workspace& ws) { return ws.ScaledFrame.empty() ? kDisplayWidth : ws.ScaledWidth; }
+int ShownViewHeight(const Workspace& ws) { return ws.ScaledFrame.empty() ? kDisplayHeight : ws.ScaledHeight; }
+
+void SetViewArea(Workspace& ws, ViewRect area) {
+    std::lock_guard<std::mutex> lock(ws.FrameLock);
+    ws.View.SetArea(area);
+    ws.PictureViewRect = Rect{area.left, area.top, area.left + area.width, area.top + area.height};
 }
 
 void ResetPicture(Workspace& ws) {
@@ -98,6 +133,7 @@ void InitWorkspaceForWindow(Workspace& ws) {
     ClearGraphFrame(ws);
     ws.BarColour = kBarColour;
     ws.PictureViewRect = kPictureViewRect;
+    ws.View.SetArea(kPictureViewArea);
     ws.ScriptLength = 0;
     ws.LineDragActive = false;
     ws.BrightnessRunShown = false;

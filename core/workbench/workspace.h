@@ -19,6 +19,7 @@
 #include "core/picture/rounding.h"
 #include "core/workbench/history_model.h"
 #include "core/workbench/undo_history.h"
+#include "core/workbench/view_state.h"
 
 namespace ravix {
 
@@ -91,11 +92,18 @@ struct Workspace : OpenPicture, PictureView {
     // With a surface the renders build the 320 x 240 frame it shows; with
     // none (`render` writing files) the whole display frame.
     ViewSurface* ViewDC = nullptr;
+    // The view's area, inclusive of the edge one beyond (the line tool's
+    // hit test); it follows View's area.
     Rect PictureViewRect = {};
-    // The view's 320 x 240 copy of a picture that is not 320 x 200 (scaled
-    // straight from the picture at every render; empty otherwise). The line
-    // tool draws on it in view coordinates.
+    // The picture view's area, zoom, pan and comparison. Written on the
+    // user-interface thread and read by renders, both under FrameLock.
+    ViewState View;
+    // The view's copy of the picture as View shows it, ScaledWidth x
+    // ScaledHeight (the view's area), scaled straight from the picture at
+    // every render; empty when the plain 320 x 200 view shows DisplayFrame.
+    // The line tool draws on it in view coordinates.
     std::vector<Rgb555> ScaledFrame;
+    int ScaledWidth = 0, ScaledHeight = 0;
     bool LineDragActive = false;
     // Ends of the brightness run in picture coordinates.
     std::int32_t LineStartX = 0, LineStartY = 0, LineEndX = 0, LineEndY = 0;
@@ -144,10 +152,20 @@ void BlitPictureView(Workspace& ws);
 void BlitGraphView(Workspace& ws);
 // Builds the frames for where they go (see ViewDC) and presents them.
 void RenderPicture(Workspace& ws, bool withHistogram);
-// The 320 x 240 frame the picture view shows: ScaledFrame for a picture
-// that is not 320 x 200, DisplayFrame for one that is; nullptr when there
-// is none yet. FrameLock held.
+// The frame the picture view shows: ScaledFrame unless the plain view of a
+// 320 x 200 picture shows DisplayFrame; nullptr when there is none yet.
+// Its size is the view area's (ShownViewWidth x ShownViewHeight). FrameLock held.
 Rgb555* ShownViewFrame(Workspace& ws);
+int ShownViewWidth(const Workspace& ws);
+int ShownViewHeight(const Workspace& ws);
+// Moves and sizes the picture view on the window (FrameLock taken inside);
+// the next render shows it.
+void SetViewArea(Workspace& ws, ViewRect area);
+// Fills `frame` (the view's area) as `view` shows the current picture: the
+// loaded picture instead, or the loaded one left of the split and the
+// current one from it on, with the divider drawn in white.
+void ComposeView(const ViewState& view, const Picture& current, const Picture& loaded, const Rgb555* greyLut,
+                 Rgb555* frame);
 // Restores CurrentPicture from LoadedPicture and renders with histogram.
 // The history is left to the caller (the window empties it).
 void ResetPicture(Workspace& ws);

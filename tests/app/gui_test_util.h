@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QMimeData>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QUrl>
 #include <QStringList>
 #include <QTreeWidget>
@@ -93,6 +95,12 @@ struct Workbench {
     }
 };
 
+// A picture opened through the load dialog.
+inline void LoadPicture(Workbench& wb, const QString& path) {
+    wb.seams.filesToOpen << path;
+    wb.main.Controls().loadButton->click();
+}
+
 inline QString SamplePath(const char* name) {
     return QDir(QStringLiteral(RAVIX_SAMPLES_DIR)).filePath(QString::fromLatin1(name));
 }
@@ -122,6 +130,14 @@ inline void DoubleClickTreeItem(QTreeWidget* tree, const QString& text) {
     const QPoint at = ShowTreeItem(tree, item);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+}
+
+// A filter chosen in the tree and run `times` times, to its end.
+inline void RunFilter(Workbench& wb, const QString& filter, int times) {
+    ClickTreeItem(wb.main.Controls().filterTree, filter);
+    wb.main.Controls().repeatCount->setValue(times);
+    wb.main.Controls().useFilterButton->click();
+    QTRY_VERIFY(!wb.main.CalculationRunning());
 }
 
 // A move with the left button held, as during a drag.

@@ -31,7 +31,9 @@ private slots:
         QCOMPARE(wb.main.windowHandle()->title(), QStringLiteral("Ravix"));
         QVERIFY(wb.main.windowFlags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(wb.main.size(), QSize(640, 480));
-        QCOMPARE(wb.main.minimumSize(), wb.main.maximumSize());
+        // It opens at 640 x 480, its least size, and may grow.
+        QCOMPARE(wb.main.minimumSize(), QSize(640, 480));
+        QVERIFY(wb.main.maximumSize().width() > 640 && wb.main.maximumSize().height() > 480);
         QCOMPARE(wb.main.font().pixelSize(), 11);
         QCOMPARE(wb.main.font().families().value(0), QStringLiteral("MS Sans Serif"));
         QVERIFY(wb.seams.errorBoxes.isEmpty());

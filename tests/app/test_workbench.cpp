@@ -60,17 +60,8 @@ Snapshot Take(Workbench& wb) {
     return {wb.ws->CurrentPicture, wb.ws->DisplayFrame, Lines(wb.main.Controls().historyList)};
 }
 
-void Load(Workbench& wb, const QString& path) {
-    wb.seams.filesToOpen << path;
-    wb.main.Controls().loadButton->click();
-}
-
-void Run(Workbench& wb, const QString& filter, int times) {
-    ClickTreeItem(wb.main.Controls().filterTree, filter);
-    wb.main.Controls().repeatCount->setValue(times);
-    wb.main.Controls().useFilterButton->click();
-    QTRY_VERIFY(!wb.main.CalculationRunning());
-}
+void Load(Workbench& wb, const QString& path) { LoadPicture(wb, path); }
+void Run(Workbench& wb, const QString& filter, int times) { RunFilter(wb, filter, times); }
 
 // Keys reach the window's shortcuts only while it is the active one.
 void Key(Workbench& wb, QKeySequence keys) {

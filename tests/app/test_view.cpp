@@ -1,0 +1,320 @@
+// The window at other sizes and the picture view in it: resizing,
+// maximising, zoom and pan by wheel, keys and mouse, before / after and the
+// split view, the status line.
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QSet>
+#include <QSpinBox>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include "app/gui_test_util.h"
+#include "app/picture_widgets.h"
+#include "app/settings.h"
+#include "app/skin.h"
+#include "core/workbench/line_tool.h"
+
+using ravix::CompareMode;
+
+namespace {
+
+void Wheel(QWidget* w, QPoint at, int steps) {
+    QWheelEvent e(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, 120 * steps), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+// The level shown at a window point, through the grey table back to a level
+// (the test palette keeps levels apart).
+ravix::Rgb555 Shown(Workbench& wb, QPoint at) {
+    const QRect area = wb.main.Controls().skinImage->PictureViewArea();
+    const int w = ravix::ShownViewWidth(*wb.ws);
+    return ravix::ShownViewFrame(*wb.ws)[(at.y() - area.y()) * w + (at.x() - area.x())];
+}
+
+}  // namespace
+
+class ViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(QDir::setCurrent(QStringLiteral(RAVIX_SAMPLES_DIR))); }
+
+    void sizes_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("view");
+        QTest::addColumn<QRect>("graph");
+        QTest::addColumn<QRect>("panel");
+        QTest::addColumn<QRect>("loadButton");
+        QTest::addColumn<QRect>("closeImage");
+        QTest::addColumn<bool>("status");
+        QTest::newRow("640 x 480") << QSize(640, 480) << QRect(23, 50, 320, 240) << QRect(361, 50, 256, 200)
+                                   << QRect(356, 264, 267, 201) << QRect(18, 329, 75, 25) << QRect(608, 5, 20, 20)
+                                   << false;
+        QTest::newRow("1280 x 1024") << QSize(1280, 1024) << QRect(23, 50, 747, 764) << QRect(788, 50, 469, 744)
+                                     << QRect(996, 808, 267, 201) << QRect(18, 873, 75, 25)
+                                     << QRect(1248, 5, 20, 20) << true;
+    }
+
+    void sizes() {
+        QFETCH(QSize, size);
+        QFETCH(QRect, view);
+        QFETCH(QRect, graph);
+        QFETCH(QRect, panel);
+        QFETCH(QRect, loadButton);
+        QFETCH(QRect, closeImage);
+        QFETCH(bool, status);
+        Workbench wb;
+        wb.Show();
+        wb.main.resize(size);
+        QCOMPARE(wb.main.size(), size);
+        const auto& ui = wb.main.Controls();
+        QCOMPARE(ui.skinImage->geometry(), QRect(QPoint(0, 0), size));
+        QCOMPARE(ui.skinImage->PictureViewArea(), view);
+        QCOMPARE(ui.skinImage->GraphViewArea(), graph);
+        QCOMPARE(ui.runLabel->x(), graph.x() - 6);
+        QCOMPARE(ui.scriptPanel->geometry(), panel);
+        QCOMPARE(ui.loadButton->geometry(), loadButton);
+        QCOMPARE(ui.closeImage->geometry(), closeImage);
+        QCOMPARE(ui.statusLine->isVisible(), status);
+        QCOMPARE(wb.ws->PictureViewRect.Right, view.x() + view.width());
+        // The skin at 640 x 480 is the one it always was.
+        if (size == QSize(640, 480)) QCOMPARE(ravix::gui::MakeSkin(size), ravix::gui::MakeSkin());
+        // A 320 x 200 picture: one for one at 640 x 480, fitted larger beyond.
+        LoadPicture(wb, SamplePath("PORTRAIT.VGA"));
+        QCOMPARE(ravix::ShownViewWidth(*wb.ws), view.width());
+        const bool plain = size == QSize(640, 480);
+        QCOMPARE(ravix::ShownViewFrame(*wb.ws), plain ? wb.ws->DisplayFrame.data() : wb.ws->ScaledFrame.data());
+        const ravix::ViewPoint v = wb.ws->View.Mapping().PictureToView(17, 33);
+        QCOMPARE(v.x, plain ? 23 + 17 : 23 + (17 * 747 + 747 / 2) / 320);
+        const QPoint at(v.x, v.y);
+        QCOMPARE(Shown(wb, at), wb.ws->GreyLut[wb.ws->CurrentPicture.at(17, 33)]);
+        // Larger windows never go below 640 x 480.
+        wb.main.resize(300, 200);
+        QCOMPARE(wb.main.size(), QSize(640, 480));
+    }
+
+    void maximisedAndFullScreen() {
+        Workbench wb;
+        wb.Show();
+        // A double click on the title bar maximises and restores.
+        QTest::mouseDClick(wb.main.Controls().skinImage, Qt::LeftButton, {}, QPoint(300, 15));
+        QTRY_VERIFY(wb.main.isMaximized());
+        const QRect screen = wb.main.screen()->availableGeometry();
+        QTRY_COMPARE(wb.main.size(), screen.size().expandedTo(QSize(640, 480)));
+        QCOMPARE(wb.main.Controls().skinImage->size(), wb.main.size());
+        QTest::mouseDClick(wb.main.Controls().skinImage, Qt::LeftButton, {}, QPoint(300, 15));
+        QTRY_VERIFY(!wb.main.isMaximized());
+        QTRY_COMPARE(wb.main.size(), QSize(640, 480));
+        wb.main.Controls().fullScreenItem->trigger();
+        QTRY_VERIFY(wb.main.isFullScreen());
+        wb.main.Controls().fullScreenItem->trigger();
+        QTRY_VERIFY(!wb.main.isFullScreen());
+    }
+
+    void sizeIsRemembered() {
+        // A settings folder of its own: the other windows' tests, running
+        // meanwhile, must not open at this size.
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString usual = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+        {
+            Workbench wb;
+            wb.Show();
+            wb.main.resize(900, 700);
+            QVERIFY(wb.main.close());
+        }
+        {
+            Workbench wb;
+            wb.Show();
+            QCOMPARE(wb.main.size(), QSize(900, 700));
+            QCOMPARE(wb.main.Controls().skinImage->size(), QSize(900, 700));
+        }
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, usual);
+    }
+
+    void resizeByTheEdge() {
+        Workbench wb;
+        wb.Show();
+        // Offscreen there is no system resize: the window follows the mouse.
+        QTest::mousePress(wb.main.Controls().skinImage, Qt::LeftButton, {}, QPoint(637, 477));
+        DragTo(wb.main.Controls().skinImage, QPoint(737, 527));
+        QTest::mouseRelease(wb.main.Controls().skinImage, Qt::LeftButton, {}, QPoint(737, 527));
+        QCOMPARE(wb.main.size(), QSize(740, 530));
+    }
+
+    void wheelZoomsAboutTheCursor() {
+        Workbench wb;
+        wb.Show();
+        wb.main.resize(1000, 800);
+        LoadPicture(wb, SamplePath("PORTRAIT.VGA"));
+        QWidget* skin = wb.main.Controls().skinImage;
+        const QPoint at(400, 300);
+        const ravix::ViewPoint before = wb.ws->View.Mapping().ViewToPicture(at.x(), at.y());
+        Wheel(skin, at, 1);
+        QVERIFY(!wb.ws->View.Fitted());
+        QCOMPARE(wb.ws->View.Mapping().ViewToPicture(at.x(), at.y()), before);
+        QCOMPARE(Shown(wb, at), wb.ws->GreyLut[wb.ws->CurrentPicture.at(before.x, before.y)]);
+        Wheel(skin, at, 2);
+        QCOMPARE(wb.ws->View.Mapping().ViewToPicture(at.x(), at.y()), before);
+        // Keys while the view has the focus: 0 fits, 1 is one for one, + and - step.
+        skin->setFocus();
+        QTest::keyClick(skin, Qt::Key_0);
+        QVERIFY(wb.ws->View.Fitted());
+        QTest::keyClick(skin, Qt::Key_1);
+        QVERIFY(wb.ws->View.Mapping().OneToOne());
+        QTest::keyClick(skin, Qt::Key_Plus);
+        QCOMPARE(wb.ws->View.ZoomText(), std::string("150%"));
+        // A picture the fit enlarges goes no smaller than 1:1.
+        QTest::keyClick(skin, Qt::Key_Minus);
+        QTest::keyClick(skin, Qt::Key_Minus);
+        QCOMPARE(wb.ws->View.ZoomText(), std::string("100%"));
+    }
+
+    void panWithMiddleButtonOrSpace() {
+        Workbench wb;
+        wb.Show();
+        LoadPicture(wb, SamplePath("PORTRAIT.VGA"));
+        QWidget* skin = wb.main.Controls().skinImage;
+        Wheel(skin, QPoint(100, 100), 2);
+        const ravix::ViewPoint p = wb.ws->View.Mapping().ViewToPicture(200, 200);
+        QTest::mousePress(skin, Qt::MiddleButton, {}, QPoint(200, 200));
+        QMouseEvent move(QEvent::MouseMove, QPointF(180, 190), QPointF(skin->mapToGlobal(QPoint(180, 190))),
+                         Qt::NoButton, Qt::MiddleButton, Qt::NoModifier);
+        QApplication::sendEvent(skin, &move);
+        QTest::mouseRelease(skin, Qt::MiddleButton, {}, QPoint(180, 190));
+        QCOMPARE(wb.ws->View.Mapping().ViewToPicture(180, 190), p);
+        QVERIFY(!wb.ws->BrightnessRunShown);
+        // Space held with the view focused: the left button pans too, and the
+        // zoom window stays shut.
+        skin->setFocus();
+        QTest::keyPress(skin, Qt::Key_Space);
+        QTest::mousePress(skin, Qt::LeftButton, {}, QPoint(180, 190));
+        DragTo(skin, QPoint(200, 200));
+        QTest::mouseRelease(skin, Qt::LeftButton, {}, QPoint(200, 200));
+        QTest::keyRelease(skin, Qt::Key_Space);
+        QCOMPARE(wb.ws->View.Mapping().ViewToPicture(200, 200), p);
+        QVERIFY(!wb.ws->BrightnessRunShown);
+        QVERIFY(!wb.main.ZoomWindow());
+        // Without Space the left button draws the brightness run again.
+        QTest::mousePress(skin, Qt::LeftButton, {}, QPoint(60, 80));
+        QTest::mouseRelease(skin, Qt::LeftButton, {}, QPoint(300, 200));
+        QVERIFY(wb.ws->BrightnessRunShown);
+        const ravix::ViewPoint end = wb.ws->View.Mapping().ViewToPicture(300, 200);
+        QCOMPARE(wb.ws->LineEndX, end.x);
+        QCOMPARE(wb.ws->LineEndY, end.y);
+    }
+
+    void beforeAfterAndSplit() {
+        Workbench wb;
+        wb.Show();
+        LoadPicture(wb, SamplePath("PORTRAIT.VGA"));
+        RunFilter(wb, QStringLiteral("Lighten"), 3);
+        const ravix::Picture& loaded = wb.ws->LoadedPicture;
+        const ravix::Picture& current = wb.ws->CurrentPicture;
+        QVERIFY(!(loaded == current));
+        const auto* lut = wb.ws->GreyLut;
+        const QPoint a(23 + 40, 50 + 30), b(23 + 250, 50 + 30);
+        QCOMPARE(Shown(wb, a), lut[current.at(40, 30)]);
+        // Held backslash: the picture as loaded, until it is let go.
+        QWidget* skin = wb.main.Controls().skinImage;
+        skin->setFocus();
+        QTest::keyPress(skin, Qt::Key_Backslash);
+        QCOMPARE(wb.ws->View.Compare(), CompareMode::Loaded);
+        for (int y = 0; y < 200; y += 9)
+            for (int x = 0; x < 320; x += 7) QCOMPARE(Shown(wb, QPoint(23 + x, 50 + y)), lut[loaded.at(x, y)]);
+        QTest::keyRelease(skin, Qt::Key_Backslash);
+        QCOMPARE(wb.ws->View.Compare(), CompareMode::Current);
+        QCOMPARE(Shown(wb, a), lut[current.at(40, 30)]);
+        // The split: loaded on the left, current on the right; the divider drags.
+        wb.main.Controls().splitViewItem->trigger();
+        QCOMPARE(wb.ws->View.Compare(), CompareMode::Split);
+        const int split = wb.ws->View.SplitX();
+        QCOMPARE(Shown(wb, QPoint(split - 5, 80)), lut[loaded.at(split - 5 - 23, 30)]);
+        QCOMPARE(Shown(wb, QPoint(split + 5, 80)), lut[current.at(split + 5 - 23, 30)]);
+        QTest::mousePress(skin, Qt::LeftButton, {}, QPoint(split, 100));
+        DragTo(skin, QPoint(b.x() + 1, 100));
+        QTest::mouseRelease(skin, Qt::LeftButton, {}, QPoint(b.x() + 1, 100));
+        QCOMPARE(wb.ws->View.SplitX(), b.x() + 1);
+        QVERIFY(!wb.ws->BrightnessRunShown);
+        QCOMPARE(Shown(wb, b), lut[loaded.at(250, 30)]);
+        // Zoomed, both sides follow.
+        Wheel(skin, QPoint(200, 150), 1);
+        const ravix::ViewPoint left = wb.ws->View.Mapping().ViewToPicture(a.x(), a.y());
+        QCOMPARE(Shown(wb, a), lut[loaded.at(left.x, left.y)]);
+        wb.main.Controls().splitViewItem->trigger();
+        QCOMPARE(wb.ws->View.Compare(), CompareMode::Current);
+        QCOMPARE(Shown(wb, a), lut[current.at(left.x, left.y)]);
+    }
+
+    void statusLine() {
+        Workbench wb;
+        wb.Show();
+        wb.main.resize(1280, 1024);
+        QLabel* status = wb.main.Controls().statusLine;
+        QVERIFY(status->isVisible());
+        QCOMPARE(status->text(), QStringLiteral("No file loaded  320 x 200  fit 233%"));
+        LoadPicture(wb, SamplePath("PORTRAIT.VGA"));
+        QCOMPARE(status->text(), QStringLiteral("PORTRAIT.VGA  raw  320 x 200  fit 233%"));
+        QWidget* skin = wb.main.Controls().skinImage;
+        const ravix::ViewPoint v = wb.ws->View.Mapping().PictureToView(12, 34);
+        QTest::mouseMove(skin, QPoint(v.x, v.y));
+        QTRY_COMPARE(status->text(), QStringLiteral("PORTRAIT.VGA  raw  320 x 200  fit 233%  x 12  y 34  level %1")
+                                         .arg(wb.ws->CurrentPicture.at(12, 34)));
+        // Under the picture but outside it: no pixel.
+        QTest::mouseMove(skin, QPoint(600, 800));
+        QTRY_COMPARE(status->text(), QStringLiteral("PORTRAIT.VGA  raw  320 x 200  fit 233%"));
+    }
+
+    // On a screen of twice the density the skin is drawn at its pixels: the
+    // bevels fade over twice as many steps instead of each step doubled.
+    void skinAtDoubleDensity() {
+        const QImage one = ravix::gui::MakeSkin(QSize(800, 600)), two = ravix::gui::MakeSkin(QSize(800, 600), 2);
+        QCOMPARE(two.size(), QSize(1600, 1200));
+        QCOMPARE(two.devicePixelRatio(), 2.0);
+        QCOMPARE(two.pixelColor(400, 300), one.pixelColor(200, 150));  // inside the picture frame
+        auto shades = [](const QImage& img, int depth, int y) {
+            QSet<QRgb> seen;
+            for (int x = 0; x < depth; ++x) seen.insert(img.pixel(x, y));
+            return seen.size();
+        };
+        QCOMPARE(shades(one, 5, 300), 5);
+        QCOMPARE(shades(two, 10, 600), 10);
+    }
+
+    // tools/screenshot.sh: the window maximised with a large photograph, and
+    // the split view of it after a filter.
+    void screenshotLarge() {
+        const QByteArray target = qgetenv("RAVIX_SCREENSHOT_LARGE");
+        const QByteArray split = qgetenv("RAVIX_SCREENSHOT_SPLIT");
+        const QByteArray photo = qgetenv("RAVIX_PHOTO");
+        if (target.isEmpty() || photo.isEmpty()) QSKIP("set RAVIX_SCREENSHOT_LARGE, RAVIX_SCREENSHOT_SPLIT and RAVIX_PHOTO");
+        Workbench wb;
+        wb.main.showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(&wb.main));
+        QTRY_VERIFY(wb.main.isMaximized());
+        QVERIFY(wb.main.OpenPictureFile(QString::fromLocal8Bit(photo)));
+        QWidget* skin = wb.main.Controls().skinImage;
+        const QRect view = wb.main.Controls().skinImage->PictureViewArea();
+        QTest::mousePress(skin, Qt::LeftButton, {}, view.topLeft() + QPoint(view.width() / 8, view.height() / 3));
+        QTest::mouseRelease(skin, Qt::LeftButton, {}, view.topLeft() + QPoint(view.width() * 7 / 8, view.height() / 2));
+        QTest::mouseMove(skin, view.center());
+        QTest::qWait(250);
+        QVERIFY(wb.main.grab().save(QString::fromLocal8Bit(target)));
+        if (split.isEmpty()) return;
+        RunFilter(wb, QStringLiteral("Laplace"), 1);
+        wb.main.ShowCompare(CompareMode::Split);
+        QTest::qWait(250);
+        QVERIFY(wb.main.grab().save(QString::fromLocal8Bit(split)));
+    }
+};
+
+QTEST_MAIN(ViewTest)
+#include "test_view.moc"
