@@ -405,7 +405,15 @@ void TMainForm::onWheel(QPoint pos, int steps) {
 
 void TMainForm::onViewKey(int key, bool pressed) {
     if (key == Qt::Key_Space) {
-        spaceHeld_ = pressed;
+        // Held for a drag it pans; pressed and let go alone it opens the zoom
+        // window, as it always did.
+        if (pressed) {
+            if (!spaceHeld_) spacePanned_ = false;
+            spaceHeld_ = true;
+            return;
+        }
+        spaceHeld_ = false;
+        if (!spacePanned_ && ui_.zoomItem->isEnabled()) ui_.zoomItem->trigger();
         return;
     }
     if (key == Qt::Key_Backslash) {
@@ -511,6 +519,7 @@ void TMainForm::onSkinMouseDown(Qt::MouseButton button, QPoint pos, QPoint globa
     }
     const bool inView = ui_.skinImage->PictureViewArea().contains(pos);
     if (inView && (button == Qt::MiddleButton || (button == Qt::LeftButton && spaceHeld_))) {
+        spacePanned_ = spaceHeld_;
         drag_ = Drag::Pan;
         dragLast_ = pos;
         return;

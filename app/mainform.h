@@ -190,6 +190,7 @@ private:
     int resizeEdges_ = 0;
     QRect resizeStartGeometry_;
     bool spaceHeld_ = false;
+    bool spacePanned_ = false;
     ravix::CompareMode compareBeforeHold_ = ravix::CompareMode::Current;
     bool holdingLoaded_ = false;
     QPoint cursor_{-1, -1};  // last client point over the skin
