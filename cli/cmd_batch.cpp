@@ -22,11 +22,15 @@
 
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "cli/memory.h"
 #include "cli/seams.h"
 #include "cli/signals.h"
 #include "cli/steps.h"
+#include "cli/streaming.h"
+#include "core/engine/stream.h"
 #include "core/files/loader.h"
 #include "core/files/picture_kinds.h"
+#include "core/files/row_files.h"
 
 namespace ravix::cli {
 namespace {
@@ -44,6 +48,7 @@ struct BatchArgs {
     bool skipExisting = false;
     bool quiet = false;
     bool verbose = false;
+    std::string memory;
 };
 
 struct Job {
@@ -210,14 +215,60 @@ struct Finished {
     std::string message;  // a failure's reason, naming its file
 };
 
+// The rows of a source until a signal asks the batch to stop.
+class StoppableSource : public RowSource {
+public:
+    struct Stopped {};
+    explicit StoppableSource(RowSource& from) : from_(from) {}
+    int width() const override { return from_.width(); }
+    int height() const override { return from_.height(); }
+    void Restart() override { from_.Restart(); }
+    void Read(std::uint8_t* rows, int count) override {
+        if (GracefulStop::StopFlag().load()) throw Stopped{};
+        from_.Read(rows, count);
+    }
+
+private:
+    RowSource& from_;
+};
+
+// A picture streamed through the steps, as `run` streams it.
+Finished ProcessStreamed(RowSource& source, const std::vector<Operation>& operations, const Job& job,
+                         std::size_t index, const WriteOptions& writeOptions) {
+    auto failed = [&](std::string text) { return Finished{index, Outcome::Failed, std::move(text)}; };
+    // A write cut off by a second signal is not a failure of the picture.
+    auto writeFailed = [&](int err) {
+        return GracefulStop::StopNow() ? Finished{index, Outcome::Dropped, {}} : failed(CannotWriteText(job.output, err));
+    };
+    RowFileSink sink;
+    if (int err = sink.Open(job.output, source.width(), source.height(), writeOptions)) return writeFailed(err);
+    StoppableSource stoppable(source);
+    try {
+        StreamSteps(stoppable, StepsOf(operations), sink);
+    } catch (const StoppableSource::Stopped&) {
+        return {index, Outcome::Dropped, {}};
+    } catch (const RowFileError& e) {
+        return writeFailed(e.err());
+    } catch (const std::exception& e) {
+        return failed(StreamedReadText(job.input, e));
+    }
+    if (GracefulStop::StopFlag().load()) return {index, Outcome::Dropped, {}};
+    if (int err = sink.Finish()) return writeFailed(err);
+    return {index, Outcome::Done, {}};
+}
+
 Finished Process(const CLI::App& cmd, const BatchArgs& args, const std::vector<Operation>& operations,
-                 const Job& job, std::size_t index, StepBuffers& buffers, const WriteOptions& writeOptions) {
+                 const Job& job, std::size_t index, long long budget, StepBuffers& buffers,
+                 const WriteOptions& writeOptions) {
     auto failed = [&](std::string text) { return Finished{index, Outcome::Failed, std::move(text)}; };
     if (!job.failure.empty()) return failed(job.failure);
     const std::atomic<bool>& stop = GracefulStop::StopFlag();
     struct stat st {};
     if (args.skipExisting && ::stat(job.output.c_str(), &st) == 0) return {index, Outcome::Skipped, {}};
     try {
+        if (WritesAsRows(OutputKindOf(job.output)))
+            if (const std::unique_ptr<RowSource> source = OpenIfStreamed(cmd, job.input, budget))
+                return ProcessStreamed(*source, operations, job, index, writeOptions);
         Picture picture = LoadInput(cmd, job.input);
         if (std::string refusal = OutputRefusal(job.output, picture); !refusal.empty()) return failed(refusal);
         if (!ApplyOperations(picture, operations, buffers, &stop) || stop.load())
@@ -307,6 +358,10 @@ void Batch(const CLI::App& cmd, const BatchArgs& args) {
     unsigned threads = args.jobs ? args.jobs : std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(jobs.size(), 1)));
 
+    // The budget is the whole process's: each worker holds at most its share
+    // in memory, and a picture over the share is streamed (a few bands).
+    const long long budget = MemoryBudget(args.memory) / threads;
+
     // Each file is whole once renamed; the disk gets them all at the end.
     WriteOptions writeOptions;
     writeOptions.flush = false;
@@ -329,7 +384,7 @@ void Batch(const CLI::App& cmd, const BatchArgs& args) {
             while (!stop.load()) {
                 const std::size_t i = next.fetch_add(1);
                 if (i >= jobs.size()) break;
-                Finished f = Process(cmd, args, operations, jobs[i], i, buffers, writeOptions);
+                Finished f = Process(cmd, args, operations, jobs[i], i, budget, buffers, writeOptions);
                 std::lock_guard lock(mutex);
                 pending.push_back(std::move(f));
                 wake.notify_one();
@@ -398,7 +453,8 @@ void AddBatchCommand(CLI::App& app) {
     CLI::App* cmd = app.add_subcommand("batch", "Apply filters and scripts to many pictures, side by side");
     SetUsage(*cmd,
              "ravix-cli batch INPUT... -o OUTDIR [--filter F [--times N]]... [--script FILE.OMS]... [-j N] "
-             "[--format " + Joined(FormatWords(), "|") + "] [--recursive] [--skip-existing] [--quiet] [--verbose]");
+             "[--format " + Joined(FormatWords(), "|") + "] [--recursive] [--skip-existing] [--quiet] [--verbose] "
+             "[--memory SIZE]");
     cmd->add_option("INPUT", args->inputs, "Pictures, and folders whose pictures are all taken")
         ->required()
         ->check(NonEmptyPath());
@@ -418,6 +474,12 @@ void AddBatchCommand(CLI::App& app) {
     cmd->add_flag("--skip-existing", args->skipExisting, "Leave pictures whose output exists alone");
     auto quiet = cmd->add_flag("--quiet", args->quiet, "Print nothing but failures");
     cmd->add_flag("--verbose", args->verbose, "A line for every finished picture")->excludes(quiet);
+    cmd->add_option("--memory", args->memory,
+                    "Memory all pictures worked on at once may take, shared by the -j workers; a picture over its "
+                    "share is streamed in bands where its kinds allow, e.g. 512M or 2G; default RAVIX_MEMORY, else "
+                    "a quarter of the machine's memory")
+        ->type_name("SIZE")
+        ->check(MemorySizeCheck());
     cmd->callback([cmd, args] { Batch(*cmd, *args); });
 }
 

@@ -1,6 +1,10 @@
 // ravix-cli info, histogram and profile: numbers about pictures, as lines
 // that other tools read (tab-separated, or CSV with a header).
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <numeric>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -8,6 +12,10 @@
 
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "cli/memory.h"
+#include "cli/streaming.h"
+#include "core/picture/byte_lut.h"
+#include "core/picture/measurements.h"
 #include "core/workbench/line_tool.h"
 #include "core/files/loader.h"
 #include "core/files/picture_formats.h"
@@ -30,6 +38,72 @@ Levels LevelsOf(const Picture& picture) {
     }
     l.count = picture.size();
     return l;
+}
+
+// The rows of a streamed picture a band at a time, from the top, until
+// `take` returns false; a failed read becomes a CommandError naming the file.
+void ForEachBand(const CLI::App& cmd, const std::string& path, RowSource& source,
+                 const std::function<bool(const std::uint8_t* rows, int top, int count)>& take) {
+    const int w = source.width(), h = source.height();
+    const int bandRows = std::clamp((4 << 20) / w, 1, h);
+    std::vector<std::uint8_t> band(static_cast<std::size_t>(bandRows) * w);
+    try {
+        for (int top = 0; top < h; top += bandRows) {
+            const int count = std::min(bandRows, h - top);
+            source.Read(band.data(), count);
+            if (!take(band.data(), top, count)) return;
+        }
+    } catch (const std::exception& e) {
+        throw CommandError(cmd, StreamedReadText(path, e));
+    }
+}
+
+Levels StreamedLevels(const CLI::App& cmd, const std::string& path, RowSource& source) {
+    Levels l;
+    ForEachBand(cmd, path, source, [&](const std::uint8_t* rows, int, int count) {
+        const std::size_t n = static_cast<std::size_t>(count) * source.width();
+        const auto [lo, hi] = std::minmax_element(rows, rows + n);
+        l.min = std::min<int>(l.min, *lo);
+        l.max = std::max<int>(l.max, *hi);
+        l.sum = std::accumulate(rows, rows + n, l.sum);
+        return true;
+    });
+    l.count = static_cast<unsigned long long>(source.width()) * source.height();
+    return l;
+}
+
+// Counted as HistogramCountsOf counts, in 64 bits: a streamed picture may
+// hold more than 2^31 pixels of a level.
+std::array<unsigned long long, 256> StreamedCounts(const CLI::App& cmd, const std::string& path, RowSource& source) {
+    std::array<unsigned long long, 256> counts{};
+    ForEachBand(cmd, path, source, [&](const std::uint8_t* rows, int, int count) {
+        std::uint32_t counted[256];
+        CountBytes(rows, static_cast<std::size_t>(count) * source.width(), counted);
+        for (int v = 0; v < 256; ++v) counts[v] += counted[v];
+        return true;
+    });
+    counts[0] = 0;  // level 0 is never counted
+    return counts;
+}
+
+// The run's samples with the levels of the rows it crosses; reading stops
+// after the lowest of them.
+std::vector<RunSample> StreamedRunSamples(const CLI::App& cmd, const std::string& path, RowSource& source,
+                                          const std::vector<int>& p) {
+    std::vector<RunSample> samples = BrightnessRunPoints(source.width(), source.height(), p[0], p[1], p[2], p[3]);
+    if (samples.empty()) return samples;
+    std::vector<std::size_t> byRow(samples.size());
+    std::iota(byRow.begin(), byRow.end(), std::size_t{0});
+    std::stable_sort(byRow.begin(), byRow.end(), [&](std::size_t a, std::size_t b) { return samples[a].y < samples[b].y; });
+    std::size_t next = 0;
+    ForEachBand(cmd, path, source, [&](const std::uint8_t* rows, int top, int count) {
+        for (; next < byRow.size() && samples[byRow[next]].y < top + count; ++next) {
+            RunSample& s = samples[byRow[next]];
+            s.level = rows[static_cast<std::size_t>(s.y - top) * source.width() + s.x];
+        }
+        return next < byRow.size();
+    });
+    return samples;
 }
 
 // sum / count to two decimals, an exact half rounded up: computed in
@@ -64,8 +138,15 @@ void AddInfo(CLI::App& app) {
     cmd->callback([cmd, files] {
         // Every file is looked at; a bad one is reported and makes the exit status 1.
         std::string failures;
+        const long long budget = MemoryBudget("");
         for (const std::string& path : *files) {
             try {
+                if (const std::unique_ptr<RowSource> source = OpenIfStreamed(*cmd, path, budget)) {
+                    const Levels l = StreamedLevels(*cmd, path, *source);
+                    Table{false}.Row(ShownPath(path), KindName(InputKindOf(path)), source->width(), source->height(),
+                                     l.min, l.max, MeanText(l));
+                    continue;
+                }
                 const Picture picture = LoadInput(*cmd, path);
                 const Levels l = LevelsOf(picture);
                 Table{false}.Row(ShownPath(path), KindName(InputKindOf(path)), picture.width(), picture.height(), l.min, l.max,
@@ -89,9 +170,15 @@ void AddHistogram(CLI::App& app) {
     cmd->add_option("INPUT", args->input, "A picture of any kind the program reads")->required()->check(NonEmptyPath());
     cmd->add_flag("--csv", args->csv, "Comma-separated with a header line");
     cmd->callback([cmd, args] {
+        const Table table{args->csv};
+        if (const std::unique_ptr<RowSource> source = OpenIfStreamed(*cmd, args->input, MemoryBudget(""))) {
+            const auto counts = StreamedCounts(*cmd, args->input, *source);
+            table.Header("level,count");
+            for (int level = 0; level < 256; ++level) table.Row(level, counts[level]);
+            return;
+        }
         const Picture picture = LoadInput(*cmd, args->input);
         const auto counts = HistogramCountsOf(picture);
-        const Table table{args->csv};
         table.Header("level,count");
         for (int level = 0; level < 256; ++level) table.Row(level, counts[level]);
     });
@@ -113,11 +200,17 @@ void AddProfile(CLI::App& app) {
         ->expected(4);
     cmd->add_flag("--csv", args->csv, "Comma-separated with a header line");
     cmd->callback([cmd, args] {
-        const Picture picture = LoadInput(*cmd, args->input);
         const std::vector<int>& p = args->points;
+        std::vector<RunSample> samples;
+        if (const std::unique_ptr<RowSource> source = OpenIfStreamed(*cmd, args->input, MemoryBudget(""))) {
+            samples = StreamedRunSamples(*cmd, args->input, *source, p);
+        } else {
+            const Picture picture = LoadInput(*cmd, args->input);
+            samples = BrightnessRunSamples(picture, p[0], p[1], p[2], p[3]);
+        }
         const Table table{args->csv};
         table.Header("x,y,level");
-        for (const RunSample& s : BrightnessRunSamples(picture, p[0], p[1], p[2], p[3])) table.Row(s.x, s.y, s.level);
+        for (const RunSample& s : samples) table.Row(s.x, s.y, s.level);
     });
 }
 

@@ -7,8 +7,8 @@
 #include "cli/common.h"
 #include "cli/memory.h"
 #include "cli/steps.h"
+#include "cli/streaming.h"
 #include "core/engine/stream.h"
-#include "core/files/io_error.h"
 #include "core/files/picture_kinds.h"
 #include "core/files/row_files.h"
 
@@ -27,31 +27,18 @@ struct RunArgs {
 // false when the picture is for the in-memory path, which also words every
 // refusal of an unreadable input.
 bool RunStreamed(const CLI::App& cmd, const RunArgs& args, const std::vector<Operation>& operations) {
-    if (!ReadsAsRows(InputKindOf(args.input)) || !WritesAsRows(OutputKindOf(args.output))) return false;
-    std::unique_ptr<RowSource> source;
-    try {
-        source = OpenRowFile(args.input);
-    } catch (const RowFileError&) {
-        return false;
-    } catch (const IoError& e) {
-        throw CommandError(cmd, ShownPath(args.input) + ": " + ErrorBoxText(e.what()));
-    } catch (const std::exception& e) {
-        // The header's own refusals, sizes by the streamed limits.
-        throw CommandError(cmd, ShownPath(args.input) + ": " + e.what());
-    }
+    if (!WritesAsRows(OutputKindOf(args.output))) return false;
+    const std::unique_ptr<RowSource> source = OpenIfStreamed(cmd, args.input, MemoryBudget(args.memory));
+    if (!source) return false;
     const int w = source->width(), h = source->height();
-    if (!PictureSizeProblem(w, h) && InMemoryBytes(static_cast<long long>(w) * h) <= MemoryBudget(args.memory))
-        return false;
     RowFileSink sink;
     if (int err = sink.Open(args.output, w, h, CommandWriteOptions())) throw CommandError(cmd, CannotWriteText(args.output, err));
     try {
         StreamSteps(*source, StepsOf(operations), sink);
     } catch (const RowFileError& e) {
         throw CommandError(cmd, CannotWriteText(args.output, e.err()));
-    } catch (const IoError& e) {
-        throw CommandError(cmd, ShownPath(args.input) + ": " + ErrorBoxText(e.what()));
     } catch (const std::exception& e) {
-        throw CommandError(cmd, ShownPath(args.input) + ": " + e.what());
+        throw CommandError(cmd, StreamedReadText(args.input, e));
     }
     if (int err = sink.Finish()) throw CommandError(cmd, CannotWriteText(args.output, err));
     return true;
@@ -82,7 +69,7 @@ std::string PictureNames() {
 void AddRunCommand(CLI::App& app) {
     auto args = std::make_shared<RunArgs>();
     CLI::App* cmd = app.add_subcommand("run", "Apply filters and scripts to a picture and write the result");
-    SetUsage(*cmd, "ravix-cli run INPUT -o OUTPUT [--filter F [--times N]]... [--script FILE.OMS]...");
+    SetUsage(*cmd, "ravix-cli run INPUT -o OUTPUT [--filter F [--times N]]... [--script FILE.OMS]... [--memory SIZE]");
     cmd->add_option("INPUT", args->input, "The picture, loaded as the workbench opens it")
         ->required()
         ->check(NonEmptyPath());
@@ -95,8 +82,7 @@ void AddRunCommand(CLI::App& app) {
                     "Memory a picture may take before it is streamed in bands (PGM in, PGM or raw out), e.g. 512M "
                     "or 2G; default RAVIX_MEMORY, else a quarter of the machine's memory")
         ->type_name("SIZE")
-        ->check(CLI::Validator(
-            [](const std::string& v) { return ParseMemorySize(v) ? std::string() : "not a memory size: " + v; }, ""));
+        ->check(MemorySizeCheck());
     cmd->callback([cmd, args] { Run(*cmd, *args); });
 }
 

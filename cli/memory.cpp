@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace ravix::cli {
 
@@ -39,7 +40,10 @@ long long MemoryBudget(const std::string& option) {
         if (auto size = ParseMemorySize(option)) return *size;
     if (const char* env = std::getenv("RAVIX_MEMORY"); env && *env) {
         if (auto size = ParseMemorySize(env)) return *size;
-        std::fprintf(stderr, "RAVIX_MEMORY=%s is not a memory size; using a quarter of the machine's memory\n", env);
+        // Said once, however many pictures ask.
+        static bool said = false;
+        if (!std::exchange(said, true))
+            std::fprintf(stderr, "RAVIX_MEMORY=%s is not a memory size; using a quarter of the machine's memory\n", env);
     }
     const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0) return 1LL << 30;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "core/workbench/view_mapping.h"
 
@@ -147,16 +148,21 @@ Run RunOf(int x1, int y1, int x2, int y2) {
 }
 
 // One step of a run: the position moves first (the run samples the end
-// point, not the start), then is kept when it lies in the picture.
-void StepAndSample(const Picture& picture, long long k, double dx, double dy, double& x, double& y,
+// point, not the start), then is kept when it lies in the picture, its
+// level left 0 for the caller.
+void StepAndSample(long long width, long long height, long long k, double dx, double dy, double& x, double& y,
                    std::vector<RunSample>& samples) {
     x += dx;
     y += dy;
     if (x < 0 || y < 0) return;
     const long long px = RoundHalfEven(x), py = RoundHalfEven(y);
-    if (px > picture.width() - 1 || py > picture.height() - 1) return;
-    const int ix = static_cast<int>(px), iy = static_cast<int>(py);
-    samples.push_back({k, ix, iy, picture.at(ix, iy)});
+    if (px > width - 1 || py > height - 1) return;
+    samples.push_back({k, static_cast<int>(px), static_cast<int>(py), 0});
+}
+
+std::vector<RunSample> WithLevels(const Picture& picture, std::vector<RunSample> samples) {
+    for (RunSample& s : samples) s.level = picture.at(s.x, s.y);
+    return samples;
 }
 
 std::uint64_t LastSignificandBit(double v) { return std::bit_cast<std::uint64_t>(v) & 1; }
@@ -207,11 +213,11 @@ std::vector<RunSample> BrightnessRunSamplesStepByStep(const Picture& picture, in
     std::vector<RunSample> samples;
     const auto [steps, dx, dy] = RunOf(x1, y1, x2, y2);
     double x = x1, y = y1;
-    for (long long k = 0; k < steps; ++k) StepAndSample(picture, k, dx, dy, x, y, samples);
-    return samples;
+    for (long long k = 0; k < steps; ++k) StepAndSample(picture.width(), picture.height(), k, dx, dy, x, y, samples);
+    return WithLevels(picture, std::move(samples));
 }
 
-std::vector<RunSample> BrightnessRunSamples(const Picture& picture, int x1, int y1, int x2, int y2) {
+std::vector<RunSample> BrightnessRunPoints(int width, int height, int x1, int y1, int x2, int y2) {
     std::vector<RunSample> samples;
     const auto [steps, dx, dy] = RunOf(x1, y1, x2, y2);
     if (steps == 0) return samples;
@@ -220,14 +226,18 @@ std::vector<RunSample> BrightnessRunSamples(const Picture& picture, int x1, int 
     // it inside the picture can give a sample.
     const bool alongX = std::llabs(static_cast<long long>(x2) - x1) == steps;
     const long long start = alongX ? x1 : y1;
-    const long long extent = alongX ? picture.width() : picture.height();
+    const long long extent = alongX ? width : height;
     const bool forward = (alongX ? x2 - static_cast<long long>(x1) : y2 - static_cast<long long>(y1)) > 0;
     const long long first = std::max<long long>(0, forward ? -start - 1 : start - extent);
     const long long last = std::min<long long>(steps - 1, forward ? extent - 2 - start : start - 1);
     if (first > last) return samples;
     double x = RepeatedSum(x1, dx, first), y = RepeatedSum(y1, dy, first);
-    for (long long k = first; k <= last; ++k) StepAndSample(picture, k, dx, dy, x, y, samples);
+    for (long long k = first; k <= last; ++k) StepAndSample(width, height, k, dx, dy, x, y, samples);
     return samples;
+}
+
+std::vector<RunSample> BrightnessRunSamples(const Picture& picture, int x1, int y1, int x2, int y2) {
+    return WithLevels(picture, BrightnessRunPoints(picture.width(), picture.height(), x1, y1, x2, y2));
 }
 
 void PlotBrightnessRun(PictureView& ws, const Picture& picture, int x1, int y1, int x2, int y2) {

@@ -33,6 +33,9 @@ struct RunSample {
 // longer-axis position lies inside the picture are walked, so a line with
 // far-off ends costs no more than one across the picture.
 std::vector<RunSample> BrightnessRunSamples(const Picture& picture, int x1, int y1, int x2, int y2);
+// Where those samples lie in a picture of this size, their levels left 0:
+// for a picture read row by row.
+std::vector<RunSample> BrightnessRunPoints(int width, int height, int x1, int y1, int x2, int y2);
 // The same samples by walking every step from the start: the definition the
 // clipped walk above is held to.
 std::vector<RunSample> BrightnessRunSamplesStepByStep(const Picture& picture, int x1, int y1, int x2, int y2);
