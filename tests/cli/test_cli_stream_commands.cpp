@@ -3,11 +3,15 @@
 // the in-memory limits are worked on instead of refused.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/cli_process.h"
@@ -119,6 +123,30 @@ TEST_F(CliStreamCommands, BatchStreamsPicturesBeyondTheInMemoryLimits) {
         << Stderr();
     EXPECT_EQ(Read("out/wide.pgm"), Read("run.pgm"));
     EXPECT_FALSE(fs::exists(Path("out/cut.pgm")));
+}
+
+// A first SIGTERM while a batch streams a picture: the picture is dropped
+// at its next rows, no temporary file stays, the summary says so.
+TEST_F(CliStreamCommands, SignalStopsAStreamedBatchPicture) {
+    Write("in/a.pgm", Pgm(4000, 1000, 255, 3));
+    test::CliProcess p;
+    p.Start({"--threads", "1", "batch", Path("in"), "-o", Path("out"), "--memory", "1K", "--filter",
+             "MyKantenFinder", "--times", "50"});
+    auto temporaries = [&] {
+        std::vector<std::string> names;
+        if (fs::exists(Path("out")))
+            for (const auto& e : fs::directory_iterator(Path("out"))) names.push_back(e.path().filename());
+        return names;
+    };
+    for (int wait = 0; wait < 2000 && temporaries().empty(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(temporaries().size(), 1u) << "the stream wrote no temporary file";
+    ASSERT_EQ(temporaries()[0].rfind(".ravix-", 0), 0u) << temporaries()[0];
+    ASSERT_TRUE(p.SignalAndAwaitDelivery(SIGTERM));
+    EXPECT_EQ(p.Wait(), 128 + SIGTERM) << p.Stderr();
+    EXPECT_TRUE(temporaries().empty());
+    EXPECT_NE(p.Stderr().find("batch: interrupted after 0 of 1: 0 done, 0 skipped, 0 failed in "), std::string::npos)
+        << p.Stderr();
 }
 
 // info, histogram and profile print the same lines streamed as in memory,
