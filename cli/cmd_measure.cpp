@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <numeric>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -29,14 +29,17 @@ struct Levels {
     unsigned long long sum = 0, count = 0;
 };
 
+void AddLevels(const std::uint8_t* levels, std::size_t n, Levels& l) {
+    const auto [lo, hi] = std::minmax_element(levels, levels + n);
+    l.min = std::min<int>(l.min, *lo);
+    l.max = std::max<int>(l.max, *hi);
+    l.sum = std::accumulate(levels, levels + n, l.sum);
+    l.count += n;
+}
+
 Levels LevelsOf(const Picture& picture) {
     Levels l;
-    for (std::uint8_t v : picture) {
-        l.min = std::min<int>(l.min, v);
-        l.max = std::max<int>(l.max, v);
-        l.sum += v;
-    }
-    l.count = picture.size();
+    AddLevels(picture.data(), picture.size(), l);
     return l;
 }
 
@@ -61,14 +64,9 @@ void ForEachBand(const CLI::App& cmd, const std::string& path, RowSource& source
 Levels StreamedLevels(const CLI::App& cmd, const std::string& path, RowSource& source) {
     Levels l;
     ForEachBand(cmd, path, source, [&](const std::uint8_t* rows, int, int count) {
-        const std::size_t n = static_cast<std::size_t>(count) * source.width();
-        const auto [lo, hi] = std::minmax_element(rows, rows + n);
-        l.min = std::min<int>(l.min, *lo);
-        l.max = std::max<int>(l.max, *hi);
-        l.sum = std::accumulate(rows, rows + n, l.sum);
+        AddLevels(rows, static_cast<std::size_t>(count) * source.width(), l);
         return true;
     });
-    l.count = static_cast<unsigned long long>(source.width()) * source.height();
     return l;
 }
 
@@ -170,15 +168,14 @@ void AddHistogram(CLI::App& app) {
     cmd->add_option("INPUT", args->input, "A picture of any kind the program reads")->required()->check(NonEmptyPath());
     cmd->add_flag("--csv", args->csv, "Comma-separated with a header line");
     cmd->callback([cmd, args] {
-        const Table table{args->csv};
+        std::array<unsigned long long, 256> counts;
         if (const std::unique_ptr<RowSource> source = OpenIfStreamed(*cmd, args->input, MemoryBudget(""))) {
-            const auto counts = StreamedCounts(*cmd, args->input, *source);
-            table.Header("level,count");
-            for (int level = 0; level < 256; ++level) table.Row(level, counts[level]);
-            return;
+            counts = StreamedCounts(*cmd, args->input, *source);
+        } else {
+            const auto counted = HistogramCountsOf(LoadInput(*cmd, args->input));
+            std::copy(counted.begin(), counted.end(), counts.begin());
         }
-        const Picture picture = LoadInput(*cmd, args->input);
-        const auto counts = HistogramCountsOf(picture);
+        const Table table{args->csv};
         table.Header("level,count");
         for (int level = 0; level < 256; ++level) table.Row(level, counts[level]);
     });
