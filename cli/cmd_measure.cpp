@@ -61,15 +61,6 @@ void ForEachBand(const CLI::App& cmd, const std::string& path, RowSource& source
     }
 }
 
-Levels StreamedLevels(const CLI::App& cmd, const std::string& path, RowSource& source) {
-    Levels l;
-    ForEachBand(cmd, path, source, [&](const std::uint8_t* rows, int, int count) {
-        AddLevels(rows, static_cast<std::size_t>(count) * source.width(), l);
-        return true;
-    });
-    return l;
-}
-
 // Counted as HistogramCountsOf counts, in 64 bits: a streamed picture may
 // hold more than 2^31 pixels of a level.
 std::array<unsigned long long, 256> StreamedCounts(const CLI::App& cmd, const std::string& path, RowSource& source) {
@@ -139,10 +130,11 @@ void AddInfo(CLI::App& app) {
         const long long budget = MemoryBudget("");
         for (const std::string& path : *files) {
             try {
+                // A picture beyond the budget is reported from its header alone, at
+                // once whatever its size; its levels are what histogram streams.
                 if (const std::unique_ptr<RowSource> source = OpenIfStreamed(*cmd, path, budget)) {
-                    const Levels l = StreamedLevels(*cmd, path, *source);
                     Table{false}.Row(ShownPath(path), KindName(InputKindOf(path)), source->width(), source->height(),
-                                     l.min, l.max, MeanText(l));
+                                     "-", "-", "-");
                     continue;
                 }
                 const Picture picture = LoadInput(*cmd, path);

@@ -149,13 +149,15 @@ TEST_F(CliStreamCommands, SignalStopsAStreamedBatchPicture) {
         << p.Stderr();
 }
 
-// info, histogram and profile print the same lines streamed as in memory,
-// 8-bit and 16-bit, tab-separated and CSV.
+// histogram and profile print the same lines streamed as in memory, 8-bit
+// and 16-bit, tab-separated and CSV; info the same size and kind, from the
+// header alone.
 TEST_F(CliStreamCommands, MeasuresWithASmallBudgetPrintTheLinesOfTheInMemoryOnes) {
     Write("a.pgm", Pgm(211, 157, 255, 5));
     Write("b.pgm", Pgm(97, 120, 1000, 6));
+    ASSERT_EQ(Cli({"info", Path("a.pgm"), Path("b.pgm")}, "1K"), 0) << Stderr();
+    EXPECT_EQ(Stdout(), Path("a.pgm") + "\tpgm\t211\t157\t-\t-\t-\n" + Path("b.pgm") + "\tpgm\t97\t120\t-\t-\t-\n");
     const std::vector<std::vector<std::string>> commands = {
-        {"info", Path("a.pgm"), Path("b.pgm")},
         {"histogram", Path("a.pgm")},
         {"histogram", Path("b.pgm"), "--csv"},
         {"profile", Path("a.pgm"), "0", "0", "210", "156"},   // corner to corner
@@ -182,7 +184,7 @@ TEST_F(CliStreamCommands, MeasuresWithASmallBudgetPrintTheLinesOfTheInMemoryOnes
 TEST_F(CliStreamCommands, MeasuresTakePicturesBeyondTheInMemoryLimits) {
     Write("wide.pgm", Stripes(1048576, 16));
     ASSERT_EQ(Cli({"info", Path("wide.pgm")}), 0) << Stderr();
-    EXPECT_EQ(Stdout(), Path("wide.pgm") + "\tpgm\t1048576\t16\t10\t20\t15.00\n");
+    EXPECT_EQ(Stdout(), Path("wide.pgm") + "\tpgm\t1048576\t16\t-\t-\t-\n");
     ASSERT_EQ(Cli({"histogram", Path("wide.pgm"), "--csv"}), 0) << Stderr();
     std::string counts = "level,count\n";
     for (int level = 0; level < 256; ++level)
@@ -197,8 +199,9 @@ TEST_F(CliStreamCommands, MeasuresTakePicturesBeyondTheInMemoryLimits) {
 }
 
 // A header of a size no picture in memory may have, with no data, is not
-// refused for its size; and a small picture streamed for a small budget:
-// the missing rows are reported as the stream meets them, nothing printed.
+// refused for its size: info reports it from the header; and a small picture
+// streamed for a small budget: the missing rows are reported as the stream
+// meets them, nothing printed.
 TEST_F(CliStreamCommands, MeasuresReportMissingRowsAsTheStreamMeetsThem) {
     Write("big.pgm", PgmHeader(40000, 40000, 255));
     Bytes cut = PgmHeader(97, 83, 255);
@@ -213,9 +216,10 @@ TEST_F(CliStreamCommands, MeasuresReportMissingRowsAsTheStreamMeetsThem) {
         {"big.pgm", "", "the PGM data is cut short: 0 of 1600000000 sample bytes are there"},
         {"cut.pgm", "1K", "the PGM data is cut short: 3880 of 8051 sample bytes are there"},
     };
+    ASSERT_EQ(Cli({"info", Path("big.pgm")}), 0) << Stderr();
+    EXPECT_EQ(Stdout(), Path("big.pgm") + "\tpgm\t40000\t40000\t-\t-\t-\n");
     for (const Case& c : cases) {
         const std::vector<std::vector<std::string>> commands = {
-            {"info", Path(c.name)},
             {"histogram", Path(c.name)},
             {"profile", Path(c.name), "0", "0", "5", "5"},
         };
