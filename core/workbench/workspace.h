@@ -17,6 +17,7 @@
 #include "core/picture/measurements.h"
 #include "core/picture/picture.h"
 #include "core/picture/rounding.h"
+#include "core/workbench/graph_drawing.h"
 #include "core/workbench/history_model.h"
 #include "core/workbench/undo_history.h"
 #include "core/workbench/view_state.h"
@@ -65,6 +66,8 @@ struct PictureView {
     // Up to W * H = 2^28 per level: exact at every size.
     std::int32_t HistogramCounts[256] = {};
     Rgb555 BarColour = 0;
+    // What GraphFrame was last drawn from, for a graph view of another size.
+    GraphContent GraphShows;
 };
 
 // The open document: the picture as loaded and as the filters left it, the
