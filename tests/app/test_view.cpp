@@ -293,7 +293,8 @@ private slots:
     }
 
     // Larger, the graph's 256 columns are bars as wide as the frame allows,
-    // drawn at the frame's size, not the small frame's pixels repeated.
+    // drawn at the frame's size in the screen's own pixels, not the small
+    // frame's pixels repeated.
     void graphGrowsWithItsFrame() {
         QTemporaryDir dir;
         const QString two = TwoLevelPicture(dir);
@@ -302,7 +303,7 @@ private slots:
         wb.Show();
         QVERIFY(wb.main.OpenPictureFile(two));
         auto* skin = wb.main.Controls().skinImage;
-        // At 640 x 480 the view shows the graph frame itself.
+        // At 640 x 480 on a plain screen the view shows the graph frame itself.
         const QImage small = skin->GraphImage(1);
         QCOMPARE(small.size(), QSize(256, 200));
         QVERIFY(std::equal(wb.ws->GraphFrame, wb.ws->GraphFrame + 256 * 200,
@@ -310,13 +311,19 @@ private slots:
         wb.main.resize(1280, 1024);
         QTRY_COMPARE(skin->GraphViewArea(), QRect(788, 50, 469, 744));
         const QImage shown = skin->grab(skin->GraphViewArea()).toImage();
-        QCOMPARE(shown.size(), QSize(469, 744));
-        // Level 50 (48000 pixels) fills columns 91 and 92 to the top; level
-        // 200 (16000) columns 366 and 367, 248 rows over the bottom one.
-        for (int x = 0; x < 469; ++x) {
-            const int bar = x == 91 || x == 92 ? 743 : x == 366 || x == 367 ? 248 : -1;
-            for (int y = 0; y < 744; ++y)
-                QVERIFY2(shown.pixel(x, y) == Rgb(743 - y <= bar ? ravix::kBarColour : ravix::kGraphBackground),
+        const int dpr = static_cast<int>(shown.devicePixelRatio());
+        QCOMPARE(shown.size(), QSize(469, 744) * dpr);
+        // Level 50 (48000 pixels) fills its columns to the top; level 200
+        // (16000) a third of the height, rounded: at one device pixel per
+        // window pixel columns 91, 92 and 366, 367, heights 743 and 248
+        // rows over the bottom one; at two, 183..185 and 732..735, 1487 and 496.
+        struct Bars { int first50, end50, first200, end200, full, third; };
+        const Bars b = dpr == 1 ? Bars{91, 93, 366, 368, 743, 248} : Bars{183, 186, 732, 736, 1487, 496};
+        const int height = shown.height();
+        for (int x = 0; x < shown.width(); ++x) {
+            const int bar = x >= b.first50 && x < b.end50 ? b.full : x >= b.first200 && x < b.end200 ? b.third : -1;
+            for (int y = 0; y < height; ++y)
+                QVERIFY2(shown.pixel(x, y) == Rgb(height - 1 - y <= bar ? ravix::kBarColour : ravix::kGraphBackground),
                          qPrintable(QStringLiteral("x %1 y %2").arg(x).arg(y)));
         }
         // A brightness run replaces it, over the whole width.
@@ -326,9 +333,28 @@ private slots:
         QVERIFY(wb.ws->BrightnessRunShown);
         QTRY_VERIFY(skin->grab(skin->GraphViewArea()).toImage() != shown);
         const QImage run = skin->grab(skin->GraphViewArea()).toImage();
-        QCOMPARE(run.pixel(0, 743), Rgb(ravix::kBarColour));
-        QCOMPARE(run.pixel(465, 743), Rgb(ravix::kBarColour));
-        QCOMPARE(run.pixel(468, 743), Rgb(ravix::kGraphBackground));
+        QCOMPARE(run.pixel(0, height - 1), Rgb(ravix::kBarColour));
+        QCOMPARE(run.pixel(run.width() - 4, height - 1), Rgb(ravix::kBarColour));
+        QCOMPARE(run.pixel(run.width() - 1, height - 1), Rgb(ravix::kGraphBackground));
+    }
+
+    // On a dense screen the graph is drawn at its pixels, even at 640 x 480.
+    void graphAtDoubleDensity() {
+        Workbench wb;
+        wb.Show();
+        LoadPicture(wb, SamplePath("PORTRAIT.VGA"));
+        const QImage two = wb.main.Controls().skinImage->GraphImage(2);
+        QCOMPARE(two.size(), QSize(512, 400));
+        QCOMPARE(two.devicePixelRatio(), 2.0);
+        std::vector<ravix::Rgb555> want(512 * 400);
+        ravix::DrawGraph(wb.ws->GraphShows, 512, 400, want.data());
+        for (int y = 0; y < 400; ++y)
+            QVERIFY(std::equal(want.begin() + y * 512, want.begin() + (y + 1) * 512,
+                               reinterpret_cast<const ravix::Rgb555*>(two.constScanLine(y))));
+        // The tallest bar reaches the top device row, 399 rows over the bottom.
+        bool top = false;
+        for (int x = 0; x < 512; ++x) top = top || two.pixel(x, 0) == Rgb(ravix::kBarColour);
+        QVERIFY(top);
     }
 
     // At the status line's right end, two buttons do what the keys do.
