@@ -3,14 +3,13 @@
 #include <algorithm>
 
 #include "core/picture/rounding.h"
-#include "core/workbench/workspace.h"
 
 namespace ravix {
 namespace {
 
 // Rows bottom - h .. bottom of the columns [first, end) in `colour`.
-void FillBar(std::uint16_t* frame, int width, int height, long long first, long long end, long long h,
-             std::uint16_t colour) {
+void FillBar(Rgb555* frame, int width, int height, long long first, long long end, long long h,
+             Rgb555 colour) {
     first = std::max<long long>(first, 0);
     end = std::min<long long>(end, width);
     if (first >= end) return;
@@ -18,7 +17,7 @@ void FillBar(std::uint16_t* frame, int width, int height, long long first, long 
         std::fill(frame + row * width + first, frame + row * width + end, colour);
 }
 
-void DrawHistogram(const GraphContent& c, int width, int height, std::uint16_t* frame) {
+void DrawHistogram(const GraphContent& c, int width, int height, Rgb555* frame) {
     std::int32_t largest = 0;
     for (int v = 1; v < 256; ++v) largest = std::max(largest, c.counts[v]);
     const std::int32_t max = largest == 0 ? 1 : largest;
@@ -32,7 +31,7 @@ void DrawHistogram(const GraphContent& c, int width, int height, std::uint16_t* 
     }
 }
 
-void DrawRun(const GraphContent& c, int width, int height, std::uint16_t* frame) {
+void DrawRun(const GraphContent& c, int width, int height, Rgb555* frame) {
     if (c.steps <= 0) return;
     const double spacing = static_cast<double>(static_cast<long double>(width - 2) / c.steps);
     const long long w = RoundHalfEven(spacing);
@@ -57,7 +56,7 @@ void DrawRun(const GraphContent& c, int width, int height, std::uint16_t* frame)
             high[static_cast<std::size_t>(x)] = std::max(high[static_cast<std::size_t>(x)], s.level);
         }
     }
-    const std::uint16_t shade = RunRangeShade(c.bar);
+    const Rgb555 shade = RunRangeShade(c.bar);
     for (int x = 0; x < width; ++x) {
         if (high[static_cast<std::size_t>(x)] < 0) continue;
         FillBar(frame, width, height, x, x + 1, barHeight(high[static_cast<std::size_t>(x)]), shade);
@@ -67,14 +66,14 @@ void DrawRun(const GraphContent& c, int width, int height, std::uint16_t* frame)
 
 }  // namespace
 
-std::uint16_t RunRangeShade(std::uint16_t bar) {
+Rgb555 RunRangeShade(Rgb555 bar) {
     auto mid = [bar](int shift) {
         return (((bar >> shift) & 31) + ((kGraphBackground >> shift) & 31)) / 2;
     };
     return PackRgb555(mid(10), mid(5), mid(0));
 }
 
-void DrawGraph(const GraphContent& content, int width, int height, std::uint16_t* frame) {
+void DrawGraph(const GraphContent& content, int width, int height, Rgb555* frame) {
     std::fill(frame, frame + static_cast<std::size_t>(width) * height, kGraphBackground);
     switch (content.kind) {
         case GraphContent::Kind::Empty: break;

@@ -10,6 +10,14 @@
 
 namespace ravix {
 
+// Three 5-bit channels, red in bits 10..14, green 5..9, blue 0..4.
+using Rgb555 = std::uint16_t;
+constexpr Rgb555 PackRgb555(int r, int g, int b) {
+    return static_cast<Rgb555>((r << 10) | (g << 5) | b);
+}
+constexpr Rgb555 kGraphBackground = PackRgb555(14, 14, 14);  // 0x39CE
+constexpr Rgb555 kBarColour = PackRgb555(2, 4, 6);            // 0x0886
+
 // One sample of a brightness run: its place along the run (0..steps-1) and its level.
 struct RunLevel {
     long long step;
@@ -23,7 +31,7 @@ struct GraphContent {
     std::array<std::int32_t, 256> counts{};  // Histogram
     long long steps = 0;                     // Run: the line's length in steps
     std::vector<RunLevel> samples;           // Run: the samples inside the picture, in order
-    std::uint16_t bar = 0;                   // the bars' Rgb555 colour
+    Rgb555 bar = 0;                          // the bars' colour
     friend bool operator==(const GraphContent&, const GraphContent&) = default;
 };
 
@@ -43,10 +51,10 @@ struct GraphContent {
 //   and background, so the dips a longer run holds stay visible.
 // At 256 x 200 the histogram and runs of up to 254 steps give the frame's
 // pixels exactly.
-void DrawGraph(const GraphContent& content, int width, int height, std::uint16_t* frame);
+void DrawGraph(const GraphContent& content, int width, int height, Rgb555* frame);
 
 // The shade of a column's range in a long run: halfway between the bar
 // colour and the background, channel by channel.
-std::uint16_t RunRangeShade(std::uint16_t bar);
+Rgb555 RunRangeShade(Rgb555 bar);
 
 }  // namespace ravix

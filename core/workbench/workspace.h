@@ -37,7 +37,6 @@ constexpr int kGraphHeight = 200;
 constexpr int kScriptCapacity = static_cast<int>(kMaxScriptSteps);
 
 using PictureBuffer = std::array<std::uint8_t, kPixels>;
-using Rgb555 = std::uint16_t;
 
 struct Rect {
     std::int32_t Left, Top, Right, Bottom;
@@ -123,12 +122,7 @@ struct Workspace : OpenPicture, PictureView {
 Workspace& TheWorkspace();
 
 // ---- helpers shared by every part ----
-
-constexpr Rgb555 PackRgb555(int r, int g, int b) {
-    return static_cast<Rgb555>((r << 10) | (g << 5) | b);
-}
-constexpr Rgb555 kGraphBackground = PackRgb555(14, 14, 14);  // 0x39CE
-constexpr Rgb555 kBarColour = PackRgb555(2, 4, 6);            // 0x0886
+// (PackRgb555 and the graph's colours: graph_drawing.h)
 
 constexpr bool PointInRect(int x, int y, const Rect& r) {
     return r.Left <= x && x <= r.Right && r.Top <= y && y <= r.Bottom;
