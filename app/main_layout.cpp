@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "app/forms_common.h"
@@ -284,6 +285,23 @@ void MainWindowLayout::BuildPopup(QWidget* form) {
     splitViewItem = windowItem("SplitViewItem", QStringLiteral("S&plit view: loaded | current"),
                                {QKeySequence(Qt::CTRL | Qt::Key_Backslash)});
     fullScreenItem = windowItem("FullScreenItem", QStringLiteral("&Full screen"), {QKeySequence(Qt::Key_F11)});
+
+    // Buttons for the mouse; their hints name the keys.
+    showLoadedItem->setIconText(QStringLiteral("Before"));
+    showLoadedItem->setToolTip(QStringLiteral("Show the picture as loaded (hold \\)"));
+    splitViewItem->setIconText(QStringLiteral("Split"));
+    splitViewItem->setToolTip(QStringLiteral("Split view: loaded | current (Ctrl+\\)"));
+    auto statusButton = [this](const char* name, QAction* item) {
+        auto* b = new QToolButton(statusLine);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setDefaultAction(item);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);  // the view keeps its keys
+        return b;
+    };
+    showLoadedButton = statusButton("ShowLoadedButton", showLoadedItem);
+    splitViewButton = statusButton("SplitViewButton", splitViewItem);
 }
 
 void MainWindowLayout::Arrange(QSize window) {
@@ -307,6 +325,11 @@ void MainWindowLayout::Arrange(QSize window) {
     down(loadedNameLabel, 16, 304);
     scriptPanel->move(356 + dw, 264 + dh);
     statusLine->setGeometry(16, l.pictureOuter.bottom() + 5, l.pictureOuter.width() + 2, 17);
+    // The buttons at the line's right end; its text stops short of them.
+    constexpr int kButtonWidth = 44;
+    splitViewButton->setGeometry(statusLine->width() - 1 - kButtonWidth, 1, kButtonWidth, 15);
+    showLoadedButton->setGeometry(splitViewButton->x() - kButtonWidth, 1, kButtonWidth, 15);
+    statusLine->setContentsMargins(0, 0, 2 * kButtonWidth + 4, 0);
     statusLine->setVisible(l.statusShown);
 }
 

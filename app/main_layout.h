@@ -48,6 +48,8 @@
 //   statusLine           StatusLine
 //   showLoadedItem       ShowLoadedItem
 //   splitViewItem        SplitViewItem
+//   showLoadedButton     ShowLoadedButton
+//   splitViewButton      SplitViewButton
 //   fullScreenItem       FullScreenItem
 // The window's own: repaintTimer Timer1.
 // TProgressForm:
@@ -75,6 +77,7 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 class QSpinBox;
+class QToolButton;
 class QTreeWidget;
 class QWidget;
 class TPicture;
@@ -137,6 +140,10 @@ struct MainWindowLayout {
     QAction* showLoadedItem = nullptr;
     QAction* splitViewItem = nullptr;
     QAction* fullScreenItem = nullptr;
+    // The two comparison items as buttons at the status line's right end,
+    // shown with it.
+    QToolButton* showLoadedButton = nullptr;
+    QToolButton* splitViewButton = nullptr;
 
     // Places everything for the window's size: at 640 x 480 where it always
     // was; larger, the picture frame grows, the graph frame and the script

@@ -85,7 +85,31 @@ void TSkinImage::TakePictureView() {
         std::fill(shownPicture_.begin(), shownPicture_.end(), Rgb555{0});
 }
 
-void TSkinImage::TakeGraphView() { std::memcpy(shownGraph_, ws_.GraphFrame, sizeof shownGraph_); }
+void TSkinImage::TakeGraphView() {
+    std::memcpy(shownGraph_, ws_.GraphFrame, sizeof shownGraph_);
+    if (!(shownContent_ == ws_.GraphShows)) shownContent_ = ws_.GraphShows;
+}
+
+QImage TSkinImage::GraphImage(qreal scale) const {
+    const QSize device(qRound(graphArea_.width() * scale), qRound(graphArea_.height() * scale));
+    if (device == QSize(kGraphWidth, kGraphHeight)) {
+        QImage frame = QImage(reinterpret_cast<const uchar*>(shownGraph_), kGraphWidth, kGraphHeight,
+                              kGraphWidth * 2, QImage::Format_RGB555)
+                           .copy();
+        frame.setDevicePixelRatio(scale);
+        return frame;
+    }
+    if (drawnGraph_.size() != device || drawnGraph_.devicePixelRatio() != scale || !(drawnContent_ == shownContent_)) {
+        std::vector<Rgb555> pixels(static_cast<std::size_t>(device.width()) * device.height());
+        DrawGraph(shownContent_, device.width(), device.height(), pixels.data());
+        drawnGraph_ = QImage(reinterpret_cast<const uchar*>(pixels.data()), device.width(), device.height(),
+                             device.width() * 2, QImage::Format_RGB555)
+                          .copy();
+        drawnGraph_.setDevicePixelRatio(scale);
+        drawnContent_ = shownContent_;
+    }
+    return drawnGraph_;
+}
 
 void TSkinImage::paintEvent(QPaintEvent*) {
     // Moved to a screen of another density: the skin is drawn again for it.
@@ -96,14 +120,12 @@ void TSkinImage::paintEvent(QPaintEvent*) {
     std::lock_guard<std::mutex> lock(ws_.FrameLock);
     const QImage picture(reinterpret_cast<const uchar*>(shownPicture_.data()), shownWidth_, shownHeight_,
                          shownWidth_ * 2, QImage::Format_RGB555);
-    const QImage graph(reinterpret_cast<const uchar*>(shownGraph_), kGraphWidth, kGraphHeight, kGraphWidth * 2,
-                       QImage::Format_RGB555);
     // A frame of another size (a resize not yet rendered) stays in its area.
     p.setClipRect(pictureArea_);
     p.drawImage(pictureArea_.topLeft(), picture);
     p.setClipping(false);
-    // Larger, the graph's columns and rows are repeated, never blended.
-    p.drawImage(graphArea_, graph);
+    // At the screen's own pixels, whatever the area's size.
+    p.drawImage(graphArea_.topLeft(), GraphImage(devicePixelRatioF()));
 }
 
 void TSkinImage::mousePressEvent(QMouseEvent* e) {

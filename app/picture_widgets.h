@@ -41,6 +41,10 @@ public:
     QRect PictureViewArea() const { return pictureArea_; }
     QPoint GraphViewAt() const { return graphArea_.topLeft(); }
     QRect GraphViewArea() const { return graphArea_; }
+    // The graph as the view draws it at `scale` device pixels per window
+    // pixel: the graph frame itself where the area is 256 x 200 device
+    // pixels, else drawn again at the area's device size, devicePixelRatio set.
+    QImage GraphImage(qreal scale) const;
 
     // Where the views lie on a 640 x 480 window.
     static constexpr QPoint kPictureViewAt{23, 50};
@@ -79,4 +83,8 @@ private:
         std::vector<ravix::Rgb555>(static_cast<std::size_t>(ravix::kDisplayWidth) * ravix::kDisplayHeight);
     int shownWidth_ = ravix::kDisplayWidth, shownHeight_ = ravix::kDisplayHeight;
     ravix::Rgb555 shownGraph_[ravix::kGraphHeight * ravix::kGraphWidth] = {};
+    ravix::GraphContent shownContent_;
+    // The last graph drawn at another size, kept while neither it nor the size changes.
+    mutable QImage drawnGraph_;
+    mutable ravix::GraphContent drawnContent_;
 };

@@ -65,6 +65,9 @@ void ComputeHistogram(PictureView& ws, const Picture& picture) {
         top[level] = static_cast<std::int16_t>(199 - RoundSmallHalfEven(product));
     }
     RAVIX_ACTIVE_COPY(DrawBars)(top, ws.BarColour, ws.GraphFrame);
+    ws.GraphShows.kind = GraphContent::Kind::Histogram;
+    ws.GraphShows.counts = counts;
+    ws.GraphShows.bar = ws.BarColour;
 }
 
 }  // namespace ravix

@@ -66,6 +66,13 @@ ViewPoint ViewMapping::PictureToView(int x, int y) const {
             ClampToInt(CentreMap(y, num_, den_) + static_cast<long long>(ShownTop()))};
 }
 
+ViewMapping ViewMapping::AtDensity(int scale) const {
+    const ViewRect device{view_.left * scale, view_.top * scale, view_.width * scale, view_.height * scale};
+    return ViewMapping(pictureWidth_, pictureHeight_, device, ClampToInt(static_cast<long long>(num_) * scale), den_,
+                       ClampToInt(static_cast<long long>(offsetX_) * scale),
+                       ClampToInt(static_cast<long long>(offsetY_) * scale));
+}
+
 int ViewMapping::FirstColumn(int i) const { return static_cast<int>(static_cast<long long>(i) * den_ / num_); }
 int ViewMapping::EndColumn(int i) const {
     return i + 1 >= shownWidth_ ? pictureWidth_ : FirstColumn(i + 1);

@@ -51,6 +51,14 @@ public:
     // ViewToPicture(PictureToView(p)) == p.
     ViewPoint PictureToView(int x, int y) const;
 
+    // The same view on a screen of `scale` device pixels per window pixel,
+    // in device pixels: the view's area, the scale and the picture's corner
+    // all times `scale`, so window pixel (x, y) is the device block from
+    // (x, y) * scale and the marks drawn on the window's copy line up. A
+    // large picture shown shrunk keeps `scale` times the detail; one picture
+    // pixel per window pixel stays that (scale x scale device pixels).
+    ViewMapping AtDensity(int scale) const;
+
     // The picture columns [first, end) that view column i of the shown
     // picture covers when shrinking (the last one reaches the picture's
     // edge); rows alike.

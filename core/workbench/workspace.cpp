@@ -19,6 +19,7 @@ void ClearDisplayFrame(PictureView& ws) { std::fill(ws.DisplayFrame.begin(), ws.
 
 void ClearGraphFrame(PictureView& ws) {
     for (Rgb555& p : ws.GraphFrame) p = kGraphBackground;
+    ws.GraphShows = GraphContent{};
 }
 
 void SetGreyLutFromPalette(PictureView& ws, const std::uint8_t* pal) {

@@ -17,6 +17,7 @@
 #include "core/picture/measurements.h"
 #include "core/picture/picture.h"
 #include "core/picture/rounding.h"
+#include "core/workbench/graph_drawing.h"
 #include "core/workbench/history_model.h"
 #include "core/workbench/undo_history.h"
 #include "core/workbench/view_state.h"
@@ -36,7 +37,6 @@ constexpr int kGraphHeight = 200;
 constexpr int kScriptCapacity = static_cast<int>(kMaxScriptSteps);
 
 using PictureBuffer = std::array<std::uint8_t, kPixels>;
-using Rgb555 = std::uint16_t;
 
 struct Rect {
     std::int32_t Left, Top, Right, Bottom;
@@ -65,6 +65,8 @@ struct PictureView {
     // Up to W * H = 2^28 per level: exact at every size.
     std::int32_t HistogramCounts[256] = {};
     Rgb555 BarColour = 0;
+    // What GraphFrame was last drawn from, for a graph view of another size.
+    GraphContent GraphShows;
 };
 
 // The open document: the picture as loaded and as the filters left it, the
@@ -120,12 +122,7 @@ struct Workspace : OpenPicture, PictureView {
 Workspace& TheWorkspace();
 
 // ---- helpers shared by every part ----
-
-constexpr Rgb555 PackRgb555(int r, int g, int b) {
-    return static_cast<Rgb555>((r << 10) | (g << 5) | b);
-}
-constexpr Rgb555 kGraphBackground = PackRgb555(14, 14, 14);  // 0x39CE
-constexpr Rgb555 kBarColour = PackRgb555(2, 4, 6);            // 0x0886
+// (PackRgb555 and the graph's colours: graph_drawing.h)
 
 constexpr bool PointInRect(int x, int y, const Rect& r) {
     return r.Left <= x && x <= r.Right && r.Top <= y && y <= r.Bottom;

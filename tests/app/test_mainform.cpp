@@ -319,18 +319,22 @@ private slots:
     void startShowsBlackPictureAndEmptyGraph() {
         Workbench wb;
         wb.Show();
-        const QImage shot = wb.main.grab().toImage();
+        const QImage grabbed = wb.main.grab().toImage();
+        // Window points, on a dense screen too.
+        const auto shot = [&grabbed](int x, int y) {
+            return grabbed.pixelColor(QPoint(x, y) * grabbed.devicePixelRatio());
+        };
         // Where the views lie: picture black, graph the plain background.
         const QColor background = QImage(reinterpret_cast<const uchar*>(&ravix::kGraphBackground), 1, 1, 2,
                                           QImage::Format_RGB555)
                                       .pixelColor(0, 0);
-        QCOMPARE(shot.pixelColor(23, 50), QColor(Qt::black));
-        QCOMPARE(shot.pixelColor(342, 289), QColor(Qt::black));
-        QCOMPARE(shot.pixelColor(361, 50), background);
-        QCOMPARE(shot.pixelColor(616, 249), background);
+        QCOMPARE(shot(23, 50), QColor(Qt::black));
+        QCOMPARE(shot(342, 289), QColor(Qt::black));
+        QCOMPARE(shot(361, 50), background);
+        QCOMPARE(shot(616, 249), background);
         // The skin around them.
-        QCOMPARE(shot.pixelColor(100, 300), QColor(3, 134, 189));
-        QCOMPARE(shot.pixelColor(400, 49), QColor(111, 112, 111));  // inner row above the graph view
+        QCOMPARE(shot(100, 300), QColor(3, 134, 189));
+        QCOMPARE(shot(400, 49), QColor(111, 112, 111));  // inner row above the graph view
     }
 
     void skinTitleTube() {

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QSet>
 #include <QSpinBox>
@@ -36,6 +37,24 @@ ravix::Rgb555 Shown(Workbench& wb, QPoint at) {
     const QRect area = wb.main.Controls().skinImage->PictureViewArea();
     const int w = ravix::ShownViewWidth(*wb.ws);
     return ravix::ShownViewFrame(*wb.ws)[(at.y() - area.y()) * w + (at.x() - area.x())];
+}
+
+// A 320 x 200 picture of level 50 on its left three quarters and 200 on
+// the rest, as a PGM file in `dir`.
+QString TwoLevelPicture(const QTemporaryDir& dir) {
+    QByteArray bytes("P5\n320 200\n255\n");
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) bytes.append(static_cast<char>(x < 240 ? 50 : 200));
+    const QString path = dir.filePath(QStringLiteral("two.pgm"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return QString();
+    return path;
+}
+
+// An Rgb555 colour as the screen shows it.
+QRgb Rgb(ravix::Rgb555 c) {
+    QImage one(reinterpret_cast<const uchar*>(&c), 1, 1, 2, QImage::Format_RGB555);
+    return one.pixel(0, 0);
 }
 
 }  // namespace
@@ -271,6 +290,124 @@ private slots:
         // Under the picture but outside it: no pixel.
         QTest::mouseMove(skin, QPoint(600, 800));
         QTRY_COMPARE(status->text(), QStringLiteral("PORTRAIT.VGA  raw  320 x 200  fit 233%"));
+    }
+
+    // Larger, the graph's 256 columns are bars as wide as the frame allows,
+    // drawn at the frame's size in the screen's own pixels, not the small
+    // frame's pixels repeated.
+    void graphGrowsWithItsFrame() {
+        QTemporaryDir dir;
+        const QString two = TwoLevelPicture(dir);
+        QVERIFY(!two.isEmpty());
+        Workbench wb;
+        wb.Show();
+        QVERIFY(wb.main.OpenPictureFile(two));
+        auto* skin = wb.main.Controls().skinImage;
+        // At 640 x 480 on a plain screen the view shows the graph frame itself.
+        const QImage small = skin->GraphImage(1);
+        QCOMPARE(small.size(), QSize(256, 200));
+        QVERIFY(std::equal(wb.ws->GraphFrame, wb.ws->GraphFrame + 256 * 200,
+                           reinterpret_cast<const ravix::Rgb555*>(small.constBits())));
+        wb.main.resize(1280, 1024);
+        QTRY_COMPARE(skin->GraphViewArea(), QRect(788, 50, 469, 744));
+        const QImage shown = skin->grab(skin->GraphViewArea()).toImage();
+        const int dpr = static_cast<int>(shown.devicePixelRatio());
+        QCOMPARE(shown.size(), QSize(469, 744) * dpr);
+        // Level 50 (48000 pixels) fills its columns to the top; level 200
+        // (16000) a third of the height, rounded: at one device pixel per
+        // window pixel columns 91, 92 and 366, 367, heights 743 and 248
+        // rows over the bottom one; at two, 183..185 and 732..735, 1487 and 496.
+        struct Bars { int first50, end50, first200, end200, full, third; };
+        const Bars b = dpr == 1 ? Bars{91, 93, 366, 368, 743, 248} : Bars{183, 186, 732, 736, 1487, 496};
+        const int height = shown.height();
+        for (int x = 0; x < shown.width(); ++x) {
+            const int bar = x >= b.first50 && x < b.end50 ? b.full : x >= b.first200 && x < b.end200 ? b.third : -1;
+            for (int y = 0; y < height; ++y)
+                QVERIFY2(shown.pixel(x, y) == Rgb(height - 1 - y <= bar ? ravix::kBarColour : ravix::kGraphBackground),
+                         qPrintable(QStringLiteral("x %1 y %2").arg(x).arg(y)));
+        }
+        // A brightness run replaces it, over the whole width.
+        const QRect view = skin->PictureViewArea();
+        QTest::mousePress(skin, Qt::LeftButton, {}, view.topLeft() + QPoint(5, 100));
+        QTest::mouseRelease(skin, Qt::LeftButton, {}, view.topLeft() + QPoint(view.width() - 5, 100));
+        QVERIFY(wb.ws->BrightnessRunShown);
+        QTRY_VERIFY(skin->grab(skin->GraphViewArea()).toImage() != shown);
+        const QImage run = skin->grab(skin->GraphViewArea()).toImage();
+        QCOMPARE(run.pixel(0, height - 1), Rgb(ravix::kBarColour));
+        QCOMPARE(run.pixel(run.width() - 4, height - 1), Rgb(ravix::kBarColour));
+        QCOMPARE(run.pixel(run.width() - 1, height - 1), Rgb(ravix::kGraphBackground));
+    }
+
+    // On a dense screen the graph is drawn at its pixels, even at 640 x 480.
+    void graphAtDoubleDensity() {
+        Workbench wb;
+        wb.Show();
+        LoadPicture(wb, SamplePath("PORTRAIT.VGA"));
+        const QImage two = wb.main.Controls().skinImage->GraphImage(2);
+        QCOMPARE(two.size(), QSize(512, 400));
+        QCOMPARE(two.devicePixelRatio(), 2.0);
+        std::vector<ravix::Rgb555> want(512 * 400);
+        ravix::DrawGraph(wb.ws->GraphShows, 512, 400, want.data());
+        for (int y = 0; y < 400; ++y)
+            QVERIFY(std::equal(want.begin() + y * 512, want.begin() + (y + 1) * 512,
+                               reinterpret_cast<const ravix::Rgb555*>(two.constScanLine(y))));
+        // The tallest bar reaches the top device row, 399 rows over the bottom.
+        bool top = false;
+        for (int x = 0; x < 512; ++x) top = top || two.pixel(x, 0) == Rgb(ravix::kBarColour);
+        QVERIFY(top);
+    }
+
+    // At the status line's right end, two buttons do what the keys do.
+    void beforeAfterButtons() {
+        Workbench wb;
+        wb.Show();
+        const auto& ui = wb.main.Controls();
+        QVERIFY(!ui.showLoadedButton->isVisible());  // 640 x 480: no status line
+        wb.main.resize(1280, 1024);
+        QVERIFY(ui.showLoadedButton->isVisible());
+        QVERIFY(ui.splitViewButton->isVisible());
+        QCOMPARE(ui.showLoadedButton->toolTip(), QStringLiteral("Show the picture as loaded (hold \\)"));
+        QCOMPARE(ui.splitViewButton->toolTip(), QStringLiteral("Split view: loaded | current (Ctrl+\\)"));
+        LoadPicture(wb, SamplePath("PORTRAIT.VGA"));
+        RunFilter(wb, QStringLiteral("Lighten"), 3);
+        const ravix::Picture& loaded = wb.ws->LoadedPicture;
+        const ravix::Picture& current = wb.ws->CurrentPicture;
+        const auto* lut = wb.ws->GreyLut;
+        auto shownIs = [&](const ravix::Picture& p) {
+            for (int y = 0; y < 200; y += 7)
+                for (int x = 0; x < 320; x += 5) {
+                    const ravix::ViewPoint v = wb.ws->View.Mapping().PictureToView(x, y);
+                    if (Shown(wb, QPoint(v.x, v.y)) != lut[p.at(x, y)]) return false;
+                }
+            return true;
+        };
+        QVERIFY(shownIs(current));
+        QTest::mouseClick(ui.showLoadedButton, Qt::LeftButton);
+        QCOMPARE(wb.ws->View.Compare(), CompareMode::Loaded);
+        QVERIFY(ui.showLoadedButton->isChecked());
+        QVERIFY(shownIs(loaded));
+        QTest::mouseClick(ui.showLoadedButton, Qt::LeftButton);
+        QCOMPARE(wb.ws->View.Compare(), CompareMode::Current);
+        QVERIFY(shownIs(current));
+        // The split: loaded left of the divider, current from it on.
+        QTest::mouseClick(ui.splitViewButton, Qt::LeftButton);
+        QCOMPARE(wb.ws->View.Compare(), CompareMode::Split);
+        QVERIFY(ui.splitViewButton->isChecked());
+        QVERIFY(!ui.showLoadedButton->isChecked());
+        const int split = wb.ws->View.SplitX();
+        const ravix::ViewPoint l = wb.ws->View.Mapping().ViewToPicture(split - 3, 300);
+        const ravix::ViewPoint r = wb.ws->View.Mapping().ViewToPicture(split + 3, 300);
+        QCOMPARE(Shown(wb, QPoint(split - 3, 300)), lut[loaded.at(l.x, l.y)]);
+        QCOMPARE(Shown(wb, QPoint(split + 3, 300)), lut[current.at(r.x, r.y)]);
+        QCOMPARE(Shown(wb, QPoint(split, 300)), ravix::PackRgb555(31, 31, 31));
+        // The held key shows on the button too.
+        QTest::mouseClick(ui.splitViewButton, Qt::LeftButton);
+        QWidget* skin = ui.skinImage;
+        skin->setFocus();
+        QTest::keyPress(skin, Qt::Key_Backslash);
+        QVERIFY(ui.showLoadedButton->isChecked());
+        QTest::keyRelease(skin, Qt::Key_Backslash);
+        QVERIFY(!ui.showLoadedButton->isChecked());
     }
 
     // On a screen of twice the density the skin is drawn at its pixels: the

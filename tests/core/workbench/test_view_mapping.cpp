@@ -185,3 +185,56 @@ TEST(ScaledView, LineToolWorksInPictureCoordinatesOnALargePicture) {
 
 }  // namespace
 }  // namespace ravix
+
+namespace ravix {
+namespace {
+
+// On a screen of twice the density a 4000 x 3000 photograph fitted into a
+// 1000 x 800 view is shrunk by 2, not by 4 and then enlarged: each device
+// pixel is the mean of its own 2 x 2 block, and each window pixel's four
+// device pixels lie inside the window pixel's 4 x 4 block.
+TEST(ViewAtDensity, ShowsTwiceTheDetailInTheSameGeometry) {
+    Picture p(4000, 3000);
+    for (int y = 0; y < 3000; ++y)
+        for (int x = 0; x < 4000; ++x) p.at(x, y) = static_cast<std::uint8_t>((x * 7 + y * 13) % 251);
+    const ViewMapping window(4000, 3000, ViewRect{10, 20, 1000, 800});
+    ASSERT_EQ(window.ShownWidth(), 1000);
+    const ViewMapping device = window.AtDensity(2);
+    EXPECT_EQ(device.View().left, 20);
+    EXPECT_EQ(device.View().width, 2000);
+    EXPECT_EQ(device.ShownLeft(), 2 * window.ShownLeft());
+    EXPECT_EQ(device.ShownWidth(), 2000);
+    EXPECT_EQ(device.ShownHeight(), 1500);
+    std::uint16_t lut[256];
+    for (int v = 0; v < 256; ++v) lut[v] = static_cast<std::uint16_t>(v);
+    std::vector<std::uint16_t> frame(2000u * 1600u);
+    ScalePictureToView(p, device, lut, frame.data());
+    for (int j = 0; j < 1500; j += 37)
+        for (int i = 0; i < 2000; i += 29) {
+            const int sum = p.at(2 * i, 2 * j) + p.at(2 * i + 1, 2 * j) + p.at(2 * i, 2 * j + 1) + p.at(2 * i + 1, 2 * j + 1);
+            const int mean = static_cast<int>(std::nearbyint(sum / 4.0));
+            ASSERT_EQ(frame[static_cast<std::size_t>(j) * 2000 + i], mean) << i << "," << j;
+        }
+    for (int x = 10; x < 1010; ++x)
+        for (int d = 0; d < 2; ++d) {
+            const int px = device.ViewToPicture(2 * x + d, 40).x;
+            ASSERT_GE(px, window.FirstColumn(x - 10)) << x;
+            ASSERT_LT(px, window.EndColumn(x - 10)) << x;
+        }
+}
+
+// One picture pixel per window pixel stays that: two by two device pixels.
+TEST(ViewAtDensity, OneToOneIsOneWindowPixel) {
+    const ViewMapping window(4000, 3000, ViewRect{23, 50, 640, 480}, 1, 1, -100, -7);
+    const ViewMapping device = window.AtDensity(2);
+    EXPECT_EQ(device.ScaleNumerator(), 2);
+    EXPECT_EQ(device.ScaleDenominator(), 1);
+    for (int x = 23; x < 663; x += 13) {
+        const ViewPoint w = window.ViewToPicture(x, 60);
+        EXPECT_EQ(device.ViewToPicture(2 * x, 120), w);
+        EXPECT_EQ(device.ViewToPicture(2 * x + 1, 121), w);
+    }
+}
+
+}  // namespace
+}  // namespace ravix
