@@ -1021,7 +1021,9 @@ private:
         } else {
             const tstrip_t strip = TIFFComputeStrip(tiff_.get(), static_cast<std::uint32_t>(top), 0);
             const tmsize_t need = static_cast<tmsize_t>(rowBytes_ * static_cast<std::size_t>(rows));
-            if (TIFFReadEncodedStrip(tiff_.get(), strip, block_.data(), need) < need) Damaged();
+            // Not the size wanted but "the strip's": given a size, libtiff
+            // reads an uncompressed strip by it, past a byte count cut short.
+            if (TIFFReadEncodedStrip(tiff_.get(), strip, block_.data(), static_cast<tmsize_t>(-1)) < need) Damaged();
         }
         blockTop_ = top;
     }
