@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
-#include <sys/wait.h>
 #include <tiffio.h>
 
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "core/files/picture_format_error.h"
 #include "core/files/picture_formats.h"
 #include "core/files/row_files.h"
+#include "support/cli_process.h"
 #include "support/temp_dir.h"
 
 namespace ravix {
@@ -157,17 +157,11 @@ protected:
     std::string Path(const std::string& name) const { return dir_.Path(name); }
     Bytes Read(const std::string& name) const { return test::TempDir::Read(Path(name)); }
 
-    int Run(const std::vector<std::string>& args) const {
-        std::string cmd = "'" + std::string(RAVIX_CLI_PATH) + "' run";
-        for (const std::string& a : args) cmd += " '" + a + "'";
-        cmd += " 2> '" + Path("err.txt") + "'";
-        const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int Run(std::vector<std::string> args, const test::CliOptions& options = {}) {
+        args.insert(args.begin(), "run");
+        return test::RunCli(cli_, args, options);
     }
-    std::string Stderr() const {
-        const Bytes b = Read("err.txt");
-        return {b.begin(), b.end()};
-    }
+    std::string Stderr() const { return cli_.Stderr(); }
     std::vector<std::string> Temporaries() const {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir_.Path("")))
@@ -207,6 +201,7 @@ protected:
     }
 
     test::TempDir dir_;
+    test::CliProcess cli_;
 };
 
 TEST_F(CliStreamFormats, TiffStreamsAsInMemory) {
@@ -352,11 +347,21 @@ TEST_F(CliStreamFormats, BadStreamsLeaveTheOutputAsItWas) {
     EXPECT_THROW(ReadLibraryPicture(Path("cut.tif")), PictureFormatError);
 }
 
+// A full disk stops the stream with the system's reason: a device that is
+// full from the first byte, and a file that may not grow past 20 000 bytes
+// (a disk filling in the middle of the rows).
 TEST_F(CliStreamFormats, FullDiskStopsATiffStream) {
-    WriteTiff(Path("in.tif"), {97, 83});
+    WriteTiff(Path("in.tif"), {297, 283});
     EXPECT_EQ(Run({Path("in.tif"), "-o", "/dev/full", "--memory", "1K", "--filter", "Blur"}), 1);
     EXPECT_NE(Stderr().find("ravix-cli run: /dev/full: cannot write: No space left on device"), std::string::npos)
         << Stderr();
+    dir_.Write("out.tif", Bytes{'o', 'l', 'd'});
+    test::CliOptions limited;
+    limited.fileSizeLimit = 20000;
+    EXPECT_EQ(Run({Path("in.tif"), "-o", Path("out.tif"), "--memory", "1K", "--filter", "Blur"}, limited), 1);
+    EXPECT_NE(Stderr().find("out.tif: cannot write: File too large"), std::string::npos) << Stderr();
+    EXPECT_EQ(Read("out.tif"), (Bytes{'o', 'l', 'd'}));
+    EXPECT_TRUE(Temporaries().empty());
 }
 
 // Kinds only ever decoded whole say, when a picture is larger than one held
