@@ -323,12 +323,29 @@ TEST_F(CliStreamFormats, BadStreamsLeaveTheOutputAsItWas) {
     png.resize(png.size() / 2);
     dir_.Write("cut.png", png);
 
+    // An interlaced PNG's header of 40000 x 40000, and a token of pixel data.
+    {
+        FILE* f = std::fopen(Path("big.png").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        png_init_io(png, f);
+        png_set_IHDR(png, info, 40000, 40000, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        const png_byte token[4] = {};
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), token, sizeof token);
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+    }
     struct Case {
         const char* input;
         const char* output;
         std::string message;
     };
     const Case cases[] = {
+        {"big.png", "out.pgm", "big.png: picture size 40000 x 40000 is not supported: width and height must be 16 to "
+                               "32768 pixels; an interlaced PNG is read whole, not row by row"},
         {"wide.tif", "out.pgm", "wide.tif: picture size 2000000 x 16 is not supported: width and height must be 16 to "
                                 "1048576 pixels"},
         {"cut.tif", "out.pgm", "cut.tif: the TIFF data is damaged or cut short"},
