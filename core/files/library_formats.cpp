@@ -965,11 +965,7 @@ public:
             if (tw == 0 || th == 0) Refuse("the TIFF data is damaged or of a kind not supported");
             tileWidth_ = static_cast<int>(tw);
             blockRows_ = static_cast<int>(std::min<std::uint32_t>(th, static_cast<std::uint32_t>(height)));
-            const long long tileBytes = TIFFTileSize64(tiff_.get());
-            if (tileBytes <= 0 || static_cast<long long>(rowBytes_) * blockRows_ > 16 * kMaxStripBytes ||
-                tileBytes > kMaxStripBytes)
-                Refuse("a TIFF with tiles this large is not read row by row");
-            tile_.resize(static_cast<std::size_t>(tileBytes));
+            tile_.resize(static_cast<std::size_t>(TIFFTileSize64(tiff_.get())));
             tiled_ = true;
         } else {
             std::uint32_t rows = static_cast<std::uint32_t>(height);
@@ -1067,6 +1063,16 @@ RowReading OpenTiffRows(int fd, long long size) {
         (spp > 1 && planar != PLANARCONFIG_CONTIG) || orientation != ORIENTATION_TOPLEFT) {
         reading.why = "only TIFF pictures of 8- or 16-bit grey or RGB, top row first, are read row by row";
         return reading;
+    }
+    if (TIFFIsTiled(tiff.get())) {
+        std::uint32_t tileHeight = 0;
+        TIFFGetField(tiff.get(), TIFFTAG_TILELENGTH, &tileHeight);
+        const long long tileBytes = static_cast<long long>(TIFFTileSize64(tiff.get()));
+        const long long tileRowBytes = static_cast<long long>(width) * spp * (bps / 8) * std::min(tileHeight, height);
+        if (tileBytes <= 0 || tileBytes > kMaxStripBytes || tileRowBytes > 16 * kMaxStripBytes) {
+            reading.why = "a TIFF with tiles this large is read whole, not row by row";
+            return reading;
+        }
     }
     reading.rows = std::make_unique<TiffRows>(std::move(in), std::move(tiff), static_cast<int>(width), static_cast<int>(height),
                                               spp, bps);
