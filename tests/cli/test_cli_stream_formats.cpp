@@ -170,9 +170,8 @@ protected:
     }
     // The rows OpenRowFile gives, in bands of 5 with a second sweep begun
     // halfway through the first, are the picture the whole-picture reader
-    // makes; a run streamed through steps that sweep several times makes
-    // the bytes of the run in memory.
-    void ExpectStreamedAsInMemory(const std::string& input) {
+    // makes.
+    void ExpectRowsOfTheWholePicture(const std::string& input) {
         const Picture whole = ReadLibraryPicture(input);
         std::unique_ptr<RowSource> rows = OpenRowFile(input);
         ASSERT_EQ(rows->width(), whole.width());
@@ -187,7 +186,11 @@ protected:
             rows->Read(got.data() + static_cast<std::size_t>(y) * whole.width(), n);
         }
         EXPECT_TRUE(got == Bytes(whole.begin(), whole.end())) << "rows differ from the whole picture";
-
+    }
+    // And a run streamed through steps that sweep several times makes the
+    // bytes of the run in memory.
+    void ExpectStreamedAsInMemory(const std::string& input) {
+        ExpectRowsOfTheWholePicture(input);
         const std::vector<std::string> steps = {"--filter", "KesAlg", "--filter", "Blur", "--filter", "Gaußfilter",
                                                 "--filter", "Kontrast++", "--filter", "Laplace"};
         std::vector<std::string> memory = {input, "-o", Path("mem.pgm")};
@@ -230,6 +233,13 @@ TEST_F(CliStreamFormats, TiffStreamsAsInMemory) {
         WriteTiff(Path("in.tif"), c.shape);
         ExpectStreamedAsInMemory(Path("in.tif"));
     }
+}
+
+// A compressed strip larger than 64 MiB is decoded a row at a time, and
+// read again from its start for a second sweep.
+TEST_F(CliStreamFormats, TiffStripTooLargeToHoldIsReadByRows) {
+    WriteTiff(Path("in.tif"), {8200, 8200, 1, 8, PHOTOMETRIC_MINISBLACK, 0, 0, 8200});
+    ExpectRowsOfTheWholePicture(Path("in.tif"));
 }
 
 TEST_F(CliStreamFormats, PngStreamsAsInMemory) {
