@@ -79,7 +79,7 @@ void AddRunCommand(CLI::App& app) {
         ->check(NonEmptyPath());
     AddStepOptions(*cmd, args->stepOptions);
     cmd->add_option("--memory", args->memory,
-                    "Memory a picture may take before it is streamed in bands (PGM in, PGM or raw out), e.g. 512M "
+                    "Memory a picture may take before it is streamed in bands (TIFF, PNG or PGM in; TIFF, PGM or raw out), e.g. 512M "
                     "or 2G; default RAVIX_MEMORY, else a quarter of the machine's memory")
         ->type_name("SIZE")
         ->check(MemorySizeCheck());

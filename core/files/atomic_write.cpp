@@ -371,6 +371,23 @@ int AtomicFileStream::Open(const std::string& path, const WriteOptions& options)
 
 int AtomicFileStream::Write(const void* data, std::size_t size) { return WriteAll(state_->Fd(), data, size); }
 
+int AtomicFileStream::WriteAt(long long offset, const void* data, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(state_->Fd(), p, size, static_cast<off_t>(offset));
+        if (n > 0) {
+            p += n;
+            size -= static_cast<std::size_t>(n);
+            offset += n;
+        } else if (n == 0) {
+            return ENOSPC;
+        } else if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
 int AtomicFileStream::Commit() {
     State& s = *state_;
     if (s.inPlace) return s.heldFd >= 0 ? 0 : s.fd.close();

@@ -65,6 +65,10 @@ public:
     // 0 or the errno value.
     int Open(const std::string& path, const WriteOptions& options = {});
     int Write(const void* data, std::size_t size);
+    // Over bytes already written, `offset` from the start (a header
+    // completed at the end); the next Write still goes to the end. Fails
+    // (ESPIPE) on a FIFO or terminal.
+    int WriteAt(long long offset, const void* data, std::size_t size);
     int Commit();
 
 private:

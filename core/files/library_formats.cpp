@@ -73,6 +73,14 @@ void GreyRow(const std::uint8_t* in, int width, int bands, std::uint64_t max, bo
     }
 }
 
+// A size refusal of a kind that is only ever decoded whole: when the
+// picture is larger than one held in memory, the message says which kinds
+// would have streamed it.
+std::string WholeOnlyProblem(PictureKind kind, long long width, long long height, const std::string& problem) {
+    if (width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels) return problem;
+    return problem + "; " + FormatTitle(kind) + " pictures are read whole; larger pictures stream as TIFF, PNG or PGM";
+}
+
 // The picture as EXIF orientation `o` asks it to be shown (2..8; 6 turns it
 // a quarter clockwise).
 Picture Oriented(const Picture& in, int o) {
@@ -128,7 +136,7 @@ Picture DecodeGif(Input& in) {
     std::unique_ptr<GifFileType, GifClose> gif(DGifOpen(&in, GifRead, &err));
     if (!gif) RefuseOrIoError(in, "the GIF header is damaged");
     const int width = gif->SWidth, height = gif->SHeight;
-    if (auto problem = PictureSizeProblem(width, height)) Refuse(*problem);
+    if (auto problem = PictureSizeProblem(width, height)) Refuse(WholeOnlyProblem(PictureKind::Gif, width, height, *problem));
 
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
@@ -299,15 +307,19 @@ bool PngReadRows(PngState& s) {
 }
 
 // libpng would read an eXIf chunk of any size into memory; so its size is
-// looked up first, from the chunks' headers alone.
-bool PngExifIsSmall(Input& in) {
+// looked up first, from the chunks' headers alone: all of them, or only
+// those before the pixel data (so a file streamed is not read through
+// twice).
+bool PngExifIsSmall(Input& in, bool beforePixelsOnly = false) {
     if (!in.Seek(8)) return false;
     std::uint8_t head[8];
     while (in.Read(head, 8) == 8) {
         const long long length =
             (static_cast<long long>(head[0]) << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
         if (std::memcmp(head + 4, "eXIf", 4) == 0 && length > static_cast<long long>(kMaxExifBytes)) return false;
-        if (std::memcmp(head + 4, "IEND", 4) == 0 || !in.Skip(length + 4)) break;
+        if (std::memcmp(head + 4, "IEND", 4) == 0 || (beforePixelsOnly && std::memcmp(head + 4, "IDAT", 4) == 0) ||
+            !in.Skip(length + 4))
+            break;
     }
     return true;
 }
@@ -360,17 +372,23 @@ int TiffQuiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 // it refuses without saying why, samples per pixel beyond what the grey rule
 // uses (whose decoding costs memory with every sample), and strips or tiles
 // too large to decode within the ceiling.
-void CheckTiffHeader(Input& in) {
+using TiffHandle = std::unique_ptr<TIFF, void (*)(TIFF*)>;
+
+TiffHandle OpenTiff(Input& in) {
     std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
     if (!options) throw std::bad_alloc();
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), 64 * kMiB);
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), TiffQuiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), TiffQuiet, nullptr);
-    std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(
-        TIFFClientOpenExt("picture", "rm", &in, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, nullptr, nullptr,
-                          options.get()),
-        TIFFClose);
+    TiffHandle tiff(TIFFClientOpenExt("picture", "rm", &in, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, nullptr,
+                                      nullptr, options.get()),
+                    TIFFClose);
     if (!tiff) RefuseOrIoError(in, "the TIFF data is damaged or of a kind not supported");
+    return tiff;
+}
+
+void CheckTiffHeader(Input& in) {
+    TiffHandle tiff = OpenTiff(in);
     std::uint32_t width = 0, height = 0;
     std::uint16_t spp = 1, bps = 1, format = SAMPLEFORMAT_UINT, photometric = PHOTOMETRIC_MINISBLACK;
     if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height))
@@ -707,7 +725,7 @@ JpegFacts CheckJpegHeader(Input& in) {
     const long long width = s->info.image_width, height = s->info.image_height;
     jpeg_destroy_decompress(&s->info);
     if (!ok) RefuseOrIoError(in, "the JPEG data is damaged or of a kind not supported");
-    if (auto problem = PictureSizeProblem(width, height)) Refuse(*problem);
+    if (auto problem = PictureSizeProblem(width, height)) Refuse(WholeOnlyProblem(PictureKind::Jpeg, width, height, *problem));
     CheckDecodeMemory("a progressive JPEG of this size", 2 * width * height + facts.coefficientBytes + 4 * kMiB, width,
                       height);
     return facts;
@@ -740,7 +758,8 @@ Picture DecodeWithVips(Input& in, PictureKind kind) {
     }
 
     const int width = vips_image_get_width(image.get()), height = vips_image_get_height(image.get());
-    if (auto problem = PictureSizeProblem(width, height)) RefuseVips(*problem);
+    if (auto problem = PictureSizeProblem(width, height))
+        RefuseVips(kind == PictureKind::Tiff ? *problem : WholeOnlyProblem(kind, width, height, *problem));
     int orientation = 1;
     if (vips_image_get_typeof(image.get(), VIPS_META_ORIENTATION) &&
         vips_image_get_int(image.get(), VIPS_META_ORIENTATION, &orientation) != 0)
@@ -915,6 +934,389 @@ std::vector<std::uint8_t> SaveRgb555Png(int width, int height, const std::uint16
 }
 
 
+// --- rows of TIFF and PNG files ---------------------------------------------------
+
+// The grey rule of GreyRow for one row of 8- or 16-bit samples.
+void GreySamplesRow(const std::uint8_t* samples, int width, int bands, int bits, std::uint8_t* out) {
+    if (bits == 8 && bands == 1) {
+        std::memcpy(out, samples, static_cast<std::size_t>(width));
+    } else if (bits == 8) {
+        GreyRow<std::uint8_t>(samples, width, bands, 0xFF, false, false, out);
+    } else {
+        GreyRow<std::uint16_t>(samples, width, bands, 0xFFFF, false, false, out);
+    }
+}
+
+// Strips up to this size are decoded whole; larger ones a row at a time.
+constexpr long long kMaxStripBytes = 64 * kMiB;
+
+// The strips or tiles of the first directory, decoded a strip or a row of
+// tiles at a time into `block_`, so memory is a strip's or a tile row's
+// whatever the picture's height.
+class TiffRows : public RowSource {
+public:
+    TiffRows(std::unique_ptr<Input> in, TiffHandle tiff, int width, int height, int bands, int bits)
+        : in_(std::move(in)), tiff_(std::move(tiff)), width_(width), height_(height), bands_(bands), bits_(bits) {
+        rowBytes_ = static_cast<std::size_t>(width) * bands * (bits / 8);
+        if (TIFFIsTiled(tiff_.get())) {
+            std::uint32_t tw = 0, th = 0;
+            TIFFGetField(tiff_.get(), TIFFTAG_TILEWIDTH, &tw);
+            TIFFGetField(tiff_.get(), TIFFTAG_TILELENGTH, &th);
+            if (tw == 0 || th == 0) Refuse("the TIFF data is damaged or of a kind not supported");
+            tileWidth_ = static_cast<int>(tw);
+            blockRows_ = static_cast<int>(std::min<std::uint32_t>(th, static_cast<std::uint32_t>(height)));
+            tile_.resize(static_cast<std::size_t>(TIFFTileSize64(tiff_.get())));
+            tiled_ = true;
+        } else {
+            std::uint32_t rows = static_cast<std::uint32_t>(height);
+            TIFFGetFieldDefaulted(tiff_.get(), TIFFTAG_ROWSPERSTRIP, &rows);
+            blockRows_ = static_cast<int>(std::clamp<long long>(rows, 1, height));
+            // A strip too large to hold is read row by row by the library.
+            if (static_cast<long long>(rowBytes_) * blockRows_ > kMaxStripBytes) scanlines_ = true;
+        }
+        block_.resize(rowBytes_ * (scanlines_ ? 1 : static_cast<std::size_t>(blockRows_)));
+    }
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    void Restart() override {
+        next_ = 0;
+        blockTop_ = -1;
+    }
+    void Read(std::uint8_t* rows, int count) override {
+        for (int i = 0; i < count; ++i, ++next_) {
+            const std::uint8_t* samples = nullptr;
+            if (scanlines_) {
+                if (TIFFReadScanline(tiff_.get(), block_.data(), static_cast<std::uint32_t>(next_), 0) < 0) Damaged();
+                samples = block_.data();
+            } else {
+                if (blockTop_ < 0 || next_ >= blockTop_ + blockRows_) Load(next_ / blockRows_ * blockRows_);
+                samples = block_.data() + static_cast<std::size_t>(next_ - blockTop_) * rowBytes_;
+            }
+            GreySamplesRow(samples, width_, bands_, bits_, rows + static_cast<std::size_t>(i) * width_);
+        }
+    }
+
+private:
+    [[noreturn]] void Damaged() const { RefuseOrIoError(*in_, "the TIFF data is damaged or cut short"); }
+
+    void Load(int top) {
+        const int rows = std::min(blockRows_, height_ - top);
+        if (tiled_) {
+            const std::size_t pixelBytes = rowBytes_ / width_;
+            const std::size_t tileRowBytes = static_cast<std::size_t>(tileWidth_) * pixelBytes;
+            for (int x = 0; x < width_; x += tileWidth_) {
+                const ttile_t tile = TIFFComputeTile(tiff_.get(), static_cast<std::uint32_t>(x),
+                                                     static_cast<std::uint32_t>(top), 0, 0);
+                if (TIFFReadEncodedTile(tiff_.get(), tile, tile_.data(), static_cast<tmsize_t>(tile_.size())) < 0)
+                    Damaged();
+                const std::size_t take = static_cast<std::size_t>(std::min(tileWidth_, width_ - x)) * pixelBytes;
+                for (int r = 0; r < rows; ++r)
+                    std::memcpy(block_.data() + static_cast<std::size_t>(r) * rowBytes_ + x * pixelBytes,
+                                tile_.data() + static_cast<std::size_t>(r) * tileRowBytes, take);
+            }
+        } else {
+            const tstrip_t strip = TIFFComputeStrip(tiff_.get(), static_cast<std::uint32_t>(top), 0);
+            const tmsize_t need = static_cast<tmsize_t>(rowBytes_ * static_cast<std::size_t>(rows));
+            // Not the size wanted but "the strip's": given a size, libtiff
+            // reads an uncompressed strip by it, past a byte count cut short.
+            if (TIFFReadEncodedStrip(tiff_.get(), strip, block_.data(), static_cast<tmsize_t>(-1)) < need) Damaged();
+        }
+        blockTop_ = top;
+    }
+
+    std::unique_ptr<Input> in_;  // what `tiff_` reads through
+    TiffHandle tiff_;
+    int width_, height_, bands_, bits_;
+    std::size_t rowBytes_ = 0;
+    bool tiled_ = false, scanlines_ = false;
+    int tileWidth_ = 0, blockRows_ = 1;
+    std::vector<std::uint8_t> block_, tile_;
+    int blockTop_ = -1, next_ = 0;
+};
+
+RowReading OpenTiffRows(int fd, long long size) {
+    auto in = std::make_unique<Input>(fd, size);
+    TiffHandle tiff = OpenTiff(*in);
+    std::uint32_t width = 0, height = 0;
+    std::uint16_t spp = 1, bps = 1, format = SAMPLEFORMAT_UINT, photometric = PHOTOMETRIC_MINISBLACK,
+                  planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT;
+    if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height))
+        Refuse("the TIFF data is damaged or of a kind not supported");
+    if (auto problem = StreamSizeProblem(width, height)) Refuse(*problem);
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+    RowReading reading;
+    const bool turned = orientation >= 5 && orientation <= 8;
+    reading.width = turned ? height : width;
+    reading.height = turned ? width : height;
+    // The variants read row by row: 8- or 16-bit unsigned grey or RGB,
+    // alpha or not, samples interleaved, stored top row first. The rest
+    // (palettes, inks, bits, floats, planes, turned pictures) go to the
+    // whole-picture reader, which knows them all.
+    const bool grey = photometric == PHOTOMETRIC_MINISBLACK && (spp == 1 || spp == 2);
+    const bool rgb = photometric == PHOTOMETRIC_RGB && (spp == 3 || spp == 4);
+    if (!(grey || rgb) || (bps != 8 && bps != 16) || format != SAMPLEFORMAT_UINT ||
+        (spp > 1 && planar != PLANARCONFIG_CONTIG) || orientation != ORIENTATION_TOPLEFT) {
+        reading.why = "only TIFF pictures of 8- or 16-bit grey or RGB, top row first, are read row by row";
+        return reading;
+    }
+    if (TIFFIsTiled(tiff.get())) {
+        std::uint32_t tileHeight = 0;
+        TIFFGetField(tiff.get(), TIFFTAG_TILELENGTH, &tileHeight);
+        const long long tileBytes = static_cast<long long>(TIFFTileSize64(tiff.get()));
+        const long long tileRowBytes = static_cast<long long>(width) * spp * (bps / 8) * std::min(tileHeight, height);
+        if (tileBytes <= 0 || tileBytes > kMaxStripBytes || tileRowBytes > 16 * kMaxStripBytes) {
+            reading.why = "a TIFF with tiles this large is read whole, not row by row";
+            return reading;
+        }
+    }
+    reading.rows = std::make_unique<TiffRows>(std::move(in), std::move(tiff), static_cast<int>(width), static_cast<int>(height),
+                                              spp, bps);
+    return reading;
+}
+
+// Rows of a non-interlaced PNG, one png_read_row at a time. The long jumps
+// of libpng land in these two functions, whose frames hold no object with
+// a destructor.
+bool PngReadGreyRows(PngState& s, std::uint8_t* out, int count) {
+    if (setjmp(png_jmpbuf(s.png))) return false;
+    for (int i = 0; i < count; ++i) {
+        png_read_row(s.png, s.row.data(), nullptr);
+        PngGreyRow(s, s.row.data(), static_cast<int>(s.width), out + static_cast<std::size_t>(i) * s.width, 1);
+    }
+    return true;
+}
+
+bool PngReadTail(PngState& s) {
+    if (setjmp(png_jmpbuf(s.png))) return false;
+    png_read_end(s.png, s.info);
+    png_bytep exif = nullptr;
+    png_uint_32 exifSize = 0;
+    // As the whole-picture reader, which skips an EXIF block larger than this.
+    if (png_get_eXIf_1(s.png, s.info, &exifSize, &exif) != 0 && exif && exifSize <= kMaxExifBytes)
+        s.orientation = ExifOrientation(exif, exifSize);
+    return true;
+}
+
+class PngRows : public RowSource {
+public:
+    PngRows(int fd, long long size) : in_(fd, size) {
+        smallExif_ = PngExifIsSmall(in_, true);
+        if (in_.error() != 0) throw IoErrorFromErrno(in_.error());
+        try {
+            Start();
+        } catch (...) {
+            Stop();
+            throw;
+        }
+        if (auto problem = StreamSizeProblem(s_.width, s_.height)) {
+            Stop();
+            Refuse(*problem);
+        }
+        png_bytep exif = nullptr;
+        png_uint_32 exifSize = 0;
+        if (png_get_eXIf_1(s_.png, s_.info, &exifSize, &exif) != 0 && exif) s_.orientation = ExifOrientation(exif, exifSize);
+    }
+    ~PngRows() override { Stop(); }
+    PngRows(const PngRows&) = delete;
+    PngRows& operator=(const PngRows&) = delete;
+
+    bool interlaced() const { return s_.interlace != PNG_INTERLACE_NONE; }
+    int orientation() const { return s_.orientation; }
+    int width() const override { return static_cast<int>(s_.width); }
+    int height() const override { return static_cast<int>(s_.height); }
+    void Restart() override {
+        // libpng reads forward only: a new sweep decodes the file again.
+        if (next_ == 0) return;
+        Start();
+    }
+    void Read(std::uint8_t* rows, int count) override {
+        if (!PngReadGreyRows(s_, rows, count)) RefuseOrIoError(in_, "the PNG data is damaged or cut short");
+        next_ += count;
+        if (next_ < static_cast<long long>(s_.height)) return;
+        if (!PngReadTail(s_)) RefuseOrIoError(in_, "the PNG data is damaged or cut short");
+        if (s_.orientation != 1)
+            Refuse("the PNG's EXIF orientation comes after its pixels, so it is not read row by row");
+    }
+
+private:
+    void Stop() {
+        if (s_.png) png_destroy_read_struct(&s_.png, s_.info ? &s_.info : nullptr, nullptr);
+        s_.png = nullptr;
+        s_.info = nullptr;
+    }
+    void Start() {
+        Stop();
+        s_ = PngState{};
+        s_.in = &in_;
+        s_.smallExif = smallExif_;
+        next_ = 0;
+        if (!in_.Seek(0)) RefuseOrIoError(in_, "the PNG data is damaged or cut short");
+        s_.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngFail);
+        if (!s_.png) throw std::bad_alloc();
+        s_.info = png_create_info_struct(s_.png);
+        if (!s_.info) throw std::bad_alloc();
+        if (!PngReadHeader(s_)) RefuseOrIoError(in_, "the PNG data is damaged or of a kind not supported");
+        // Chunks after the pixels are read into memory; an EXIF block of
+        // absurd size there is refused rather than held.
+        png_set_chunk_malloc_max(s_.png, 64 * kMiB);
+        s_.row.resize(png_get_rowbytes(s_.png, s_.info));
+    }
+
+    Input in_;
+    PngState s_;
+    bool smallExif_ = true;
+    long long next_ = 0;
+};
+
+RowReading OpenPngRows(int fd, long long size) {
+    auto rows = std::make_unique<PngRows>(fd, size);
+    RowReading reading;
+    const bool turned = rows->orientation() >= 5 && rows->orientation() <= 8;
+    reading.width = turned ? rows->height() : rows->width();
+    reading.height = turned ? rows->width() : rows->height();
+    if (rows->interlaced())
+        reading.why = "an interlaced PNG is read whole, not row by row";
+    else if (rows->orientation() != 1)
+        reading.why = "a PNG turned by its EXIF orientation is read whole, not row by row";
+    else
+        reading.rows = std::move(rows);
+    return reading;
+}
+
+RowReading OpenRowsInModule(int fd, long long size, PictureKind kind) {
+    switch (kind) {
+        case PictureKind::Tiff: return OpenTiffRows(fd, size);
+        case PictureKind::Png: return OpenPngRows(fd, size);
+        default: Refuse(std::string("a ") + FormatTitle(kind) + " picture is not read row by row");
+    }
+}
+
+// A grey TIFF written row by row with the layout, compression and tags the
+// library's saver gives a picture in memory (strips of 128 rows, deflate
+// with the horizontal predictor, 10 pixels a centimetre), so the pixels'
+// bytes agree. libtiff writes the strips in order and the directory last,
+// then goes back to the header for its offset: the only write that is not
+// appended.
+class TiffRowWriter : public RowWriter {
+public:
+    TiffRowWriter(const RowOutput& out, int width, int height, int& err) : out_(out), width_(width) {
+        err = 0;
+        // Deflate grows random data a little; BigTIFF leaves room for that.
+        const bool big = static_cast<long long>(width) * height > (1LL << 32) - (256LL << 20);
+        std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
+        if (!options) throw std::bad_alloc();
+        TIFFOpenOptionsSetErrorHandlerExtR(options.get(), TiffQuiet, nullptr);
+        TIFFOpenOptionsSetWarningHandlerExtR(options.get(), TiffQuiet, nullptr);
+        tiff_ = TIFFClientOpenExt("picture", big ? "w8" : "w", this, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
+                                  nullptr, nullptr, options.get());
+        if (!tiff_) {
+            err = Failure();
+            return;
+        }
+        TIFFSetField(tiff_, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
+        TIFFSetField(tiff_, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
+        TIFFSetField(tiff_, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff_, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tiff_, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+        TIFFSetField(tiff_, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tiff_, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff_, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+        TIFFSetField(tiff_, TIFFTAG_ROWSPERSTRIP, 128);
+        TIFFSetField(tiff_, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+        TIFFSetField(tiff_, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+        TIFFSetField(tiff_, TIFFTAG_XRESOLUTION, 10.0);
+        TIFFSetField(tiff_, TIFFTAG_YRESOLUTION, 10.0);
+        TIFFSetField(tiff_, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
+        row_.resize(static_cast<std::size_t>(width));
+    }
+    ~TiffRowWriter() override {
+        // Unfinished: the library's closing writes go nowhere.
+        abandoned_ = true;
+        if (tiff_) TIFFClose(tiff_);
+    }
+    TiffRowWriter(const TiffRowWriter&) = delete;
+    TiffRowWriter& operator=(const TiffRowWriter&) = delete;
+
+    int Write(const std::uint8_t* rows, int count) override {
+        for (int i = 0; i < count; ++i, ++next_) {
+            // The predictor works on the row in place.
+            std::memcpy(row_.data(), rows + static_cast<std::size_t>(i) * width_, row_.size());
+            if (TIFFWriteScanline(tiff_, row_.data(), next_, 0) < 0) return Failure();
+        }
+        return 0;
+    }
+    int Finish() override {
+        if (!TIFFWriteDirectory(tiff_)) return Failure();
+        TIFF* tiff = tiff_;
+        tiff_ = nullptr;
+        TIFFClose(tiff);
+        return err_;
+    }
+
+private:
+    int Failure() const { return err_ != 0 ? err_ : EIO; }
+
+    static tmsize_t ReadProc(thandle_t, void*, tmsize_t) { return -1; }
+    static tmsize_t WriteProc(thandle_t h, void* data, tmsize_t n) {
+        auto* self = static_cast<TiffRowWriter*>(h);
+        return self->Put(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(n)) ? n : -1;
+    }
+    static toff_t SeekProc(thandle_t h, toff_t offset, int whence) {
+        auto* self = static_cast<TiffRowWriter*>(h);
+        const long long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? self->position_ : self->end_;
+        const long long to = base + static_cast<long long>(offset);
+        if (to < 0) return static_cast<toff_t>(-1);
+        self->position_ = to;
+        return static_cast<toff_t>(to);
+    }
+    static int CloseProc(thandle_t) { return 0; }
+    static toff_t SizeProc(thandle_t h) { return static_cast<toff_t>(static_cast<TiffRowWriter*>(h)->end_); }
+
+    // Bytes at the current position: over what is written, then appended
+    // (after zeros for a gap the library leaves to align the directory).
+    bool Put(const std::uint8_t* p, std::size_t n) {
+        if (abandoned_ || err_ != 0) return false;
+        if (position_ < end_) {
+            const std::size_t over = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(n), end_ - position_));
+            if ((err_ = out_.writeAt(out_.user, position_, p, over)) != 0) return false;
+            position_ += static_cast<long long>(over);
+            p += over;
+            n -= over;
+        }
+        if (n == 0) return true;
+        if (position_ > end_) {
+            const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(position_ - end_), 0);
+            if ((err_ = out_.append(out_.user, zeros.data(), zeros.size())) != 0) return false;
+        }
+        if ((err_ = out_.append(out_.user, p, n)) != 0) return false;
+        position_ += static_cast<long long>(n);
+        end_ = position_;
+        return true;
+    }
+
+    RowOutput out_;
+    int width_;
+    TIFF* tiff_ = nullptr;
+    std::vector<std::uint8_t> row_;
+    std::uint32_t next_ = 0;
+    long long position_ = 0, end_ = 0;
+    int err_ = 0;
+    bool abandoned_ = false;
+};
+
+std::unique_ptr<RowWriter> OpenRowWriterInModule(const RowOutput& out, int width, int height, PictureKind kind, int& err) {
+    if (kind != PictureKind::Tiff) Refuse(std::string("a ") + FormatTitle(kind) + " picture is not written row by row");
+    auto writer = std::make_unique<TiffRowWriter>(out, width, height, err);
+    if (err != 0) return nullptr;
+    return writer;
+}
+
+
 Picture DecodeInModule(Input& in, PictureKind kind) {
     switch (kind) {
         case PictureKind::Gif: return DecodeGif(in);
@@ -926,7 +1328,8 @@ Picture DecodeInModule(Input& in, PictureKind kind) {
 }  // namespace
 }  // namespace ravix
 
-extern "C" __attribute__((visibility("default"))) const ravix::LibraryFormats* ravix_library_formats_v1() {
-    static const ravix::LibraryFormats codec{ravix::DecodeInModule, ravix::SaveWithVips, ravix::SaveRgb555Png};
+extern "C" __attribute__((visibility("default"))) const ravix::LibraryFormats* ravix_library_formats_v2() {
+    static const ravix::LibraryFormats codec{ravix::DecodeInModule, ravix::SaveWithVips, ravix::SaveRgb555Png,
+                                             ravix::OpenRowsInModule, ravix::OpenRowWriterInModule};
     return &codec;
 }

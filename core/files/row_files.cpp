@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/files/file_io.h"
 #include "core/files/io_error.h"
+#include "core/files/picture_formats.h"
 #include "core/files/picture_input.h"
 
 namespace ravix {
@@ -134,30 +136,113 @@ private:
     std::vector<std::uint8_t> samples_;
 };
 
+// The rows the module reads, through a file it does not own.
+class LibraryRowSource : public RowSource {
+public:
+    LibraryRowSource(UniqueFd fd, std::unique_ptr<RowSource> rows) : fd_(std::move(fd)), rows_(std::move(rows)) {}
+    int width() const override { return rows_->width(); }
+    int height() const override { return rows_->height(); }
+    void Restart() override { rows_->Restart(); }
+    void Read(std::uint8_t* rows, int count) override { rows_->Read(rows, count); }
+
+private:
+    UniqueFd fd_;  // closed after the rows that read it
+    std::unique_ptr<RowSource> rows_;
+};
+
+// A picture of a variant read only whole, decoded at its first row (so a
+// run that takes it in memory instead never decodes it here).
+class WholePictureRows : public RowSource {
+public:
+    WholePictureRows(std::string path, int width, int height) : path_(std::move(path)), width_(width), height_(height) {}
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    void Restart() override { next_ = 0; }
+    void Read(std::uint8_t* rows, int count) override {
+        if (!picture_) {
+            picture_ = std::make_unique<Picture>(ReadLibraryPicture(path_));
+            if (picture_->width() != width_ || picture_->height() != height_) Refuse("the file changed while it was read");
+        }
+        std::memcpy(rows, picture_->row(next_), static_cast<std::size_t>(count) * width_);
+        next_ += count;
+    }
+
+private:
+    std::string path_;
+    int width_, height_;
+    int next_ = 0;
+    std::unique_ptr<Picture> picture_;
+};
+
+std::unique_ptr<RowSource> OpenLibraryRows(const std::string& path, PictureKind kind) {
+    int err = 0;
+    long long size = 0;
+    UniqueFd fd = OpenRegularForReading(path, err, &size);
+    if (!fd) throw RowFileError(RowFileError::Open, err);
+    if (size == 0) throw RowFileError(RowFileError::Open, 0);
+    std::uint8_t head[16];
+    const std::size_t got = ReadUpTo(fd.get(), head, sizeof head, err);
+    if (err != 0) throw IoErrorFromErrno(err);
+    if (!ContentMatches(head, got, kind)) Refuse(std::string("the content is not a ") + FormatTitle(kind) + " picture");
+    if (::lseek(fd.get(), 0, SEEK_SET) < 0) throw IoErrorFromErrno(errno);
+    RowReading reading = FormatsModule().openRows(fd.get(), size, kind);
+    if (reading.rows) return std::make_unique<LibraryRowSource>(std::move(fd), std::move(reading.rows));
+    if (auto problem = PictureSizeProblem(reading.width, reading.height)) Refuse(*problem + "; " + reading.why);
+    return std::make_unique<WholePictureRows>(path, static_cast<int>(reading.width), static_cast<int>(reading.height));
+}
+
+int AppendTo(void* file, const void* data, std::size_t size) {
+    return static_cast<AtomicFileStream*>(file)->Write(data, size);
+}
+
+int WriteInto(void* file, long long offset, const void* data, std::size_t size) {
+    return static_cast<AtomicFileStream*>(file)->WriteAt(offset, data, size);
+}
+
 }  // namespace
 
-bool ReadsAsRows(PictureKind kind) { return kind == PictureKind::Pgm; }
+bool ReadsAsRows(PictureKind kind) {
+    return kind == PictureKind::Pgm || kind == PictureKind::Tiff || kind == PictureKind::Png;
+}
 
-bool WritesAsRows(PictureKind kind) { return kind == PictureKind::Pgm || kind == PictureKind::Raw; }
+bool WritesAsRows(PictureKind kind) {
+    return kind == PictureKind::Pgm || kind == PictureKind::Tiff || kind == PictureKind::Raw;
+}
 
 std::unique_ptr<RowSource> OpenRowFile(const std::string& path) {
     const PictureKind kind = InputKindOf(path);
     if (!ReadsAsRows(kind)) Refuse(std::string("a ") + FormatTitle(kind) + " picture is not read row by row");
+    if (kind != PictureKind::Pgm) return OpenLibraryRows(path, kind);
     return std::make_unique<PgmRowSource>(path);
 }
 
 int RowFileSink::Open(const std::string& path, int width, int height, const WriteOptions& options) {
     width_ = width;
     if (int err = file_.Open(path, options)) return err;
-    if (OutputKindOf(path) != PictureKind::Pgm) return 0;
+    const PictureKind kind = OutputKindOf(path);
+    if (kind == PictureKind::Tiff) {
+        const RowOutput out{&file_, AppendTo, WriteInto};
+        int err = 0;
+        tiff_ = FormatsModule().openRowWriter(out, width, height, kind, err);
+        return err;
+    }
+    if (kind != PictureKind::Pgm) return 0;
     const std::string header = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
     return file_.Write(header.data(), header.size());
 }
 
 void RowFileSink::Write(const std::uint8_t* rows, int count) {
-    if (int err = file_.Write(rows, static_cast<std::size_t>(count) * width_)) throw RowFileError(RowFileError::Write, err);
+    const int err = tiff_ ? tiff_->Write(rows, count) : file_.Write(rows, static_cast<std::size_t>(count) * width_);
+    if (err != 0) throw RowFileError(RowFileError::Write, err);
 }
 
-int RowFileSink::Finish() { return file_.Commit(); }
+int RowFileSink::Finish() {
+    if (tiff_) {
+        const int err = tiff_->Finish();
+        tiff_.reset();
+        if (err != 0) return err;
+    }
+    return file_.Commit();
+}
 
 }  // namespace ravix

@@ -1,6 +1,6 @@
 // Picture files read and written as rows in order, for pictures streamed
-// through the steps: PGM (P5) is read, PGM and raw levels are written. The
-// size comes from the header alone.
+// through the steps: PGM (P5), TIFF (BigTIFF too) and PNG are read; PGM,
+// TIFF and raw levels are written. The size comes from the header alone.
 #pragma once
 
 #include <memory>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/files/atomic_write.h"
+#include "core/files/library_formats.h"
 #include "core/files/picture_kinds.h"
 #include "core/picture/row_stream.h"
 
@@ -35,14 +36,16 @@ private:
 // The picture file at `path` (of a kind ReadsAsRows) as rows; reads only
 // its header until the rows are asked for. Throws RowFileError (Open) when it
 // cannot be opened, PictureFormatError for
-// anything that is not a sound picture of a streamed size (the PGM
-// reader's own messages), IoError when reading fails; a file cut short
-// throws when its missing rows are read.
+// anything that is not a sound picture of a streamed size (the readers'
+// own messages), IoError when reading fails; a file cut short
+// throws when its missing rows are read. A TIFF or PNG of a variant not
+// read row by row (an interlaced PNG, a palette TIFF ...) is read whole at
+// the first row, when it fits in memory, and refused otherwise.
 std::unique_ptr<RowSource> OpenRowFile(const std::string& path);
 
 // Rows into a file of a kind WritesAsRows, by the name's kind (PGM with
-// maxval 255, or the raw levels), byte for byte what the in-memory writer
-// makes. The target changes only on Finish; a sink destroyed before that
+// maxval 255, a grey TIFF, or the raw levels): for PGM and raw byte for byte
+// what the in-memory writer makes, for TIFF the same pixels (and layout). The target changes only on Finish; a sink destroyed before that
 // leaves it as it was and no temporary file behind.
 class RowFileSink : public RowSink {
 public:
@@ -54,6 +57,7 @@ public:
 private:
     AtomicFileStream file_;
     int width_ = 0;
+    std::unique_ptr<RowWriter> tiff_;
 };
 
 }  // namespace ravix
