@@ -844,6 +844,12 @@ void TMainForm::OnCalcFinished() {
         ws_.History.Append(RunHistoryText(runIndex_, ws_.PassesDone, runCount_));
     else
         ws_.History.Append(ScriptHistoryText({ws_.ScriptSteps, ws_.ScriptLength}, ws_.PassesDone));
+    // A large picture's result is shown before its undo step is written,
+    // which takes a while.
+    if (!RawAllowed()) {
+        ui_.skinImage->repaint(ui_.skinImage->PictureViewArea());
+        ui_.skinImage->repaint(ui_.skinImage->GraphViewArea());
+    }
     RecordStep();
     setEnabled(true);
     // A zoom or resize during the run is shown now.

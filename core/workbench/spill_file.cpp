@@ -67,10 +67,8 @@ bool ReadAt(int fd, long long at, std::uint8_t* to, std::size_t n) {
 
 }  // namespace
 
-Picture SpillFile::Read(long long at, int width, int height) const {
-    Picture p(width, height);
-    if (fd_ < 0 || !ReadAt(fd_, at, p.data(), p.size())) return Picture();
-    return p;
+bool SpillFile::ReadInto(long long at, Picture& picture) const {
+    return fd_ >= 0 && ReadAt(fd_, at, picture.data(), picture.size());
 }
 
 bool SpillFile::Equals(long long at, const Picture& picture) const {

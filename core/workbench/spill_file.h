@@ -23,9 +23,9 @@ public:
     // Where the picture's levels now lie, or -1 when the file could not be
     // made or written (the picture stays the caller's to keep).
     long long Write(const Picture& picture);
-    // The picture written at `at`, width x height; an empty picture when it
-    // cannot be read back.
-    Picture Read(long long at, int width, int height) const;
+    // The levels written at `at` into `picture` (of the size written);
+    // false when they cannot be read back.
+    bool ReadInto(long long at, Picture& picture) const;
     // Whether the levels at `at` are those of `picture`, read back in pieces.
     bool Equals(long long at, const Picture& picture) const;
     // The space at `at` may be used again; its blocks go back to the disk.

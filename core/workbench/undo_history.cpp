@@ -16,6 +16,7 @@ void UndoHistory::Clear() {
     states_.clear();
     position_ = 0;
     used_ = 0;
+    spare_ = Picture();
 }
 
 void UndoHistory::Reset(const Picture& start, std::vector<std::string> lines) {
@@ -57,15 +58,21 @@ void UndoHistory::ReplaceLines(std::vector<std::string> lines) {
 }
 
 const UndoState* UndoHistory::Bring(std::size_t index) {
+    // The others leave memory first: a state coming back never meets the
+    // one it replaces there.
+    Spill(index);
     Kept& k = states_[index];
     if (!k.inMemory) {
-        Picture p = file_->Read(k.at, k.width, k.height);
-        if (p.empty()) return nullptr;
+        // Into the memory of the state that left last: fresh memory costs a
+        // fault per page, more than the read.
+        Picture p = spare_.width() == k.width && spare_.height() == k.height ? std::move(spare_)
+                                                                           : Picture(k.width, k.height);
+        spare_ = Picture();
+        if (!file_->ReadInto(k.at, p)) return nullptr;
         k.state.picture = std::move(p);
         k.inMemory = true;
         used_ += k.bytes;
     }
-    Spill(index);
     return &k.state;
 }
 
@@ -156,6 +163,7 @@ void UndoHistory::Spill(std::size_t keep) {
             if (k.at < 0) return;
             fileUsed_ += k.bytes;
         }
+        spare_ = std::move(k.state.picture);
         k.state.picture = Picture();
         k.inMemory = false;
         used_ -= k.bytes;

@@ -100,6 +100,7 @@ private:
     std::size_t fileBudget_ = 0;
     std::size_t fileUsed_ = 0;
     std::unique_ptr<SpillFile> file_;
+    Picture spare_;  // the memory of the state spilled last, for the next to come back
 };
 
 }  // namespace ravix
