@@ -290,12 +290,13 @@ TEST(Runner, LargePicturesAreNotRenderedForEveryPass) {
     surface.wanted = true;
     ws->ViewDC = &surface;
     ws->CurrentPicture = Picture(400, 300);
+    ws->CurrentPicture.fill(10);
     RecordingSink sink;
     Calculation calc;
     calc.StartSingle(*ws, 5, 3, &sink);
     sink.Wait();
     calc.Join();
-    EXPECT_EQ(ws->CurrentPicture[0], 3);
+    EXPECT_EQ(ws->CurrentPicture[0], 13);
     EXPECT_GE(surface.pictures, 2);
     EXPECT_LE(surface.pictures, 3);  // one per pass and one at the end would be 4
 }
