@@ -142,6 +142,8 @@ TMainForm::TMainForm(Workspace& ws, UiSeams* seams, QWidget* parent)
     const QByteArray geometry = settings_->windowGeometry();
     if (!geometry.isEmpty() && restoreGeometry(geometry)) shownOnce_ = true;
     ws_.Undo.SetBudget(static_cast<std::size_t>(settings_->undoBudget()));
+    // The steps of a large picture wait in a temporary file, not in memory.
+    ws_.Undo.SpillTo(UndoHistory::kResidentBytes, UndoHistory::FileBudgetFor(ws_.Undo.Budget()));
     ws_.History.SetListener([this] { ShowHistory(); });
     ConnectCommands();
     FillRecentMenu();
@@ -292,6 +294,9 @@ void TMainForm::PresentGraphView() {
     ui_.skinImage->TakeGraphView();
     ScheduleRepaint();
 }
+
+// The worker skips a render between passes while the last frame waits.
+bool TMainForm::FrameWanted() { return !repaintPending_; }
 
 void TMainForm::ScheduleRepaint() {
     if (repaintPending_.exchange(true)) return;
@@ -839,6 +844,12 @@ void TMainForm::OnCalcFinished() {
         ws_.History.Append(RunHistoryText(runIndex_, ws_.PassesDone, runCount_));
     else
         ws_.History.Append(ScriptHistoryText({ws_.ScriptSteps, ws_.ScriptLength}, ws_.PassesDone));
+    // A large picture's result is shown before its undo step is written,
+    // which takes a while.
+    if (!RawAllowed()) {
+        ui_.skinImage->repaint(ui_.skinImage->PictureViewArea());
+        ui_.skinImage->repaint(ui_.skinImage->GraphViewArea());
+    }
     RecordStep();
     setEnabled(true);
     // A zoom or resize during the run is shown now.
@@ -1037,7 +1048,7 @@ bool TMainForm::WritePicture(const QString& path, const QString& chosenPattern) 
         ShowFileError(e, path);
         return false;
     }
-    cleanPicture_.CopyFrom(ws_.CurrentPicture);
+    cleanPicture_.Take(ws_.CurrentPicture);
     pictureFile_ = savedPath_ = path;
     savedPattern_ = chosenPattern;
     return true;
@@ -1105,7 +1116,7 @@ void TMainForm::exportBrightnessRun() {
 // ---- unsaved changes ----
 
 bool TMainForm::HasUnsavedChanges() const {
-    return ws_.PictureLoaded && !(ws_.CurrentPicture == cleanPicture_);
+    return ws_.PictureLoaded && !cleanPicture_.Equals(ws_.CurrentPicture);
 }
 
 bool TMainForm::MayDiscardPicture() {
@@ -1122,7 +1133,7 @@ bool TMainForm::MayDiscardPicture() {
 
 void TMainForm::PictureLoadedFrom(const QString& path) {
     if (!path.isEmpty()) loadedFile_ = path;
-    cleanPicture_.CopyFrom(ws_.CurrentPicture);
+    cleanPicture_.Take(ws_.CurrentPicture);
     pictureFile_ = loadedFile_;
     savedPath_.clear();
     savedPattern_.clear();

@@ -40,6 +40,7 @@ public:
     // ViewSurface: only schedules a repaint; may be called from the worker.
     void PresentPictureView() override;
     void PresentGraphView() override;
+    bool FrameWanted() override;
     // CalcSink: called on the worker thread, never waits.
     void Progress(int position) override;
     void Finished() override;
@@ -207,7 +208,7 @@ private:
     QElapsedTimer progressClock_;
     // What was last loaded or saved, and its file; the file and type a plain
     // save writes to (empty until the picture is saved).
-    ravix::Picture cleanPicture_;
+    ravix::ParkedPicture cleanPicture_;
     QString loadedFile_;
     QString pictureFile_;
     QString savedPath_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -79,9 +80,15 @@ namespace {
 // progress and the Abort check before each pass, a render after it. Script
 // mode (one pass a step): progress before each step, Abort checked after
 // each step, a render and one with the histogram after it.
+// A picture other than 320 x 200 is rendered at most once a screen refresh
+// while the passes run, and only when the window has shown the last frame:
+// many short passes over a large picture do not each pay a whole render.
+// The run's result is always shown.
 class WorkerObserver : public StepObserver {
 public:
-    WorkerObserver(Workspace& ws, CalcSink* sink, bool single) : ws_(ws), sink_(sink), single_(single) {}
+    WorkerObserver(Workspace& ws, CalcSink* sink, bool single, long long total)
+        : ws_(ws), sink_(sink), single_(single), total_(total),
+          classic_(ws.CurrentPicture.width() == kWidth && ws.CurrentPicture.height() == kHeight) {}
 
     bool BeforePass(std::size_t step, int pass, long long) override {
         if (single_) {
@@ -93,23 +100,42 @@ public:
         return true;
     }
 
-    void AfterPass(std::size_t, int, long long) override {
-        RenderPicture(ws_, false);
-        if (!single_) RenderPicture(ws_, true);
+    void AfterPass(std::size_t, int, long long done) override {
+        if (classic_) {
+            RenderPicture(ws_, false);
+            if (!single_) RenderPicture(ws_, true);
+            return;
+        }
+        shown_ = false;
+        // The single run's own last render follows at once.
+        if (single_ && done == total_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (done != total_ && (now - lastRender_ < kRefresh || (ws_.ViewDC && !ws_.ViewDC->FrameWanted()))) return;
+        RenderPicture(ws_, !single_);
+        lastRender_ = std::chrono::steady_clock::now();
+        shown_ = true;
     }
 
+    // The last pass that ran has been shown (a script stopped by Abort).
+    bool Shown() const { return shown_; }
+
 private:
+    static constexpr std::chrono::milliseconds kRefresh{16};
     Workspace& ws_;
     CalcSink* sink_;
     bool single_;
+    long long total_;
+    bool classic_;
+    bool shown_ = true;
+    std::chrono::steady_clock::time_point lastRender_{};
 };
 
 }  // namespace
 
 void SingleFilterWorker(Workspace& ws, unsigned index, int passes, CalcSink* sink) {
     ws.SingleRunActive = true;
-    WorkerObserver observer(ws, sink, true);
     const Step step{index, passes};
+    WorkerObserver observer(ws, sink, true, passes);
     ws.PassesDone = RunSteps(ws.CurrentPicture, {&step, 1}, ws.Buffers, &observer);
     // Also after Abort: the graph shows the picture the passes left.
     RenderPicture(ws, true);
@@ -120,8 +146,9 @@ void SingleFilterWorker(Workspace& ws, unsigned index, int passes, CalcSink* sin
 void ScriptWorker(Workspace& ws, CalcSink* sink) {
     std::vector<Step> steps;
     for (int s = 0; s < ws.ScriptLength; ++s) steps.push_back(Step{ws.ScriptSteps[s], 1});
-    WorkerObserver observer(ws, sink, false);
+    WorkerObserver observer(ws, sink, false, PassCount(steps));
     ws.PassesDone = RunSteps(ws.CurrentPicture, steps, ws.Buffers, &observer);
+    if (!observer.Shown()) RenderPicture(ws, true);
     if (sink) sink->Finished();
 }
 

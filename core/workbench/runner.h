@@ -48,8 +48,11 @@ std::string DurationText(double seconds);
 // Bodies of the worker threads, both through RunSteps; both set PassesDone
 // and end with sink->Finished(). Single: one filter `passes` times, a render
 // after each pass and one with the histogram at the end, also after Abort
-// (the histogram follows the picture); progress and Abort before each pass. Script: each step once, with progress before it, two renders
-// after it (the second with the histogram) and Abort checked after it.
+// (the histogram follows the picture); progress and Abort before each pass.
+// Script: each step once, with progress before it, two renders after it
+// (the second with the histogram) and Abort checked after it. A picture
+// other than 320 x 200 is rendered between passes at most once a screen
+// refresh (one render with the histogram in a script), and at the end.
 void SingleFilterWorker(Workspace& ws, unsigned index, int passes, CalcSink* sink);
 void ScriptWorker(Workspace& ws, CalcSink* sink);
 

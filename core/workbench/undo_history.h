@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "core/picture/picture.h"
+#include "core/workbench/spill_file.h"
 
 namespace ravix {
 
@@ -19,6 +22,14 @@ struct UndoState {
 class UndoHistory {
 public:
     static constexpr std::size_t kDefaultBudget = std::size_t{1} << 30;
+    // What the workbench keeps in memory when it spills: the steps of a
+    // middling picture; a large one's wait in the file.
+    static constexpr std::size_t kResidentBytes = std::size_t{64} << 20;
+    // The file may hold four budgets' worth: ten steps of a 16384 x 16384
+    // picture at the default.
+    static constexpr std::size_t FileBudgetFor(std::size_t budget) {
+        return budget > static_cast<std::size_t>(-1) / 4 ? static_cast<std::size_t>(-1) : 4 * budget;
+    }
 
     explicit UndoHistory(std::size_t budgetBytes = kDefaultBudget) : budget_(budgetBytes) {}
 
@@ -45,24 +56,51 @@ public:
     // the lines a redo would bring back (greyed), when those continue them.
     std::vector<std::string> ShownLines() const;
     // How many of ShownLines are the present state's own (not greyed).
-    std::size_t ActiveLines() const { return states_.empty() ? 0 : states_[position_].lines.size(); }
+    std::size_t ActiveLines() const { return states_.empty() ? 0 : states_[position_].state.lines.size(); }
 
+    // The budget is what the states may hold in memory.
     void SetBudget(std::size_t budgetBytes);
     std::size_t Budget() const { return budget_; }
     std::size_t BytesUsed() const { return used_; }
     std::size_t StateCount() const { return states_.size(); }
 
+    // From now on no more than `residentBytes` of states stay in memory
+    // (the one just restored aside): the others go to an anonymous
+    // temporary file in `dir` (TMPDIR or /tmp when empty), which holds up
+    // to `fileBytes`, the oldest dropped beyond that. A state the file
+    // cannot take stays in memory, within the budget as before.
+    void SpillTo(std::size_t residentBytes, std::size_t fileBytes, std::string dir = {});
+    std::size_t SpilledCount() const;
+
 private:
+    struct Kept {
+        UndoState state;
+        std::size_t bytes = 0;
+        int width = 0, height = 0;
+        long long at = -1;  // where the file holds it; -1: not in the file
+        bool inMemory = true;
+    };
     void Trim();
     void DropFront();
     void DropBack();
+    void Forget(Kept& kept);
+    // Moves states but `keep` out of memory while more than the resident
+    // part is there; the oldest go first.
+    void Spill(std::size_t keep);
+    // The state at `index` in memory again; null when it cannot be read.
+    const UndoState* Bring(std::size_t index);
     // The index of the newest kept state whose lines the shown list extends.
     std::size_t TipOfShown() const;
 
-    std::deque<UndoState> states_;
+    std::deque<Kept> states_;
     std::size_t position_ = 0;
     std::size_t budget_;
     std::size_t used_ = 0;
+    std::size_t resident_ = static_cast<std::size_t>(-1);
+    std::size_t fileBudget_ = 0;
+    std::size_t fileUsed_ = 0;
+    std::unique_ptr<SpillFile> file_;
+    Picture spare_;  // the memory of the state spilled last, for the next to come back
 };
 
 }  // namespace ravix

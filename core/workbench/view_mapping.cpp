@@ -4,6 +4,9 @@
 #include <limits>
 #include <vector>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 namespace ravix {
 namespace {
 
@@ -21,6 +24,14 @@ int CentreMap(long long i, long long num, long long den) { return ClampToInt(Flo
 
 // sum / count rounded to the nearest level, ties to the even one.
 std::uint8_t RoundedMean(std::uint64_t sum, std::uint64_t count) {
+    // A 32-bit division is several times quicker, and views' blocks fit it.
+    if (sum <= 0xFFFFFFFFu) {
+        const auto s = static_cast<std::uint32_t>(sum), c = static_cast<std::uint32_t>(count);
+        std::uint32_t q = s / c;
+        const std::uint32_t r = s % c;
+        if (r > c - r || (r == c - r && (q & 1))) ++q;
+        return static_cast<std::uint8_t>(q);
+    }
     std::uint64_t q = sum / count;
     const std::uint64_t r2 = 2 * (sum % count);
     if (r2 > count || (r2 == count && (q & 1))) ++q;
@@ -100,25 +111,68 @@ void ScalePictureToView(const Picture& picture, const ViewMapping& m, const std:
         return;
     }
     // Column sums over a band of rows first, then sums over column blocks:
-    // every picture pixel in view is read once.
+    // every picture pixel in view is read once. The block edges are worked
+    // out once, not per pixel; the bands of view rows go to the cores.
     const int x0 = m.FirstColumn(i0), x1 = m.EndColumn(i1 - 1);
-    std::vector<std::uint32_t> columnSums(static_cast<std::size_t>(x1 - x0));
-    for (int j = j0; j < j1; ++j) {
-        const int y0 = m.FirstRow(j), y1 = m.EndRow(j);
-        std::fill(columnSums.begin(), columnSums.end(), 0u);
-        for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* src = picture.row(y) + x0;
-            for (int x = 0; x < x1 - x0; ++x) columnSums[x] += src[x];
+    std::vector<int> edges(static_cast<std::size_t>(i1 - i0) + 1);
+    for (int i = i0; i < i1; ++i) edges[i - i0] = m.FirstColumn(i) - x0;
+    edges.back() = x1 - x0;
+    int tallest = 0;
+    for (int j = j0; j < j1; ++j) tallest = std::max(tallest, m.EndRow(j) - m.FirstRow(j));
+    std::uint16_t* const out0 = frame + static_cast<std::size_t>(oy) * v.width + ox;
+    const auto rows = [&](auto sumType, int ja, int jb) {
+        using Sum = decltype(sumType);
+        std::vector<Sum> columnSums(static_cast<std::size_t>(x1 - x0));
+        for (int j = ja; j < jb; ++j) {
+            const int y0 = m.FirstRow(j), y1 = m.EndRow(j);
+            std::fill(columnSums.begin(), columnSums.end(), Sum{0});
+            Sum* const sums = columnSums.data();
+            const int n = x1 - x0;
+            int y = y0;
+            // Eight rows at a time: the sums are loaded and stored an eighth as often.
+            for (; y + 8 <= y1; y += 8) {
+                const std::uint8_t* r[8];
+                for (int k = 0; k < 8; ++k) r[k] = picture.row(y + k) + x0;
+                for (int x = 0; x < n; ++x)
+                    sums[x] = static_cast<Sum>(sums[x] + ((r[0][x] + r[1][x]) + (r[2][x] + r[3][x])) +
+                                               ((r[4][x] + r[5][x]) + (r[6][x] + r[7][x])));
+            }
+            for (; y + 4 <= y1; y += 4) {
+                const std::uint8_t* a = picture.row(y) + x0;
+                const std::uint8_t* b = picture.row(y + 1) + x0;
+                const std::uint8_t* c = picture.row(y + 2) + x0;
+                const std::uint8_t* d = picture.row(y + 3) + x0;
+                for (int x = 0; x < n; ++x) sums[x] = static_cast<Sum>(sums[x] + a[x] + b[x] + c[x] + d[x]);
+            }
+            for (; y < y1; ++y) {
+                const std::uint8_t* src = picture.row(y) + x0;
+                for (int x = 0; x < n; ++x) sums[x] = static_cast<Sum>(sums[x] + src[x]);
+            }
+            std::uint16_t* out = out0 + static_cast<std::size_t>(j) * v.width;
+            const auto height = static_cast<std::uint64_t>(y1 - y0);
+            for (int i = i0; i < i1; ++i) {
+                const int c0 = edges[i - i0], c1 = edges[i - i0 + 1];
+                std::uint64_t sum = 0;
+                for (int x = c0; x < c1; ++x) sum += sums[x];
+                out[i] = greyLut[RoundedMean(sum, static_cast<std::uint64_t>(c1 - c0) * height)];
+            }
         }
-        std::uint16_t* out = frame + static_cast<std::size_t>(oy + j) * v.width + ox;
-        for (int i = i0; i < i1; ++i) {
-            const int c0 = m.FirstColumn(i), c1 = m.EndColumn(i);
-            std::uint64_t sum = 0;
-            for (int x = c0; x < c1; ++x) sum += columnSums[x - x0];
-            const auto count = static_cast<std::uint64_t>(c1 - c0) * static_cast<std::uint64_t>(y1 - y0);
-            out[i] = greyLut[RoundedMean(sum, count)];
-        }
+    };
+    // Sums of up to 257 rows of levels fit 16 bits: twice the lanes of 32.
+    const bool narrow = tallest <= 0xFFFF / 0xFF;
+    const auto band = [&](int ja, int jb) {
+        if (narrow)
+            rows(std::uint16_t{}, ja, jb);
+        else
+            rows(std::uint32_t{}, ja, jb);
+    };
+    // Small views are not worth a task; large ones in bands of 16 view rows.
+    if (static_cast<long long>(x1 - x0) * (m.EndRow(j1 - 1) - m.FirstRow(j0)) < (1LL << 20)) {
+        band(j0, j1);
+        return;
     }
+    tbb::parallel_for(tbb::blocked_range<int>(j0, j1, 16),
+                      [&](const tbb::blocked_range<int>& r) { band(r.begin(), r.end()); });
 }
 
 }  // namespace ravix

@@ -50,6 +50,9 @@ public:
     virtual ~ViewSurface() = default;
     virtual void PresentPictureView() = 0;
     virtual void PresentGraphView() = 0;
+    // False while the frame presented last is still to be drawn: a worker
+    // may then skip a render between passes of a large picture.
+    virtual bool FrameWanted() { return true; }
 };
 
 // What is shown of a picture: the display frame (the picture through the

@@ -237,5 +237,69 @@ TEST(Runner, ScriptAbortSkipsRemainingSteps) {
     EXPECT_EQ(ws->PassesDone, 2);
 }
 
+// A surface that may still be drawing its last frame.
+struct BusySurface : ViewSurface {
+    bool wanted = false;
+    int pictures = 0, graphs = 0;
+    void PresentPictureView() override { ++pictures; }
+    void PresentGraphView() override { ++graphs; }
+    bool FrameWanted() override { return wanted; }
+};
+
+// Besides 320 x 200 the renders between passes wait for the window: a run
+// whose window never asks shows its result once, at the end, with the
+// histogram of that result.
+TEST(Runner, LargePicturesAreRenderedWhenTheWindowIsReady) {
+    struct RunCase { bool script; int passes; bool abortAfterFirst; long long done; };
+    for (const RunCase c : {RunCase{false, 30, false, 30}, RunCase{true, 30, false, 30}, RunCase{true, 30, true, 2},
+                            RunCase{false, 30, true, 1}}) {
+        SCOPED_TRACE(testing::Message() << (c.script ? "script " : "single ") << c.passes << (c.abortAfterFirst ? " aborted" : ""));
+        auto ws = MakeWorkspace();
+        BusySurface surface;
+        ws->ViewDC = &surface;
+        ws->CurrentPicture = Picture(400, 300);
+        ws->CurrentPicture.fill(10);
+        RecordingSink sink;
+        sink.onProgress = [&](int p) {
+            if (c.abortAfterFirst && p == 1) ws->AbortRequested = true;
+        };
+        Calculation calc;
+        if (c.script) {
+            for (int i = 0; i < c.passes; ++i) ws->ScriptSteps[ws->ScriptLength++] = 5;  // Lighten
+            calc.StartScript(*ws, &sink);
+        } else {
+            calc.StartSingle(*ws, 5, c.passes, &sink);
+        }
+        sink.Wait();
+        calc.Join();
+        EXPECT_EQ(ws->PassesDone, c.done);
+        EXPECT_EQ(ws->CurrentPicture[0], 10 + c.done);
+        EXPECT_EQ(surface.pictures, 1);
+        EXPECT_EQ(surface.graphs, 1);
+        EXPECT_EQ(ws->HistogramCounts[10 + c.done], 400 * 300);
+        EXPECT_EQ(ws->ScaledFrame.size(), static_cast<std::size_t>(ws->View.Area().width) * ws->View.Area().height);
+    }
+}
+
+// A window always ready gets the first pass, at most one render a refresh
+// after it and the end; never a render for the single run's last pass, which
+// its final render shows.
+TEST(Runner, LargePicturesAreNotRenderedForEveryPass) {
+    auto ws = MakeWorkspace();
+    BusySurface surface;
+    surface.wanted = true;
+    ws->ViewDC = &surface;
+    ws->CurrentPicture = Picture(400, 300);
+    ws->CurrentPicture.fill(10);
+    RecordingSink sink;
+    Calculation calc;
+    calc.StartSingle(*ws, 5, 3, &sink);
+    sink.Wait();
+    calc.Join();
+    EXPECT_EQ(ws->CurrentPicture[0], 13);
+    EXPECT_GE(surface.pictures, 2);
+    EXPECT_LE(surface.pictures, 3);  // one per pass and one at the end would be 4
+}
+
 }  // namespace
 }  // namespace ravix

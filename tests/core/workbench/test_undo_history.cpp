@@ -2,6 +2,7 @@
 // what the history list shows (and greys), and the memory budget.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,11 @@ struct Bench {
     int next = 1;
     bool lastRestored = true;
 
-    explicit Bench(std::size_t budget) : history(budget) { history.Reset(Pic(0), {}); }
+    // `spill`: every state but the one just restored waits in the file.
+    explicit Bench(std::size_t budget, bool spill = false) : history(budget) {
+        if (spill) history.SpillTo(0, UndoHistory::FileBudgetFor(budget));
+        history.Reset(Pic(0), {});
+    }
 
     void Restore(const UndoState* s) {
         lastRestored = s != nullptr;
@@ -161,6 +166,127 @@ TEST(UndoHistory, LoweringTheBudgetDropsTheOldestFirst) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->picture, Pic(3));
     EXPECT_FALSE(h.CanUndo());
+}
+
+// The same sequences with the states in the temporary file: the same
+// pictures, lines and steps come back.
+TEST(UndoHistorySpilled, SequencesGiveTheSameSteps) {
+    for (const Case& c : kCases) {
+        if (c.budget != kBig) continue;
+        SCOPED_TRACE(c.name);
+        Bench b(c.budget, true);
+        for (const auto& cmd : c.commands) b.Do(cmd);
+        EXPECT_EQ(b.picture, c.picture);
+        EXPECT_EQ(Join(b.lines), c.lines);
+        EXPECT_EQ(Join(b.history.ShownLines()), c.shown);
+        EXPECT_EQ(b.history.CanUndo(), c.canUndo);
+        EXPECT_EQ(b.history.CanRedo(), c.canRedo);
+        EXPECT_EQ(b.history.StateCount(), c.states);
+        // No more than the state last restored is in memory.
+        EXPECT_LE(b.history.BytesUsed(), kPictureBytes);
+        EXPECT_GE(b.history.SpilledCount(), c.states - 1);
+    }
+}
+
+// Levels that differ from pixel to pixel and from step to step.
+Picture Pattern(int width, int height, int seed) {
+    Picture p(width, height);
+    for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<Picture::Byte>((i * 2654435761u + seed * 97) >> 7);
+    return p;
+}
+
+TEST(UndoHistorySpilled, UndoAndRedoGiveBackTheExactBytes) {
+    UndoHistory h;
+    h.SpillTo(0, UndoHistory::FileBudgetFor(h.Budget()));
+    std::vector<Picture> steps;
+    for (int i = 0; i < 6; ++i) steps.push_back(Pattern(301, 203, i));
+    h.Reset(steps[0], {});
+    std::vector<std::string> lines;
+    for (int i = 1; i < 6; ++i) {
+        lines.push_back(std::to_string(i));
+        h.Push(steps[i], lines);
+    }
+    EXPECT_EQ(h.SpilledCount(), 6u);
+    EXPECT_EQ(h.BytesUsed(), 0u);
+    for (int i = 4; i >= 0; --i) {
+        const UndoState* s = h.Undo();
+        ASSERT_NE(s, nullptr) << i;
+        EXPECT_TRUE(s->picture == steps[i]) << i;
+        EXPECT_EQ(h.BytesUsed(), steps[i].size());
+    }
+    for (int i = 1; i < 6; ++i) {
+        const UndoState* s = h.Redo();
+        ASSERT_NE(s, nullptr) << i;
+        EXPECT_TRUE(s->picture == steps[i]) << i;
+    }
+    const UndoState* s = h.GoTo(1);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->picture == steps[2]);
+    // A step after an undo reuses the dropped steps' room in the file.
+    h.Push(steps[5], {"1", "2", "x"});
+    ASSERT_NE(h.Undo(), nullptr);
+    EXPECT_TRUE(h.Redo()->picture == steps[5]);
+}
+
+TEST(UndoHistorySpilled, TheFileHoldsItsAllowanceTheOldestDropped) {
+    UndoHistory h;
+    const std::size_t bytes = Pattern(64, 64, 0).size();
+    h.SpillTo(0, 2 * bytes);
+    h.Reset(Pattern(64, 64, 0), {});
+    for (int i = 1; i <= 3; ++i) h.Push(Pattern(64, 64, i), {std::to_string(i)});
+    EXPECT_EQ(h.StateCount(), 2u);
+    const UndoState* s = h.Undo();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->picture == Pattern(64, 64, 2));
+    EXPECT_FALSE(h.CanUndo());
+}
+
+// No temporary file can be made: the states stay in memory and the budget
+// drops the oldest, never the present picture.
+TEST(UndoHistorySpilled, AFailingFileKeepsTheBudgetsWay) {
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    ::setenv("TMPDIR", "/nonexistent/ravix-no-such-dir", 1);
+    UndoHistory h(2 * kPictureBytes);
+    h.SpillTo(0, UndoHistory::FileBudgetFor(h.Budget()));
+    h.Reset(Pattern(16, 16, 0), {});
+    for (int i = 1; i <= 3; ++i) h.Push(Pattern(16, 16, i), {std::to_string(i)});
+    if (old)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_EQ(h.SpilledCount(), 0u);
+    EXPECT_EQ(h.StateCount(), 2u);
+    EXPECT_EQ(h.BytesUsed(), 2 * kPictureBytes);
+    const UndoState* s = h.Undo();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->picture == Pattern(16, 16, 2));
+    EXPECT_FALSE(h.CanUndo());
+    s = h.Redo();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->picture == Pattern(16, 16, 3));
+}
+
+TEST(ParkedPicture, TellsTheSamePictureFromAnother) {
+    // Larger than what is kept in memory: it goes to the file.
+    const Picture big = Pattern(4200, 4100, 5);
+    ASSERT_GT(big.size(), ParkedPicture::kInMemoryBytes);
+    for (const char* dir : {"", "/nonexistent/ravix-no-such-dir"}) {
+        SCOPED_TRACE(dir);
+        ParkedPicture parked(dir);
+        parked.Take(big);
+        EXPECT_TRUE(parked.Equals(big));
+        Picture changed = big;
+        changed[changed.size() - 1] ^= 1;
+        EXPECT_FALSE(parked.Equals(changed));
+        EXPECT_FALSE(parked.Equals(Pattern(4100, 4200, 5)));
+        parked.Take(changed);
+        EXPECT_TRUE(parked.Equals(changed));
+        EXPECT_FALSE(parked.Equals(big));
+        const Picture small = Pattern(320, 200, 1);
+        parked.Take(small);
+        EXPECT_TRUE(parked.Equals(small));
+    }
 }
 
 }  // namespace

@@ -117,6 +117,41 @@ TEST(ScaledView, EachViewPixelIsTheMeanOfItsBlock) {
     EXPECT_EQ(covered, 1000LL * 700);  // every picture pixel counts once
 }
 
+// Pictures made of blocks whose means are known by construction: each
+// block alternates two levels lo and hi in a checker (ties among them, which
+// go to the even level). Large views are shrunk in bands on the cores, and
+// blocks over 257 rows tall are summed in 32 bits: all keep the means.
+TEST(ScaledView, LargeBlocksShowTheirKnownMeans) {
+    struct BlockCase { int width, height, block; ViewRect area; };
+    for (const BlockCase c : {BlockCase{4000, 4000, 400, {0, 0, 10, 10}}, BlockCase{2000, 1300, 20, {0, 0, 100, 65}},
+                              BlockCase{1536, 1024, 4, {5, 7, 384, 256}},
+                              // One block of 2^26 pixels: its sum needs more than 32 bits.
+                              BlockCase{8192, 8192, 8192, {0, 0, 1, 1}}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        auto lo = [](int i, int j) { return (i * 7 + j * 13 + 150) % 200; };
+        auto hi = [&](int i, int j) { return lo(i, j) + (i + j + 1) % 3; };
+        Picture p(c.width, c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const int i = x / c.block, j = y / c.block;
+                p.at(x, y) = static_cast<std::uint8_t>((x + y) % 2 ? hi(i, j) : lo(i, j));
+            }
+        const ViewMapping m(c.width, c.height, c.area);
+        ASSERT_EQ(m.ScaleDenominator() / m.ScaleNumerator(), c.block);
+        ASSERT_EQ(m.ScaleDenominator() % m.ScaleNumerator(), 0);
+        std::vector<Rgb555> frame(static_cast<std::size_t>(c.area.width) * c.area.height, 0xFFFF);
+        ScalePictureToView(p, m, IdentityLut().data(), frame.data());
+        for (int j = 0; j < c.height / c.block; ++j)
+            for (int i = 0; i < c.width / c.block; ++i) {
+                // (lo + hi) / 2: exact, or a half that goes to the even level.
+                const int sum = lo(i, j) + hi(i, j);
+                const int mean = sum / 2 + (sum % 2 == 1 && (sum / 2) % 2 == 1 ? 1 : 0);
+                const int x = m.ShownLeft() - c.area.left + i, y = m.ShownTop() - c.area.top + j;
+                ASSERT_EQ(frame[static_cast<std::size_t>(y) * c.area.width + x], mean + 1) << i << "," << j;
+            }
+    }
+}
+
 TEST(ScaledView, SmallPicturesAreEnlargedByNearestPixel) {
     Picture p(17, 23);
     for (int y = 0; y < 23; ++y)
