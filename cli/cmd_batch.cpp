@@ -244,7 +244,14 @@ Finished ProcessStreamed(RowSource& source, const std::vector<Operation>& operat
     if (int err = sink.Open(job.output, source.width(), source.height(), writeOptions)) return writeFailed(err);
     StoppableSource stoppable(source);
     try {
-        StreamSteps(stoppable, StepsOf(operations), sink);
+        // As in run; the kept rows are read instead of the source in later
+        // sweeps, so they watch for the stop as well.
+        ScratchRowStore store(sink.ScratchFolder(), [] {
+            if (GracefulStop::StopFlag().load()) throw StoppableSource::Stopped{};
+        });
+        StreamSettings settings;
+        if (!sink.ScratchFolder().empty()) settings.store = &store;
+        StreamSteps(stoppable, StepsOf(operations), sink, settings);
     } catch (const StoppableSource::Stopped&) {
         return {index, Outcome::Dropped, {}};
     } catch (const RowFileError& e) {

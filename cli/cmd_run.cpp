@@ -33,8 +33,13 @@ bool RunStreamed(const CLI::App& cmd, const RunArgs& args, const std::vector<Ope
     const int w = source->width(), h = source->height();
     RowFileSink sink;
     if (int err = sink.Open(args.output, w, h, CommandWriteOptions())) throw CommandError(cmd, CannotWriteText(args.output, err));
+    // Rows a later sweep would otherwise compute again are kept beside the
+    // output (not beside one written in place: a device's folder is no place).
+    ScratchRowStore store(sink.ScratchFolder());
+    StreamSettings settings;
+    if (!sink.ScratchFolder().empty()) settings.store = &store;
     try {
-        StreamSteps(*source, StepsOf(operations), sink);
+        StreamSteps(*source, StepsOf(operations), sink, settings);
     } catch (const RowFileError& e) {
         throw CommandError(cmd, CannotWriteText(args.output, e.err()));
     } catch (const std::exception& e) {

@@ -209,13 +209,21 @@ int StreamSteps(RowSource& source, std::span<const Step> steps, RowSink& sink, S
 
     const int chunkRows = std::clamp(static_cast<int>(kBandBytes / w), 1, h);
     std::vector<Byte> chunk(static_cast<std::size_t>(chunkRows) * w);
-    for (int sweep = 1;; ++sweep) {
-        if (sweep > 1) source.Restart();
+    // Each sweep reads `from` and runs the passes from `start`; `from` is
+    // the source or the rows kept by the sweep before.
+    RowSource* from = &source;
+    std::size_t start = 0;
+    std::unique_ptr<StoredRows> kept;
+    int sourceSweeps = 0;
+    for (bool first = true;; first = false) {
+        if (!first) from->Restart();
+        if (from == &source) ++sourceSweeps;
         // The chain up to the first whole-picture pass without its table;
         // runs of pointwise passes become one table.
-        std::unique_ptr<Stage> chain = std::make_unique<SourceStage>(source);
+        std::unique_ptr<Stage> chain = std::make_unique<SourceStage>(*from);
         std::optional<LevelTable> pending;
-        std::size_t i = 0;
+        bool local = false;
+        std::size_t i = start;
         for (; i < passes.size(); ++i) {
             const FilterRow& row = *passes[i];
             if (row.pointwise) {
@@ -225,6 +233,7 @@ int StreamSteps(RowSource& source, std::span<const Step> steps, RowSink& sink, S
             }
             if (pending) chain = std::make_unique<TableStage>(std::move(chain), *pending, w), pending.reset();
             chain = std::make_unique<PassStage>(std::move(chain), row, w, h, settings.bandRows);
+            local = true;
         }
         if (pending) chain = std::make_unique<TableStage>(std::move(chain), *pending, w);
 
@@ -234,8 +243,10 @@ int StreamSteps(RowSource& source, std::span<const Step> steps, RowSink& sink, S
                 chain->Pull(chunk.data(), n);
                 sink.Write(chunk.data(), n);
             }
-            return sweep;
+            return sourceSweeps;
         }
+        // Level tables alone cost less to apply again than to keep.
+        std::unique_ptr<StoredRows> keeping = local && settings.store ? settings.store->Make(w, h) : nullptr;
         // Gather the counts where the chain stops; they carry through the
         // pointwise passes after it, so every whole-picture pass up to the
         // next local pass gets its table from this one sweep.
@@ -243,13 +254,22 @@ int StreamSteps(RowSource& source, std::span<const Step> steps, RowSink& sink, S
         for (int y = 0; y < h; y += chunkRows) {
             const int n = std::min(chunkRows, h - y);
             chain->Pull(chunk.data(), n);
+            if (keeping) keeping->Write(chunk.data(), n);
             std::uint32_t part[256];
             CountBytes(chunk.data(), static_cast<std::size_t>(n) * w, part);
             for (int v = 0; v < 256; ++v) counts[v] += part[v];
         }
+        const std::size_t stop = i;
         for (; i < passes.size() && passes[i]->pointwise; ++i) {
             if (!tables[i]) tables[i] = WholePictureTable(*passes[i], counts);
             counts = MappedCounts(counts, *tables[i]);
+        }
+        if (keeping) {
+            // The rows read through are given up with the chain reading them.
+            chain.reset();
+            kept = std::move(keeping);
+            from = &kept->ReadBack();
+            start = stop;
         }
     }
 }

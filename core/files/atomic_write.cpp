@@ -131,8 +131,9 @@ public:
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile() { Remove(); }
 
-    // Creates a fresh temporary file in `folder`; 0 or the errno value.
-    int Create(const std::string& folder, UniqueFd& fd) {
+    // Creates a fresh temporary file in `folder`, for writing or also for
+    // reading back; 0 or the errno value.
+    int Create(const std::string& folder, UniqueFd& fd, int access = O_WRONLY) {
         folder_ = UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!folder_) return errno;
         folderPath_ = folder;
@@ -151,7 +152,7 @@ public:
             FormatTempName(name, static_cast<long>(::getpid()), number);
             SetSlot(*slot_, folder_.get(), number);
             // 0666 lets the umask decide, as for any newly created file.
-            fd = UniqueFd(::openat(folder_.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            fd = UniqueFd(::openat(folder_.get(), name, access | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
             if (!fd) {
                 if (errno == EEXIST) continue;
                 const int err = errno;
@@ -402,6 +403,42 @@ int AtomicFileStream::Commit() {
     if (s.options.beforeRename) s.options.beforeRename(s.temp.path());
     if ((err = s.temp.RenameTo(s.target))) return err;
     if (s.options.flush) s.temp.SyncFolder();
+    return 0;
+}
+
+std::string AtomicFileStream::TemporaryFolder() const {
+    return state_->inPlace ? std::string() : FolderOf(state_->target);
+}
+
+struct ScratchFile::State {
+    TempFile temp;
+    UniqueFd fd;
+};
+
+ScratchFile::ScratchFile() : state_(new State) {}
+ScratchFile::~ScratchFile() { delete state_; }
+
+int ScratchFile::Open(const std::string& folder) {
+    // Only this process reads it.
+    return state_->temp.Create(folder, state_->fd, O_RDWR);
+}
+
+int ScratchFile::Write(const void* data, std::size_t size) { return WriteAll(state_->fd.get(), data, size); }
+
+int ScratchFile::ReadAt(long long offset, void* data, std::size_t size) const {
+    auto* p = static_cast<unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pread(state_->fd.get(), p, size, static_cast<off_t>(offset));
+        if (n > 0) {
+            p += n;
+            size -= static_cast<std::size_t>(n);
+            offset += n;
+        } else if (n == 0) {
+            return EIO;  // shorter than what was written: changed behind our back
+        } else if (errno != EINTR) {
+            return errno;
+        }
+    }
     return 0;
 }
 

@@ -70,6 +70,29 @@ public:
     // (ESPIPE) on a FIFO or terminal.
     int WriteAt(long long offset, const void* data, std::size_t size);
     int Commit();
+    // The folder of the temporary file, where other temporary files of the
+    // same write belong; empty for a target written in place.
+    std::string TemporaryFolder() const;
+
+private:
+    struct State;
+    State* state_;
+};
+
+// A file of this process's own, under a temporary name in a folder, for
+// data too large to hold: read back with ReadAt, never renamed, removed
+// when destroyed and on signals (AbandonTemporaryFiles).
+class ScratchFile {
+public:
+    ScratchFile();
+    ~ScratchFile();
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    // Each of these: 0 or the errno value.
+    int Open(const std::string& folder);
+    int Write(const void* data, std::size_t size);  // at the end
+    int ReadAt(long long offset, void* data, std::size_t size) const;
 
 private:
     struct State;

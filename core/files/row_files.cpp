@@ -245,4 +245,46 @@ int RowFileSink::Finish() {
     return file_.Commit();
 }
 
+namespace {
+
+class ScratchRows : public StoredRows, private RowSource {
+public:
+    ScratchRows(int width, int height, std::function<void()> beforeEach)
+        : width_(width), height_(height), beforeEach_(std::move(beforeEach)) {}
+    int Open(const std::string& folder) { return file_.Open(folder); }
+
+    void Write(const std::uint8_t* rows, int count) override {
+        if (beforeEach_) beforeEach_();
+        if (int err = file_.Write(rows, Bytes(count))) throw RowFileError(RowFileError::Write, err);
+    }
+    RowSource& ReadBack() override {
+        next_ = 0;
+        return *this;
+    }
+
+private:
+    std::size_t Bytes(int rows) const { return static_cast<std::size_t>(rows) * static_cast<std::size_t>(width_); }
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    void Restart() override { next_ = 0; }
+    void Read(std::uint8_t* rows, int count) override {
+        if (beforeEach_) beforeEach_();
+        if (int err = file_.ReadAt(next_, rows, Bytes(count))) throw RowFileError(RowFileError::Write, err);
+        next_ += static_cast<long long>(Bytes(count));
+    }
+
+    ScratchFile file_;
+    int width_, height_;
+    std::function<void()> beforeEach_;
+    long long next_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<StoredRows> ScratchRowStore::Make(int width, int height) {
+    auto rows = std::make_unique<ScratchRows>(width, height, beforeEach_);
+    if (int err = rows->Open(folder_)) throw RowFileError(RowFileError::Write, err);
+    return rows;
+}
+
 }  // namespace ravix

@@ -3,6 +3,7 @@
 // TIFF and raw levels are written. The size comes from the header alone.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -53,11 +54,29 @@ public:
     int Open(const std::string& path, int width, int height, const WriteOptions& options);
     void Write(const std::uint8_t* rows, int count) override;  // throws RowFileError (Write)
     int Finish();  // 0 or the errno value
+    // Where rows kept for a later sweep go: beside the output's temporary
+    // file; empty when the output is written in place (a device, a FIFO).
+    std::string ScratchFolder() const { return file_.TemporaryFolder(); }
 
 private:
     AtomicFileStream file_;
     int width_ = 0;
     std::unique_ptr<RowWriter> tiff_;
+};
+
+// Rows kept in scratch files (ScratchFile) in a folder. A scratch file that
+// cannot be made, written or read back throws RowFileError (Write): it is
+// the output's folder that fails. `beforeEach`, when given, runs before
+// every write and read of rows and may throw to stop the run.
+class ScratchRowStore : public RowStore {
+public:
+    explicit ScratchRowStore(std::string folder, std::function<void()> beforeEach = {})
+        : folder_(std::move(folder)), beforeEach_(std::move(beforeEach)) {}
+    std::unique_ptr<StoredRows> Make(int width, int height) override;
+
+private:
+    std::string folder_;
+    std::function<void()> beforeEach_;
 };
 
 }  // namespace ravix

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/picture/picture.h"
 
@@ -27,6 +28,23 @@ class RowSink {
 public:
     virtual ~RowSink() = default;
     virtual void Write(const std::uint8_t* rows, int count) = 0;
+};
+
+// Rows written once and then read back from the top: where a streamed run
+// keeps the input of a whole-picture step rather than compute it again in
+// the next sweep. Given up when destroyed.
+class StoredRows : public RowSink {
+public:
+    // Once every row is written: the rows as a source.
+    virtual RowSource& ReadBack() = 0;
+};
+
+// A place for stored rows, as many at a time as asked for.
+class RowStore {
+public:
+    virtual ~RowStore() = default;
+    // Throws, as a sink's Write does, when no place can be made.
+    virtual std::unique_ptr<StoredRows> Make(int width, int height) = 0;
 };
 
 // A picture in memory as a source, and one as a sink (of the source's size).

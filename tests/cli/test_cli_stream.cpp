@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cli_process.h"
 #include "support/temp_dir.h"
 
 namespace ravix {
@@ -146,6 +147,49 @@ TEST_F(CliStream, SignalLeavesNoTemporaryFile) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(Temporaries().empty());
+    EXPECT_FALSE(fs::exists(out));
+}
+
+// The rows a later sweep would compute again are kept in temporary files
+// beside the output. A file size limit refuses a write part way: in the
+// first sweep (the kept rows, as large as the picture) or in the last (the
+// output, a header larger, after the rows were kept); either way the old
+// output stays and no temporary file is left.
+TEST_F(CliStream, FileSizeLimitLeavesNoKeptRows) {
+    const int w = 211, h = 157;
+    dir_.Write("in.pgm", Pgm(w, h, 255, h, 5));
+    for (rlim_t limit : {rlim_t{w * h / 2}, rlim_t{w * h + 5}}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        dir_.Write("out.pgm", Bytes{'o', 'l', 'd'});
+        test::CliProcess cli;
+        test::CliOptions options;
+        options.fileSizeLimit = limit;
+        EXPECT_EQ(test::RunCli(cli, {"run", Path("in.pgm"), "-o", Path("out.pgm"), "--memory", "1K", "--filter", "Blur",
+                                     "--filter", "KesAlg", "--filter", "Laplace", "--filter", "Threshold"},
+                               options),
+                  1);
+        EXPECT_NE(cli.Stderr().find("out.pgm: cannot write: File too large"), std::string::npos) << cli.Stderr();
+        EXPECT_EQ(Read("out.pgm"), (Bytes{'o', 'l', 'd'}));
+        EXPECT_TRUE(Temporaries().empty());
+    }
+}
+
+// A signal in the second sweep, which reads the rows the first kept and
+// keeps its own, removes every temporary file.
+TEST_F(CliStream, SignalInALaterSweepLeavesNoTemporaryFile) {
+    dir_.Write("in.pgm", Pgm(4000, 1000, 255, 1000, 3));
+    const std::string out = Path("out.pgm");
+    test::CliProcess cli;
+    cli.Start({"--threads", "1", "run", Path("in.pgm"), "-o", out, "--memory", "1K", "--filter", "MyKantenFinder",
+               "--times", "2", "--filter", "KesAlg", "--filter", "MyKantenFinder", "--times", "50", "--filter",
+               "Threshold"});
+    // The output's temporary file and both sweeps' kept rows.
+    for (int wait = 0; wait < 4000 && Temporaries().size() < 3; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(Temporaries().size(), 3u) << "the second sweep kept no rows";
+    cli.Signal(SIGTERM);
+    EXPECT_EQ(cli.Wait(), 128 + SIGTERM);
     EXPECT_TRUE(Temporaries().empty());
     EXPECT_FALSE(fs::exists(out));
 }

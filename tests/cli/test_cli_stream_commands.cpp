@@ -127,26 +127,43 @@ TEST_F(CliStreamCommands, BatchStreamsPicturesBeyondTheInMemoryLimits) {
 
 // A first SIGTERM while a batch streams a picture: the picture is dropped
 // at its next rows, no temporary file stays, the summary says so.
+// Also in the second sweep, which reads the rows the first kept beside the
+// output and keeps its own.
 TEST_F(CliStreamCommands, SignalStopsAStreamedBatchPicture) {
-    Write("in/a.pgm", Pgm(4000, 1000, 255, 3));
-    test::CliProcess p;
-    p.Start({"--threads", "1", "batch", Path("in"), "-o", Path("out"), "--memory", "1K", "--filter",
-             "MyKantenFinder", "--times", "50"});
-    auto temporaries = [&] {
-        std::vector<std::string> names;
-        if (fs::exists(Path("out")))
-            for (const auto& e : fs::directory_iterator(Path("out"))) names.push_back(e.path().filename());
-        return names;
+    struct Case {
+        std::vector<std::string> steps;
+        std::size_t temporaries;  // the output's, and the rows kept
     };
-    for (int wait = 0; wait < 2000 && temporaries().empty(); ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(temporaries().size(), 1u) << "the stream wrote no temporary file";
-    ASSERT_EQ(temporaries()[0].rfind(".ravix-", 0), 0u) << temporaries()[0];
-    ASSERT_TRUE(p.SignalAndAwaitDelivery(SIGTERM));
-    EXPECT_EQ(p.Wait(), 128 + SIGTERM) << p.Stderr();
-    EXPECT_TRUE(temporaries().empty());
-    EXPECT_NE(p.Stderr().find("batch: interrupted after 0 of 1: 0 done, 0 skipped, 0 failed in "), std::string::npos)
-        << p.Stderr();
+    const Case cases[] = {
+        {{"--filter", "MyKantenFinder", "--times", "50"}, 1},
+        {{"--filter", "MyKantenFinder", "--times", "2", "--filter", "KesAlg", "--filter", "MyKantenFinder", "--times",
+          "50", "--filter", "Threshold"},
+         3},
+    };
+    Write("in/a.pgm", Pgm(4000, 1000, 255, 3));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.temporaries);
+        test::CliProcess p;
+        std::vector<std::string> args = {"--threads", "1", "batch", Path("in"), "-o", Path("out"), "--memory", "1K"};
+        args.insert(args.end(), c.steps.begin(), c.steps.end());
+        p.Start(args);
+        auto temporaries = [&] {
+            std::vector<std::string> names;
+            if (fs::exists(Path("out")))
+                for (const auto& e : fs::directory_iterator(Path("out"))) names.push_back(e.path().filename());
+            return names;
+        };
+        for (int wait = 0; wait < 4000 && temporaries().size() < c.temporaries; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(temporaries().size(), c.temporaries) << "the stream wrote no temporary file";
+        for (const std::string& name : temporaries()) ASSERT_EQ(name.rfind(".ravix-", 0), 0u) << name;
+        ASSERT_TRUE(p.SignalAndAwaitDelivery(SIGTERM));
+        EXPECT_EQ(p.Wait(), 128 + SIGTERM) << p.Stderr();
+        EXPECT_TRUE(temporaries().empty());
+        EXPECT_NE(p.Stderr().find("batch: interrupted after 0 of 1: 0 done, 0 skipped, 0 failed in "),
+                  std::string::npos)
+            << p.Stderr();
+    }
 }
 
 // histogram and profile print the same lines streamed as in memory, 8-bit

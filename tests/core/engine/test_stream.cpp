@@ -4,7 +4,9 @@
 // steps (which take several sweeps over the source).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,11 +40,38 @@ struct Streamed {
     int sweeps;
 };
 
-Streamed Stream(const Picture& in, std::span<const Step> steps, int bandRows) {
+// Rows kept in memory, counting the places made and those alive at once.
+class MemoryStore : public RowStore {
+public:
+    int made = 0, alive = 0, mostAlive = 0;
+
+    std::unique_ptr<StoredRows> Make(int width, int height) override {
+        ++made;
+        mostAlive = std::max(mostAlive, ++alive);
+        return std::make_unique<Rows>(*this, width, height);
+    }
+
+private:
+    class Rows : public StoredRows {
+    public:
+        Rows(MemoryStore& store, int w, int h) : store_(store), picture_(w, h), sink_(picture_), source_(picture_) {}
+        ~Rows() override { --store_.alive; }
+        void Write(const std::uint8_t* rows, int count) override { sink_.Write(rows, count); }
+        RowSource& ReadBack() override { return source_; }
+
+    private:
+        MemoryStore& store_;
+        Picture picture_;
+        PictureRowSink sink_;
+        PictureRowSource source_;
+    };
+};
+
+Streamed Stream(const Picture& in, std::span<const Step> steps, int bandRows, RowStore* store = nullptr) {
     Picture out(in.width(), in.height());
     PictureRowSource source(in);
     PictureRowSink sink(out);
-    const int sweeps = StreamSteps(source, steps, sink, StreamSettings{bandRows});
+    const int sweeps = StreamSteps(source, steps, sink, StreamSettings{bandRows, store});
     return {out, sweeps};
 }
 
@@ -108,6 +137,9 @@ struct Script {
     const char* name;
     std::vector<Step> steps;
     int sweeps;  // over the source
+    // With a store: sweeps over the source, and the inputs of whole-picture
+    // passes kept (those after local passes).
+    int storedSweeps, kept;
 };
 
 TEST(StreamScripts, MixedScriptsGiveTheBytesOfThePictureInMemory) {
@@ -115,13 +147,15 @@ TEST(StreamScripts, MixedScriptsGiveTheBytesOfThePictureInMemory) {
                    thres = Index("Threshold"), kontrast = Index("Kontrast++"), lighten = Index("Lighten"),
                    laplace = Index("Laplace"), hurst = Index("Hurst Operator"), region = Index("RegionGrow");
     const Script scripts[] = {
-        {"local only", {{blur, 1}, {gauss, 2}, {laplace, 1}}, 1},
-        {"whole picture first", {{kes, 1}, {blur, 1}}, 2},
-        {"whole picture last", {{blur, 1}, {gauss, 1}, {kes, 1}}, 2},
+        {"local only", {{blur, 1}, {gauss, 2}, {laplace, 1}}, 1, 1, 0},
+        // Level tables alone are applied again rather than kept.
+        {"whole picture first", {{kes, 1}, {blur, 1}}, 2, 2, 0},
+        {"whole picture last", {{blur, 1}, {gauss, 1}, {kes, 1}}, 2, 1, 1},
         // Pointwise passes carry the counts: one sweep settles them all.
-        {"whole-picture run", {{gauss, 1}, {kes, 3}, {lighten, 2}, {kontrast, 1}, {thres, 1}}, 2},
-        {"mixed", {{kes, 1}, {blur, 2}, {kontrast, 1}, {hurst, 1}, {region, 1}, {kes, 2}, {laplace, 1}}, 4},
-        {"RegionGrow alone", {{region, 3}}, 1},
+        {"whole-picture run", {{gauss, 1}, {kes, 3}, {lighten, 2}, {kontrast, 1}, {thres, 1}}, 2, 1, 1},
+        // The third sweep reads the rows the second kept, and keeps its own.
+        {"mixed", {{kes, 1}, {blur, 2}, {kontrast, 1}, {hurst, 1}, {region, 1}, {kes, 2}, {laplace, 1}}, 4, 2, 2},
+        {"RegionGrow alone", {{region, 3}}, 1, 1, 0},
     };
     for (const Script& script : scripts) {
         SCOPED_TRACE(script.name);
@@ -132,6 +166,14 @@ TEST(StreamScripts, MixedScriptsGiveTheBytesOfThePictureInMemory) {
             const Streamed got = Stream(in, script.steps, bandRows);
             EXPECT_EQ(FirstDifference(expected, got.picture), "");
             EXPECT_EQ(got.sweeps, script.sweeps);
+            MemoryStore store;
+            const Streamed stored = Stream(in, script.steps, bandRows, &store);
+            EXPECT_EQ(FirstDifference(expected, stored.picture), "");
+            EXPECT_EQ(stored.sweeps, script.storedSweeps);
+            EXPECT_EQ(store.made, script.kept);
+            // Rows read through are given up before the next ones are kept.
+            EXPECT_LE(store.mostAlive, 2);
+            EXPECT_EQ(store.alive, 0);
         }
     }
 }
