@@ -560,6 +560,30 @@ private slots:
         }
     }
 
+    // Moved to a screen of another density, the view is composed again at
+    // that screen's pixels.
+    void densityFollowsTheScreen() {
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        if (screens.size() < 2 || screens[0]->devicePixelRatio() == screens[1]->devicePixelRatio())
+            QSKIP("needs two screens of different densities (the dense screen's configuration)");
+        QTemporaryDir dir;
+        Workbench wb;
+        wb.Show();
+        QVERIFY(OpenBlockPicture(wb, dir));
+        auto* skin = wb.main.Controls().skinImage;
+        const QRect area = skin->PictureViewArea();
+        for (QScreen* screen : {screens[1], screens[0]}) {
+            wb.main.windowHandle()->setScreen(screen);
+            const int d = static_cast<int>(std::lround(screen->devicePixelRatio()));
+            QTRY_COMPARE(ravix::ShownViewDensity(*wb.ws), d);
+            QCOMPARE(ravix::ShownViewWidth(*wb.ws), area.width() * d);
+            std::vector<ravix::Rgb555> want(static_cast<std::size_t>(area.width()) * d * area.height() * d);
+            ravix::ScalePictureToView(wb.ws->CurrentPicture, wb.ws->View.Mapping().AtDensity(d), wb.ws->GreyLut,
+                                      want.data());
+            QVERIFY(std::equal(want.begin(), want.end(), ravix::ShownViewFrame(*wb.ws)));
+        }
+    }
+
     // On a screen of twice the density the skin is drawn at its pixels: the
     // bevels fade over twice as many steps instead of each step doubled.
     void skinAtDoubleDensity() {
