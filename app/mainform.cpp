@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "app/aboutform.h"
@@ -173,6 +175,7 @@ void TMainForm::FormCreate() {
         std::lock_guard<std::mutex> lock(ws_.FrameLock);
         ws_.ViewDC = this;
         InitWorkspaceForWindow(ws_);
+        ws_.ViewDensity = std::max(1, static_cast<int>(std::lround(devicePixelRatioF())));
     }
     try {
         LoadStartupPalette(ws_, seams_->InstalledPalette());
@@ -327,7 +330,22 @@ void TMainForm::showEvent(QShowEvent* e) {
         }
     }
     QWidget::showEvent(e);
+    if (QWindow* w = windowHandle(); w && !screenWatched_) {
+        screenWatched_ = true;
+        connect(w, &QWindow::screenChanged, this, [this] { UpdateViewDensity(); });
+    }
+    UpdateViewDensity();
     BlitViews();
+}
+
+void TMainForm::UpdateViewDensity() {
+    const int density = std::max(1, static_cast<int>(std::lround(devicePixelRatioF())));
+    {
+        std::lock_guard<std::mutex> lock(ws_.FrameLock);
+        if (ws_.ViewDensity == density) return;
+    }
+    SetViewDensity(ws_, density);
+    RefreshPictureView();
 }
 
 void TMainForm::changeEvent(QEvent* e) {
@@ -853,8 +871,7 @@ void TMainForm::OnCalcFinished() {
     RecordStep();
     setEnabled(true);
     // A zoom or resize during the run is shown now.
-    if (ShownViewWidth(ws_) != ws_.View.Area().width || ShownViewHeight(ws_) != ws_.View.Area().height)
-        RefreshView(ws_);
+    if (ShownViewOutdated(ws_)) RefreshView(ws_);
     UpdateStatusLine();
 }
 

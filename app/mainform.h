@@ -127,6 +127,8 @@ private:
     // Shows the view again after a zoom, pan, resize or comparison change;
     // while a worker runs its next render does.
     void RefreshPictureView();
+    // The view drawn at the pixels of the screen the window is on now.
+    void UpdateViewDensity();
     void ResizeByDrag(QPoint globalPos);
     // Presents both frames as they stand, as the timer and paint events do.
     void BlitViews();
@@ -183,6 +185,7 @@ private:
     std::atomic<bool> progressPending_{false};
     std::atomic<bool> repaintPending_{false};
     bool shownOnce_ = false;
+    bool screenWatched_ = false;  // the window's screenChanged is connected
     bool movingWindow_ = false;
     // What a press on the skin started besides the line tool.
     enum class Drag { None, Pan, Divider, Resize };

@@ -77,6 +77,7 @@ void TSkinImage::TakePictureView() {
     const Rgb555* frame = ShownViewFrame(ws_);
     shownWidth_ = ShownViewWidth(ws_);
     shownHeight_ = ShownViewHeight(ws_);
+    shownDensity_ = ShownViewDensity(ws_);
     const std::size_t n = static_cast<std::size_t>(shownWidth_) * shownHeight_;
     shownPicture_.resize(n);
     if (frame)
@@ -118,8 +119,12 @@ void TSkinImage::paintEvent(QPaintEvent*) {
     p.drawImage(QPoint(0, 0), skin_);
     // The worker presents under the same lock.
     std::lock_guard<std::mutex> lock(ws_.FrameLock);
-    const QImage picture(reinterpret_cast<const uchar*>(shownPicture_.data()), shownWidth_, shownHeight_,
-                         shownWidth_ * 2, QImage::Format_RGB555);
+    // Writable pixels: setting the ratio then copies nothing.
+    QImage picture(reinterpret_cast<uchar*>(shownPicture_.data()), shownWidth_, shownHeight_, shownWidth_ * 2,
+                   QImage::Format_RGB555);
+    // A frame at the screen's pixels lands one for one on them; the classic
+    // frame (density 1) is scaled by the painter, nearest, as it always was.
+    picture.setDevicePixelRatio(shownDensity_);
     // A frame of another size (a resize not yet rendered) stays in its area.
     p.setClipRect(pictureArea_);
     p.drawImage(pictureArea_.topLeft(), picture);

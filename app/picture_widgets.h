@@ -82,6 +82,7 @@ private:
     std::vector<ravix::Rgb555> shownPicture_ =
         std::vector<ravix::Rgb555>(static_cast<std::size_t>(ravix::kDisplayWidth) * ravix::kDisplayHeight);
     int shownWidth_ = ravix::kDisplayWidth, shownHeight_ = ravix::kDisplayHeight;
+    int shownDensity_ = 1;  // the frame's device pixels per window pixel
     ravix::Rgb555 shownGraph_[ravix::kGraphHeight * ravix::kGraphWidth] = {};
     ravix::GraphContent shownContent_;
     // The last graph drawn at another size, kept while neither it nor the size changes.

@@ -1,7 +1,8 @@
 // The picture view's render of a 16384 x 16384 picture: fitted into a view
 // the size of a large window's, at 1:1 and at 4x after a pan. Only the part
 // in view is read, so 1:1 and 4x cost what the view shows; the fit reads
-// every pixel.
+// every pixel. At density 2 (a dense screen) the view is composed at four
+// times the pixels.
 #include <tbb/global_control.h>
 
 #include <cstring>
@@ -42,7 +43,8 @@ Workspace& LargeWorkspace() {
 
 enum ViewKind { kFit = 0, kOneToOne = 1, kFourTimes = 2 };
 
-// range(0): view width, range(1): view height, range(2): ViewKind, range(3): threads (0: all).
+// range(0): view width, range(1): view height, range(2): ViewKind, range(3): threads (0: all),
+// range(4): device pixels per window pixel.
 void BM_ViewRender(benchmark::State& state) {
     Workspace& ws = LargeWorkspace();
     std::unique_ptr<tbb::global_control> threads;
@@ -51,6 +53,7 @@ void BM_ViewRender(benchmark::State& state) {
                                                         static_cast<std::size_t>(state.range(3)));
     const ViewRect area{0, 0, static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
     SetViewArea(ws, area);
+    SetViewDensity(ws, static_cast<int>(state.range(4)));
     ws.View.SetPicture(ws.CurrentPicture.width(), ws.CurrentPicture.height());
     ws.View.Fit();
     if (state.range(2) != kFit) {
@@ -66,13 +69,16 @@ void BM_ViewRender(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewRender)
     ->Name("Ravix/View render 16384x16384")
-    ->ArgNames({"w", "h", "kind", "threads"})
-    ->Args({1537, 932, kFit, 0})
-    ->Args({1537, 932, kFit, 1})
-    ->Args({1901, 1050, kFit, 0})
-    ->Args({1901, 1050, kFit, 1})
-    ->Args({1537, 932, kOneToOne, 1})
-    ->Args({1537, 932, kFourTimes, 1})
+    ->ArgNames({"w", "h", "kind", "threads", "density"})
+    ->Args({1537, 932, kFit, 0, 1})
+    ->Args({1537, 932, kFit, 1, 1})
+    ->Args({1901, 1050, kFit, 0, 1})
+    ->Args({1901, 1050, kFit, 1, 1})
+    ->Args({1537, 932, kOneToOne, 1, 1})
+    ->Args({1537, 932, kFourTimes, 1, 1})
+    ->Args({1537, 932, kFit, 0, 2})
+    ->Args({1537, 932, kFit, 1, 2})
+    ->Args({1537, 932, kOneToOne, 1, 2})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

@@ -33,8 +33,11 @@ ViewMapping MappingOf(const Workspace& ws) {
     return view.Mapping();
 }
 
+// On the shown frame, whose pixels may be the screen's own (the mapping at
+// the frame's density).
 ViewPoint InFrameCoordinates(const Workspace& ws, int px, int py) {
-    const ViewMapping m = MappingOf(ws);
+    const int density = ShownViewDensity(ws);
+    const ViewMapping m = density == 1 ? MappingOf(ws) : MappingOf(ws).AtDensity(density);
     const ViewPoint p = m.PictureToView(px, py);
     return {p.x - m.View().left, p.y - m.View().top};
 }
@@ -98,9 +101,10 @@ void DrawLine(FrameRef f, int x1, int y1, int x2, int y2, int red, int green, in
     }
 }
 
-void Cross(FrameRef f, int cx, int cy) {
-    DrawLine(f, cx - 5, cy, cx + 5, cy, 31, 31, 31, static_cast<int>(RasterMode::Set));
-    DrawLine(f, cx, cy - 5, cx, cy + 5, 31, 31, 31, static_cast<int>(RasterMode::Set));
+// Arms of `reach` frame pixels each way: 5 window pixels at any density.
+void Cross(FrameRef f, int cx, int cy, int reach = 5) {
+    DrawLine(f, cx - reach, cy, cx + reach, cy, 31, 31, 31, static_cast<int>(RasterMode::Set));
+    DrawLine(f, cx, cy - reach, cx, cy + reach, 31, 31, 31, static_cast<int>(RasterMode::Set));
 }
 
 // The red line from the run's start to (x2, y2), both in picture
@@ -113,7 +117,7 @@ void DrawRedLine(Workspace& ws, int x2, int y2, RasterMode mode) {
 
 void MarkRunEnd(Workspace& ws, int px, int py) {
     const ViewPoint p = InFrameCoordinates(ws, px, py);
-    Cross(ShownFrame(ws), p.x, p.y);
+    Cross(ShownFrame(ws), p.x, p.y, 5 * ShownViewDensity(ws));
 }
 
 }  // namespace

@@ -61,41 +61,46 @@ void BlitGraphView(Workspace& ws) {
 }
 
 void ComposeView(const ViewState& view, const Picture& current, const Picture& loaded, const Rgb555* greyLut,
-                 Rgb555* frame) {
-    const ViewRect& area = view.Area();
+                 Rgb555* frame, int density) {
     const bool comparable = loaded.width() == current.width() && loaded.height() == current.height();
     const CompareMode mode = comparable ? view.Compare() : CompareMode::Current;
-    const ViewMapping m = view.Mapping();
+    const ViewMapping m = density == 1 ? view.Mapping() : view.Mapping().AtDensity(density);
+    const ViewRect& area = m.View();
     ScalePictureToView(mode == CompareMode::Loaded ? loaded : current, m, greyLut, frame);
     if (mode != CompareMode::Split) return;
     std::vector<Rgb555> left(static_cast<std::size_t>(area.width) * area.height);
     ScalePictureToView(loaded, m, greyLut, left.data());
-    const int split = view.SplitX() - area.left;
+    // The divider covers its window column's device pixels, so it stays where it is on any screen.
+    const int split = (view.SplitX() - view.Area().left) * density;
     for (int y = 0; y < area.height; ++y) {
         Rgb555* row = frame + static_cast<std::size_t>(y) * area.width;
         std::copy_n(left.data() + static_cast<std::size_t>(y) * area.width, split, row);
-        row[split] = PackRgb555(31, 31, 31);
+        std::fill_n(row + split, density, PackRgb555(31, 31, 31));
     }
 }
 
 void RenderPicture(Workspace& ws, bool withHistogram) {
     const Picture& picture = ws.CurrentPicture;
     ViewState view;
+    int density = 1;
     {
         std::lock_guard<std::mutex> lock(ws.FrameLock);
         ws.View.SetPicture(picture.width(), picture.height());
         view = ws.View;
+        density = ws.ViewDensity;
     }
     const bool plain = view.IsPlainView(picture.width(), picture.height());
     // A window shows any other view through its scaled copy alone: no
     // W x (H + 40) frame is built for it.
     const bool wholeFrame = plain || !ws.ViewDC;
+    // The classic frame keeps its pixels on every screen; the window scales it.
+    if (plain) density = 1;
     // The scaled view is worked out before the lock is taken: the repaint
     // never waits for more than a copy.
     std::vector<Rgb555> scaled;
     if (!plain) {
-        scaled.resize(static_cast<std::size_t>(view.Area().width) * view.Area().height);
-        ComposeView(view, picture, ws.LoadedPicture, ws.GreyLut, scaled.data());
+        scaled.resize(static_cast<std::size_t>(view.Area().width) * density * view.Area().height * density);
+        ComposeView(view, picture, ws.LoadedPicture, ws.GreyLut, scaled.data(), density);
     }
     std::lock_guard<std::mutex> lock(ws.FrameLock);
     if (withHistogram) ComputeHistogram(ws);
@@ -103,8 +108,9 @@ void RenderPicture(Workspace& ws, bool withHistogram) {
     // first: every picture pixel is overwritten and the band below is black.
     if (wholeFrame) ConvertPicture(ws);
     ws.ScaledFrame.swap(scaled);
-    ws.ScaledWidth = plain ? 0 : view.Area().width;
-    ws.ScaledHeight = plain ? 0 : view.Area().height;
+    ws.ScaledWidth = plain ? 0 : view.Area().width * density;
+    ws.ScaledHeight = plain ? 0 : view.Area().height * density;
+    ws.ScaledDensity = density;
     BlitPictureView(ws);
     BlitGraphView(ws);
 }
@@ -117,6 +123,20 @@ Rgb555* ShownViewFrame(Workspace& ws) {
 
 int ShownViewWidth(const Workspace& ws) { return ws.ScaledFrame.empty() ? kDisplayWidth : ws.ScaledWidth; }
 int ShownViewHeight(const Workspace& ws) { return ws.ScaledFrame.empty() ? kDisplayHeight : ws.ScaledHeight; }
+int ShownViewDensity(const Workspace& ws) { return ws.ScaledFrame.empty() ? 1 : ws.ScaledDensity; }
+
+bool ShownViewOutdated(Workspace& ws) {
+    std::lock_guard<std::mutex> lock(ws.FrameLock);
+    const ViewRect& area = ws.View.Area();
+    const int density =
+        ws.View.IsPlainView(ws.CurrentPicture.width(), ws.CurrentPicture.height()) ? 1 : ws.ViewDensity;
+    return ShownViewWidth(ws) != area.width * density || ShownViewHeight(ws) != area.height * density;
+}
+
+void SetViewDensity(Workspace& ws, int density) {
+    std::lock_guard<std::mutex> lock(ws.FrameLock);
+    ws.ViewDensity = std::max(1, density);
+}
 
 void SetViewArea(Workspace& ws, ViewRect area) {
     std::lock_guard<std::mutex> lock(ws.FrameLock);

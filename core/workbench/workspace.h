@@ -109,6 +109,12 @@ struct Workspace : OpenPicture, PictureView {
     // The line tool draws on it in view coordinates.
     std::vector<Rgb555> ScaledFrame;
     int ScaledWidth = 0, ScaledHeight = 0;
+    // Device pixels per window pixel of the window's screen (the window
+    // sets it, under FrameLock): the scaled copy is composed at the screen's
+    // own pixels, ViewDensity times the area each way. ScaledDensity is the
+    // one the present copy was composed at.
+    int ViewDensity = 1;
+    int ScaledDensity = 1;
     bool LineDragActive = false;
     // Ends of the brightness run in picture coordinates.
     std::int32_t LineStartX = 0, LineStartY = 0, LineEndX = 0, LineEndY = 0;
@@ -154,18 +160,27 @@ void BlitGraphView(Workspace& ws);
 void RenderPicture(Workspace& ws, bool withHistogram);
 // The frame the picture view shows: ScaledFrame unless the plain view of a
 // 320 x 200 picture shows DisplayFrame; nullptr when there is none yet.
-// Its size is the view area's (ShownViewWidth x ShownViewHeight). FrameLock held.
+// Its size is the view area's times ShownViewDensity (ShownViewWidth x
+// ShownViewHeight): the 320 x 200 plain view is always at one. FrameLock held.
 Rgb555* ShownViewFrame(Workspace& ws);
 int ShownViewWidth(const Workspace& ws);
 int ShownViewHeight(const Workspace& ws);
+int ShownViewDensity(const Workspace& ws);
+// True when the shown frame is not the size a render now would give it (a
+// resize, or a move to a screen of another density, not yet rendered).
+bool ShownViewOutdated(Workspace& ws);
+// The screen's device pixels per window pixel (at least 1; FrameLock taken
+// inside); the next render shows it.
+void SetViewDensity(Workspace& ws, int density);
 // Moves and sizes the picture view on the window (FrameLock taken inside);
 // the next render shows it.
 void SetViewArea(Workspace& ws, ViewRect area);
-// Fills `frame` (the view's area) as `view` shows the current picture: the
+// Fills `frame` (the view's area times `density` each way) as `view` shows
+// the current picture at `density` device pixels per window pixel: the
 // loaded picture instead, or the loaded one left of the split and the
-// current one from it on, with the divider drawn in white.
+// current one from it on, with the divider a window pixel wide in white.
 void ComposeView(const ViewState& view, const Picture& current, const Picture& loaded, const Rgb555* greyLut,
-                 Rgb555* frame);
+                 Rgb555* frame, int density = 1);
 // Restores CurrentPicture from LoadedPicture and renders with histogram.
 // The history is left to the caller (the window empties it).
 void ResetPicture(Workspace& ws);

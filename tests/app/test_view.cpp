@@ -14,12 +14,16 @@
 #include <QSpinBox>
 #include <QWheelEvent>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "app/gui_test_util.h"
 #include "app/picture_widgets.h"
 #include "app/settings.h"
 #include "app/skin.h"
 #include "core/workbench/line_tool.h"
+#include "core/workbench/view_mapping.h"
 
 using ravix::CompareMode;
 
@@ -32,12 +36,16 @@ void Wheel(QWidget* w, QPoint at, int steps) {
 }
 
 // The level shown at a window point, through the grey table back to a level
-// (the test palette keeps levels apart).
+// (the test palette keeps levels apart): on a dense screen the first device
+// pixel of the window pixel's block.
 ravix::Rgb555 Shown(Workbench& wb, QPoint at) {
     const QRect area = wb.main.Controls().skinImage->PictureViewArea();
-    const int w = ravix::ShownViewWidth(*wb.ws);
-    return ravix::ShownViewFrame(*wb.ws)[(at.y() - area.y()) * w + (at.x() - area.x())];
+    const int w = ravix::ShownViewWidth(*wb.ws), d = ravix::ShownViewDensity(*wb.ws);
+    return ravix::ShownViewFrame(*wb.ws)[(at.y() - area.y()) * d * w + (at.x() - area.x()) * d];
 }
+
+// The screen's device pixels per window pixel, as the window sees it.
+int Density(QWidget* w) { return std::max(1, static_cast<int>(std::lround(w->devicePixelRatioF()))); }
 
 // A 320 x 200 picture of level 50 on its left three quarters and 200 on
 // the rest, as a PGM file in `dir`.
@@ -49,6 +57,30 @@ QString TwoLevelPicture(const QTemporaryDir& dir) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return QString();
     return path;
+}
+
+// The level of 2 x 2 block (bx, by) of BlockPicture: its four pixels are
+// this - 8, + 9, + 3 and - 3, a mean a quarter above it.
+int BlockLevel(int bx, int by) { return 20 + (bx * 3 + by * 7) % 200; }
+
+// A 1280 x 960 picture of 2 x 2 blocks (fitted 1 : 4 into the 320 x 240
+// view, so 1 : 2 at the pixels of a screen of density 2), as a PGM file.
+QString BlockPicture(const QTemporaryDir& dir) {
+    QByteArray bytes("P5\n1280 960\n255\n");
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 1280; ++x) {
+            static constexpr int kOffsets[2][2] = {{-8, 9}, {3, -3}};
+            bytes.append(static_cast<char>(BlockLevel(x / 2, y / 2) + kOffsets[y % 2][x % 2]));
+        }
+    const QString path = dir.filePath(QStringLiteral("blocks.pgm"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return QString();
+    return path;
+}
+
+bool OpenBlockPicture(Workbench& wb, const QTemporaryDir& dir) {
+    const QString path = BlockPicture(dir);
+    return !path.isEmpty() && wb.main.OpenPictureFile(path);
 }
 
 // An Rgb555 colour as the screen shows it.
@@ -107,8 +139,9 @@ private slots:
         if (size == QSize(640, 480)) QCOMPARE(ravix::gui::MakeSkin(size), ravix::gui::MakeSkin());
         // A 320 x 200 picture: one for one at 640 x 480, fitted larger beyond.
         LoadPicture(wb, SamplePath("PORTRAIT.VGA"));
-        QCOMPARE(ravix::ShownViewWidth(*wb.ws), view.width());
         const bool plain = size == QSize(640, 480);
+        // The classic frame keeps its pixels; any other view is at the screen's.
+        QCOMPARE(ravix::ShownViewWidth(*wb.ws), view.width() * (plain ? 1 : Density(&wb.main)));
         QCOMPARE(ravix::ShownViewFrame(*wb.ws), plain ? wb.ws->DisplayFrame.data() : wb.ws->ScaledFrame.data());
         const ravix::ViewPoint v = wb.ws->View.Mapping().PictureToView(17, 33);
         QCOMPARE(v.x, plain ? 23 + 17 : 23 + (17 * 747 + 747 / 2) / 320);
@@ -408,6 +441,147 @@ private slots:
         QVERIFY(ui.showLoadedButton->isChecked());
         QTest::keyRelease(skin, Qt::Key_Backslash);
         QVERIFY(!ui.showLoadedButton->isChecked());
+    }
+
+    // A shrunk picture is drawn at the screen's own pixels: on a dense screen
+    // each device pixel is the mean of its own 2 x 2 block, as the core
+    // renders the view at that density. The 320 x 200 picture in the
+    // 640 x 480 window stays the classic frame, each pixel a device block.
+    void pictureAtScreenPixels() {
+        QTemporaryDir dir;
+        Workbench wb;
+        wb.Show();
+        QVERIFY(OpenBlockPicture(wb, dir));
+        QCOMPARE(wb.ws->View.ZoomText(), std::string("fit 25%"));
+        auto* skin = wb.main.Controls().skinImage;
+        const int d = Density(skin);
+        const QRect area = skin->PictureViewArea();
+        QCOMPARE(ravix::ShownViewDensity(*wb.ws), d);
+        const QImage shown = skin->grab(area).toImage();
+        QCOMPARE(shown.size(), area.size() * d);
+        const int w = area.width() * d, h = area.height() * d;
+        std::vector<ravix::Rgb555> want(static_cast<std::size_t>(w) * h);
+        ravix::ScalePictureToView(wb.ws->CurrentPicture, wb.ws->View.Mapping().AtDensity(d), wb.ws->GreyLut,
+                                  want.data());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                QVERIFY2(shown.pixel(x, y) == Rgb(want[static_cast<std::size_t>(y) * w + x]),
+                         qPrintable(QStringLiteral("x %1 y %2").arg(x).arg(y)));
+                if (d == 2)
+                    QVERIFY2(shown.pixel(x, y) == Rgb(wb.ws->GreyLut[BlockLevel(x, y)]),
+                             qPrintable(QStringLiteral("block x %1 y %2").arg(x).arg(y)));
+            }
+        LoadPicture(wb, SamplePath("PORTRAIT.VGA"));
+        QCOMPARE(ravix::ShownViewFrame(*wb.ws), wb.ws->DisplayFrame.data());
+        const QImage classic = skin->grab(area).toImage();
+        QCOMPARE(classic.size(), area.size() * d);
+        for (int y = 0; y < classic.height(); ++y)
+            for (int x = 0; x < classic.width(); ++x)
+                QVERIFY2(classic.pixel(x, y) == Rgb(wb.ws->DisplayFrame[(y / d) * 320 + x / d]),
+                         qPrintable(QStringLiteral("x %1 y %2").arg(x).arg(y)));
+    }
+
+    // Zoomed on a dense screen the line tool still takes the picture pixels
+    // under the cursor and plots the core's run; its marks are drawn on the
+    // device frame where those pixels are shown, the crosses 5 window
+    // pixels each way.
+    void lineToolAtScreenPixels() {
+        QTemporaryDir dir;
+        Workbench wb;
+        wb.Show();
+        QVERIFY(OpenBlockPicture(wb, dir));
+        auto* skin = wb.main.Controls().skinImage;
+        const int d = Density(skin);
+        Wheel(skin, QPoint(150, 150), 3);
+        QCOMPARE(wb.ws->View.ZoomText(), std::string("67%"));
+        const ravix::ViewMapping m = wb.ws->View.Mapping();
+        const ravix::ViewPoint a = m.ViewToPicture(60, 80), b = m.ViewToPicture(300, 250);
+        QTest::mousePress(skin, Qt::LeftButton, {}, QPoint(60, 80));
+        DragTo(skin, QPoint(200, 200));
+        QTest::mouseRelease(skin, Qt::LeftButton, {}, QPoint(300, 250));
+        QVERIFY(wb.ws->BrightnessRunShown);
+        QCOMPARE((ravix::ViewPoint{wb.ws->LineStartX, wb.ws->LineStartY}), a);
+        QCOMPARE((ravix::ViewPoint{wb.ws->LineEndX, wb.ws->LineEndY}), b);
+        ravix::PictureView expected;
+        expected.BarColour = wb.ws->BarColour;
+        ravix::PlotBrightnessRun(expected, wb.ws->CurrentPicture, a.x, a.y, b.x, b.y);
+        QVERIFY(std::equal(expected.GraphFrame, expected.GraphFrame + 256 * 200, wb.ws->GraphFrame));
+        const QRect area = skin->PictureViewArea();
+        const ravix::ViewMapping device = m.AtDensity(d);
+        const QRgb white = Rgb(ravix::PackRgb555(31, 31, 31)), red = Rgb(ravix::PackRgb555(31, 0, 0));
+        const auto inArea = [&](ravix::ViewPoint p) {
+            const ravix::ViewPoint at = device.PictureToView(p.x, p.y);
+            return QPoint(at.x - area.x() * d, at.y - area.y() * d);
+        };
+        // The release's frame is shown by the next presentation; till then the rubber band's.
+        QTRY_COMPARE(skin->grab(area).toImage().pixel(inArea(b)), white);
+        const QImage shown = skin->grab(area).toImage();
+        // The red line starts at the start cross's centre and ends under the end cross.
+        QCOMPARE(shown.pixel(inArea(a)), red);
+        for (const ravix::ViewPoint p : {a, b}) {
+            const QPoint at = inArea(p);
+            QCOMPARE(shown.pixel(at + QPoint(-5 * d, 0)), white);
+            QCOMPARE(shown.pixel(at + QPoint(0, 5 * d - 1)), white);
+            QVERIFY(shown.pixel(at + QPoint(0, 5 * d + 1)) != white);
+        }
+        const ravix::ViewPoint da = device.PictureToView(a.x, a.y), db = device.PictureToView(b.x, b.y);
+        const int midX = (da.x + db.x) / 2 - area.x() * d, midY = (da.y + db.y) / 2 - area.y() * d;
+        bool redNearMiddle = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) redNearMiddle |= shown.pixel(midX + dx, midY + dy) == red;
+        QVERIFY(redNearMiddle);
+        // Sharp: the line, longer across, is one device pixel in each column.
+        int redInColumn = 0;
+        for (int y = midY - 20; y <= midY + 20; ++y) redInColumn += shown.pixel(midX, y) == red;
+        QCOMPARE(redInColumn, 1);
+    }
+
+    // The split's divider covers its window column's device pixels, no more:
+    // at the same window position on every screen.
+    void splitDividerAtScreenPixels() {
+        QTemporaryDir dir;
+        Workbench wb;
+        wb.Show();
+        QVERIFY(OpenBlockPicture(wb, dir));
+        wb.main.Controls().splitViewItem->trigger();
+        QCOMPARE(wb.ws->View.Compare(), CompareMode::Split);
+        auto* skin = wb.main.Controls().skinImage;
+        const int d = Density(skin);
+        const QRect area = skin->PictureViewArea();
+        const int split = wb.ws->View.SplitX();
+        QCOMPARE(Shown(wb, QPoint(split, 100)), ravix::PackRgb555(31, 31, 31));
+        const QImage shown = skin->grab(area).toImage();
+        const QRgb white = Rgb(ravix::PackRgb555(31, 31, 31));
+        const int column = (split - area.x()) * d;
+        for (int y = 0; y < shown.height(); y += 7) {
+            for (int k = 0; k < d; ++k) QCOMPARE(shown.pixel(column + k, y), white);
+            QVERIFY(shown.pixel(column - 1, y) != white);
+            QVERIFY(shown.pixel(column + d, y) != white);
+        }
+    }
+
+    // Moved to a screen of another density, the view is composed again at
+    // that screen's pixels.
+    void densityFollowsTheScreen() {
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        if (screens.size() < 2 || screens[0]->devicePixelRatio() == screens[1]->devicePixelRatio())
+            QSKIP("needs two screens of different densities (the dense screen's configuration)");
+        QTemporaryDir dir;
+        Workbench wb;
+        wb.Show();
+        QVERIFY(OpenBlockPicture(wb, dir));
+        auto* skin = wb.main.Controls().skinImage;
+        const QRect area = skin->PictureViewArea();
+        for (QScreen* screen : {screens[1], screens[0]}) {
+            wb.main.windowHandle()->setScreen(screen);
+            const int d = static_cast<int>(std::lround(screen->devicePixelRatio()));
+            QTRY_COMPARE(ravix::ShownViewDensity(*wb.ws), d);
+            QCOMPARE(ravix::ShownViewWidth(*wb.ws), area.width() * d);
+            std::vector<ravix::Rgb555> want(static_cast<std::size_t>(area.width()) * d * area.height() * d);
+            ravix::ScalePictureToView(wb.ws->CurrentPicture, wb.ws->View.Mapping().AtDensity(d), wb.ws->GreyLut,
+                                      want.data());
+            QVERIFY(std::equal(want.begin(), want.end(), ravix::ShownViewFrame(*wb.ws)));
+        }
     }
 
     // On a screen of twice the density the skin is drawn at its pixels: the

@@ -202,6 +202,82 @@ TEST(ViewState, ComparesWithTheLoadedPicture) {
     EXPECT_EQ(shown(23 + 250, 50 + 60), current.at(right.x, right.y));
 }
 
+// On a screen of density 2 the view is composed at its pixels, the split's
+// divider covering its window column's two device columns; the plain
+// 320 x 200 view keeps the display frame, one pixel per window pixel.
+TEST(ViewState, ComposesAtTheScreensDensity) {
+    const Picture loaded = Pattern(1000, 700, 1), current = Pattern(1000, 700, 9);
+    Rgb555 lut[256];
+    for (int i = 0; i < 256; ++i) lut[i] = static_cast<Rgb555>(i);
+    ViewState v;
+    v.SetPicture(1000, 700);
+    v.SetCompare(CompareMode::Split);
+    v.SetSplitX(23 + 100);
+    const ViewMapping device = v.Mapping().AtDensity(2);
+    std::vector<Rgb555> frame(640 * 480), left(640 * 480), right(640 * 480);
+    ComposeView(v, current, loaded, lut, frame.data(), 2);
+    ScalePictureToView(loaded, device, lut, left.data());
+    ScalePictureToView(current, device, lut, right.data());
+    for (int y = 0; y < 480; y += 7)
+        for (int x = 0; x < 640; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * 640 + x;
+            const Rgb555 expected = x < 200 ? left[at] : x < 202 ? PackRgb555(31, 31, 31) : right[at];
+            ASSERT_EQ(frame[at], expected) << x << "," << y;
+        }
+
+    auto ws = test::MakeWorkspace();
+    test::UseGreyRamp(*ws);
+    InitWorkspaceForWindow(*ws);
+    SetViewDensity(*ws, 2);
+    ws->CurrentPicture = Pattern(1000, 700, 5);
+    RenderPicture(*ws, false);
+    EXPECT_EQ(ShownViewWidth(*ws), 640);
+    EXPECT_EQ(ShownViewHeight(*ws), 480);
+    EXPECT_EQ(ShownViewDensity(*ws), 2);
+    EXPECT_FALSE(ShownViewOutdated(*ws));
+    SetViewDensity(*ws, 1);
+    EXPECT_TRUE(ShownViewOutdated(*ws));
+    SetViewDensity(*ws, 2);
+    ws->CurrentPicture = Pattern(320, 200, 5);
+    RenderPicture(*ws, false);
+    EXPECT_EQ(ShownViewFrame(*ws), ws->DisplayFrame.data());
+    EXPECT_EQ(ShownViewWidth(*ws), 320);
+    EXPECT_EQ(ShownViewDensity(*ws), 1);
+    EXPECT_FALSE(ShownViewOutdated(*ws));
+}
+
+// The line tool's marks on a frame at density 2 lie where the run's ends
+// are shown in it, the crosses 5 window pixels (10 device pixels) each way.
+TEST(ViewState, LineToolMarksAtTheScreensDensity) {
+    auto ws = test::MakeWorkspace();
+    test::UseGreyRamp(*ws);
+    InitWorkspaceForWindow(*ws);
+    SetViewDensity(*ws, 2);
+    ws->CurrentPicture = Pattern(1000, 700, 5);
+    ws->LoadedPicture.CopyFrom(ws->CurrentPicture);
+    RenderPicture(*ws, true);
+    ws->View.ZoomAbout(200, 150, 2);
+    RefreshView(*ws);
+    const ViewMapping m = ws->View.Mapping();
+    const ViewPoint a = m.ViewToPicture(40, 70), b = m.ViewToPicture(300, 260);
+    LineToolMouseDown(*ws, MouseButton::Left, 40, 70);
+    EXPECT_TRUE(LineToolMouseUp(*ws, MouseButton::Left, 300, 260));
+    EXPECT_EQ((ViewPoint{ws->LineEndX, ws->LineEndY}), b);
+    const ViewMapping device = m.AtDensity(2);
+    const auto shown = [&](ViewPoint p, int dx, int dy) {
+        const ViewPoint at = device.PictureToView(p.x, p.y);
+        return ws->ScaledFrame[static_cast<std::size_t>(at.y - 100 + dy) * 640 + (at.x - 46 + dx)];
+    };
+    const Rgb555 white = PackRgb555(31, 31, 31);
+    EXPECT_EQ(shown(b, 0, 0), white);
+    for (const ViewPoint p : {a, b}) {
+        EXPECT_EQ(shown(p, -10, 0), white);
+        EXPECT_EQ(shown(p, 0, 9), white);
+        EXPECT_NE(shown(p, 0, 11), white);
+    }
+    EXPECT_EQ(shown(a, 0, 0), PackRgb555(31, 0, 0));
+}
+
 // At every zoom the line's ends are the picture pixels under the cursor, and
 // the graph is the core's plot of the run between them.
 TEST(ViewState, LineToolWorksInPictureCoordinatesAtEveryZoom) {
