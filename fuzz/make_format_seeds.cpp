@@ -2,8 +2,9 @@
 // seeds of fuzz_picture_formats. Made with the project's own encoders and,
 // for the kinds they do not write (16-bit, colour, GIF), with libvips; and
 // the shapes of files that promise more than they hold: a GIF frame larger
-// than its screen, cut data, thousands of samples per pixel, metadata and
-// bytes beyond the picture, headers of pictures at the size limit.
+// than its screen, a WebP chunk longer than the file, cut data, thousands of
+// samples per pixel, metadata and bytes beyond the picture, headers of
+// pictures at the size limit.
 #include <tiffio.h>
 #include <vips/vips.h>
 #include <zlib.h>
@@ -163,6 +164,10 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 4; ++i) interlacedLimit[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
     }
 
+    // A WebP whose first chunk claims a length of about 2 GiB.
+    std::vector<std::uint8_t> claimingWebp = EncodePicture(grey, PictureKind::WebP);
+    if (claimingWebp.size() > 20) claimingWebp[19] = 0x7F;
+
     struct Seed {
         const char* name;
         std::vector<std::uint8_t> bytes;
@@ -194,6 +199,7 @@ int main(int argc, char** argv) {
         {"tail.pgm", tailPgm},
         {"interlaced16.png", VipsFile(wide4.data(), 16, 16, 4, VIPS_FORMAT_USHORT, VIPS_INTERPRETATION_RGB16, ".png[interlace]")},
         {"interlaced_limit.png", interlacedLimit},
+        {"claims_more.webp", claimingWebp},
         {"lossless_limit.webp", WebpOfSide(VipsFile(rgba.data(), 16, 16, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, ".webp[lossless]"), 16383)},
         {"progressive.jpg", VipsFile(rgba.data(), 16, 16, 4, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_CMYK, ".jpg[interlace]")},
     };

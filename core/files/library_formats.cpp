@@ -535,9 +535,17 @@ std::vector<std::uint8_t> WebpPictureChunks(Input& in) {
         if (static_cast<long long>(out.size()) + 8 + padded > kMaxFileBytes) Refuse("the WebP data is damaged");
         const std::size_t at = out.size();
         out.insert(out.end(), chunk, chunk + 8);
-        out.resize(at + 8 + static_cast<std::size_t>(padded));
-        const std::size_t body = in.Read(out.data() + at + 8, static_cast<std::size_t>(padded));
-        if (in.error() != 0) throw IoErrorFromErrno(in.error());
+        // A piece at a time: memory follows the bytes that are there, not
+        // the length a chunk claims.
+        std::size_t body = 0;
+        while (body < static_cast<std::size_t>(padded)) {
+            const std::size_t piece = std::min<std::size_t>(static_cast<std::size_t>(padded) - body, std::size_t{1} << 20);
+            out.resize(at + 8 + body + piece);
+            const std::size_t got = in.Read(out.data() + at + 8 + body, piece);
+            if (in.error() != 0) throw IoErrorFromErrno(in.error());
+            body += got;
+            if (got < piece) break;
+        }
         out.resize(at + 8 + body);
         const std::uint8_t* p = out.data() + at + 8;
         if (type == "VP8X" && body >= 10) {
