@@ -27,7 +27,6 @@
 #include "cli/signals.h"
 #include "cli/steps.h"
 #include "cli/streaming.h"
-#include "core/engine/stream.h"
 #include "core/files/loader.h"
 #include "core/files/picture_kinds.h"
 #include "core/files/row_files.h"
@@ -244,14 +243,11 @@ Finished ProcessStreamed(RowSource& source, const std::vector<Operation>& operat
     if (int err = sink.Open(job.output, source.width(), source.height(), writeOptions)) return writeFailed(err);
     StoppableSource stoppable(source);
     try {
-        // As in run; the kept rows are read instead of the source in later
-        // sweeps, so they watch for the stop as well.
-        ScratchRowStore store(sink.ScratchFolder(), [] {
+        // The kept rows are read instead of the source in later sweeps, so
+        // they watch for the stop as well.
+        StreamInto(stoppable, StepsOf(operations), sink, [] {
             if (GracefulStop::StopFlag().load()) throw StoppableSource::Stopped{};
         });
-        StreamSettings settings;
-        if (!sink.ScratchFolder().empty()) settings.store = &store;
-        StreamSteps(stoppable, StepsOf(operations), sink, settings);
     } catch (const StoppableSource::Stopped&) {
         return {index, Outcome::Dropped, {}};
     } catch (const RowFileError& e) {

@@ -8,7 +8,6 @@
 #include "cli/memory.h"
 #include "cli/steps.h"
 #include "cli/streaming.h"
-#include "core/engine/stream.h"
 #include "core/files/picture_kinds.h"
 #include "core/files/row_files.h"
 
@@ -33,13 +32,8 @@ bool RunStreamed(const CLI::App& cmd, const RunArgs& args, const std::vector<Ope
     const int w = source->width(), h = source->height();
     RowFileSink sink;
     if (int err = sink.Open(args.output, w, h, CommandWriteOptions())) throw CommandError(cmd, CannotWriteText(args.output, err));
-    // Rows a later sweep would otherwise compute again are kept beside the
-    // output (not beside one written in place: a device's folder is no place).
-    ScratchRowStore store(sink.ScratchFolder());
-    StreamSettings settings;
-    if (!sink.ScratchFolder().empty()) settings.store = &store;
     try {
-        StreamSteps(*source, StepsOf(operations), sink, settings);
+        StreamInto(*source, StepsOf(operations), sink);
     } catch (const RowFileError& e) {
         throw CommandError(cmd, CannotWriteText(args.output, e.err()));
     } catch (const std::exception& e) {

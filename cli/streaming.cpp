@@ -2,6 +2,7 @@
 
 #include "cli/common.h"
 #include "cli/memory.h"
+#include "core/engine/stream.h"
 #include "core/files/io_error.h"
 #include "core/files/picture_kinds.h"
 #include "core/files/row_files.h"
@@ -17,6 +18,13 @@ const CLI::Validator& MemorySizeCheck() {
 
 bool FitsInMemory(long long width, long long height, long long budget) {
     return !PictureSizeProblem(width, height) && InMemoryBytes(width * height) <= budget;
+}
+
+void StreamInto(RowSource& source, std::span<const Step> steps, RowFileSink& sink, std::function<void()> beforeEach) {
+    ScratchRowStore store(sink.ScratchFolder(), std::move(beforeEach));
+    StreamSettings settings;
+    if (!sink.ScratchFolder().empty()) settings.store = &store;
+    StreamSteps(source, steps, sink, settings);
 }
 
 std::string StreamedReadText(const std::string& path, const std::exception& e) {

@@ -4,9 +4,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
+#include "core/engine/steps.h"
+#include "core/files/row_files.h"
 #include "core/picture/row_stream.h"
 
 namespace ravix::cli {
@@ -24,6 +28,13 @@ bool FitsInMemory(long long width, long long height, long long budget);
 // opened. A header's refusal or a failed read becomes a CommandError naming
 // the file.
 std::unique_ptr<RowSource> OpenIfStreamed(const CLI::App& command, const std::string& path, long long budget);
+
+// The steps over the rows of `source` into `sink`. Rows a later sweep would
+// otherwise compute again are kept beside the output, not beside one written
+// in place (a device's folder is no place for them); `beforeEach` is called
+// before each read of kept rows. Throws as StreamSteps does.
+void StreamInto(RowSource& source, std::span<const Step> steps, RowFileSink& sink,
+                std::function<void()> beforeEach = {});
 
 // The message for a failure while the rows of `path` are read.
 std::string StreamedReadText(const std::string& path, const std::exception& e);
