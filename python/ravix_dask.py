@@ -1,4 +1,5 @@
-"""One picture across a Dask cluster: ravix.dask.apply.
+"""One picture across a Dask cluster: ravix.dask.apply, and ravix.dask.load
+to read a picture file into one.
 
 The picture is cut into chunks of whole rows. Passes that read only nearby
 rows run on each chunk with the rows of context its neighbours lend it, the
@@ -10,6 +11,9 @@ picture, whatever the chunking.
 # Carried inside the extension and run as the submodule `ravix.dask`; the
 # extension puts itself here as `_ravix` before this runs.
 import numpy as _np
+
+# Rows per chunk that load reads by default: chunks of about 16 MiB.
+_CHUNK_BYTES = 1 << 24
 
 
 def _run_passes(block, steps):
@@ -88,6 +92,47 @@ def _size_problem(height, width):
     return None
 
 
+def _read_rows(path, first, count):
+    return _ravix.read_rows(path, first, count)
+
+
+def load(path, rows=None):
+    """The PGM, TIFF or PNG picture at `path` as a lazy Dask array of
+    full-width chunks of `rows` rows (by default about 16 MiB each), with
+    the levels `ravix-cli run` reads from the file. Each chunk is read by a
+    task of its own with ravix.read_rows, which decodes only the strips or
+    tiles that hold it; a variant read only whole (see ravix.picture_size)
+    is decoded once, by one task, and cut into chunks from there. Only the
+    header is read here, so a file that cannot be read as a picture, and one
+    read only whole that is larger than a picture in memory may be, are
+    refused (OSError naming the file) before any work. The workers must see
+    the file under the same path."""
+    import os
+
+    import dask.array as da
+    from dask.base import tokenize
+    from dask.highlevelgraph import HighLevelGraph
+
+    path = os.fspath(path)
+    size = _ravix.picture_size(path)
+    height, width = size.height, size.width
+    if rows is None:
+        rows = max(_ravix.MIN_SIDE, _CHUNK_BYTES // width)
+    if isinstance(rows, bool) or not isinstance(rows, int) or rows < 1:
+        raise ValueError(f"rows must be a whole number of at least 1, not {rows!r}")
+    # Named by the file's identity and age, so a changed file is read anew.
+    st = os.stat(path)
+    token = tokenize(path, st.st_dev, st.st_ino, st.st_size, st.st_mtime_ns, rows, tuple(size))
+    meta = _np.empty((0, 0), _np.uint8)
+    step = rows if size.by_rows else height
+    firsts = range(0, height, step)
+    name = f"ravix-read-rows-{token}"
+    graph = {(name, i, 0): (_read_rows, path, first, min(step, height - first)) for i, first in enumerate(firsts)}
+    chunks = (tuple(min(step, height - first) for first in firsts), (width,))
+    x = da.Array(HighLevelGraph.from_collections(name, graph, dependencies=()), name, chunks, meta=meta)
+    return x if size.by_rows else x.rechunk((rows, width))
+
+
 def apply(array, steps):
     """Runs `steps` (a script: the path of an .OMS file or a list of filters,
     as run_script takes it) over a 2-D uint8 Dask array (a numpy array is
@@ -102,6 +147,8 @@ def apply(array, steps):
         raise ValueError(f"a picture must be a 2-D array (height x width), not {x.ndim}-D")
     if x.dtype != _np.uint8:
         raise ValueError(f"a picture must hold uint8 levels, not {x.dtype}")
+    if any(_np.isnan(c) for axis in x.chunks for c in axis):
+        raise ValueError("the array's chunk sizes are unknown; call compute_chunk_sizes() first")
     height, width = (int(n) for n in x.shape)
     problem = _size_problem(height, width)
     if problem:

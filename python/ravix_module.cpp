@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -27,7 +28,9 @@
 #include "core/engine/steps.h"
 #include "core/files/io_error.h"
 #include "core/files/loader.h"
+#include "core/files/picture_format_error.h"
 #include "core/files/picture_kinds.h"
+#include "core/files/row_files.h"
 #include "core/picture/byte_lut.h"
 #include "core/version.h"
 #include "core/workbench/line_tool.h"
@@ -452,6 +455,77 @@ void Save(py::handle array, py::handle pathObj) {
     if (err) throw SystemFileError{err, path};
 }
 
+// ---- rows of a picture file, for pictures too large to load ----
+
+// Calls `read` on the rows of `path`, their failures in the words load gives.
+template <class F>
+void ReadingRows(const std::string& path, int statErr, F read) {
+    try {
+        read();
+    } catch (const IoError& e) {
+        throw FileProblem{path + ": " + ErrorBoxText(e.what()), statErr};
+    } catch (const PictureFormatError& e) {
+        throw FileProblem{path + ": " + e.what(), statErr};
+    }
+}
+
+// The file's rows as `ravix-cli run` streams them; `readWhole` as
+// OpenRowFile gives it. Called without the GIL.
+std::unique_ptr<RowSource> OpenRows(const std::string& path, int statErr, std::string* readWhole) {
+    // What keeps a file from being opened is worded by the whole-picture
+    // reader, as ravix-cli words it.
+    auto unopened = [&] {
+        const PictureOrMessage read = ReadPictureForUser(path);
+        return FileProblem{path + ": " + (read.picture ? "the file changed while it was read" : read.message), statErr};
+    };
+    if (statErr != 0) throw unopened();
+    std::unique_ptr<RowSource> source;
+    try {
+        ReadingRows(path, statErr, [&] { source = OpenRowFile(path, readWhole); });
+    } catch (const RowFileError&) {
+        throw unopened();
+    }
+    return source;
+}
+
+py::object PictureSize(py::handle pathObj, py::handle sizeType) {
+    const std::string path = PathBytes(pathObj);
+    const int statErr = RefuseIfNotAFile(path, "picture");
+    std::string readWhole;
+    std::unique_ptr<RowSource> source;
+    {
+        py::gil_scoped_release unlocked;
+        source = OpenRows(path, statErr, &readWhole);
+    }
+    return sizeType(source->height(), source->width(), readWhole.empty());
+}
+
+py::array ReadRows(py::handle pathObj, long long first, long long count) {
+    const std::string path = PathBytes(pathObj);
+    if (first < 0 || count < 0)
+        throw ValueProblem{"first and count must be at least 0, not " + std::to_string(first) + " and " +
+                           std::to_string(count)};
+    const int statErr = RefuseIfNotAFile(path, "picture");
+    std::unique_ptr<RowSource> source;
+    {
+        py::gil_scoped_release unlocked;
+        source = OpenRows(path, statErr, nullptr);
+    }
+    if (first + count > source->height())
+        throw ValueProblem{path + ": rows " + std::to_string(first) + " to " + std::to_string(first + count - 1) +
+                           " are not all within its " + std::to_string(source->height()) + " rows"};
+    py::array_t<std::uint8_t> rows({static_cast<py::ssize_t>(count), static_cast<py::ssize_t>(source->width())});
+    std::uint8_t* into = rows.mutable_data();
+    {
+        py::gil_scoped_release unlocked;
+        ReadingRows(path, statErr, [&] {
+            source->Skip(static_cast<int>(first));
+            source->Read(into, static_cast<int>(count));
+        });
+    }
+    return rows;
+}
+
 // The batch's rule for a result's name, for scripts that write results as
 // `ravix-cli batch` does; the name goes through the file system's bytes.
 py::str OutputName(py::handle nameObj) { return PathText(KeptKindName(PathBytes(nameObj))); }
@@ -531,6 +605,22 @@ PYBIND11_MODULE(ravix, m) {
     m.def("load", &Load, py::arg("path"), "Reads a picture file of any kind the program reads.");
     m.def("save", &Save, py::arg("array"), py::arg("path"),
           "Writes the picture, its kind by the extension, replacing the file only once the new one is complete.");
+    py::object sizeType = namedtuple("PictureSize", "height width by_rows");
+    sizeType.attr("__module__") = "ravix";
+    m.attr("PictureSize") = sizeType;
+    m.def(
+        "picture_size", [sizeType](py::handle path) { return PictureSize(path, sizeType); }, py::arg("path"),
+        "The size of the PGM, TIFF or PNG picture at `path` as read_rows reads it, from the header alone: "
+        "PictureSize(height, width, by_rows). by_rows is False for a variant that is decoded whole at every "
+        "read_rows call (a palette or MinIsWhite TIFF, one with an Orientation tag, an interlaced PNG ...); "
+        "such a picture larger than a picture in memory may be (MAX_SIDE, MAX_PIXELS) is refused. Raises "
+        "OSError, naming the file, for what cannot be read.");
+    m.def("read_rows", &ReadRows, py::arg("path"), py::arg("first"), py::arg("count"),
+          "Rows first .. first + count - 1 of the PGM, TIFF or PNG picture at `path`, as a (count, width) "
+          "uint8 array whose levels are those `ravix-cli run` reads from the file, streamed or not. Only the "
+          "strips or tiles that hold those rows are decoded; a PNG is decoded from its top, and a variant that "
+          "is read only whole (see picture_size) is decoded whole. Raises OSError, naming the file, for what "
+          "cannot be read, and ValueError for rows outside the picture.");
     m.def("output_name", &OutputName, py::arg("name"),
           "The name `ravix-cli batch` gives a picture's result by default: kept where it reads back as what it "
           "holds; a GIF becomes .png, PPM and LOG pictures .raw.");

@@ -990,6 +990,8 @@ public:
         next_ = 0;
         blockTop_ = -1;
     }
+    // Strips and tiles are found by their row: no need to decode those before.
+    void Skip(int count) override { next_ += count; }
     void Read(std::uint8_t* rows, int count) override {
         for (int i = 0; i < count; ++i, ++next_) {
             const std::uint8_t* samples = nullptr;
@@ -1336,7 +1338,7 @@ Picture DecodeInModule(Input& in, PictureKind kind) {
 }  // namespace
 }  // namespace ravix
 
-extern "C" __attribute__((visibility("default"))) const ravix::LibraryFormats* ravix_library_formats_v2() {
+extern "C" __attribute__((visibility("default"))) const ravix::LibraryFormats* ravix_library_formats_v3() {
     static const ravix::LibraryFormats codec{ravix::DecodeInModule, ravix::SaveWithVips, ravix::SaveRgb555Png,
                                              ravix::OpenRowsInModule, ravix::OpenRowWriterInModule};
     return &codec;

@@ -75,6 +75,7 @@ const LibraryFormats& FormatsModule();
 
 }  // namespace ravix
 
-// The module's one entry. The suffix changes with LibraryFormats, so a module
-// of another build is refused rather than called wrongly.
-extern "C" const ravix::LibraryFormats* ravix_library_formats_v2();
+// The module's one entry. The suffix changes with LibraryFormats and with the
+// row classes it hands out, so a module of another build is refused rather
+// than called wrongly.
+extern "C" const ravix::LibraryFormats* ravix_library_formats_v3();

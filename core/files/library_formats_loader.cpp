@@ -62,7 +62,7 @@ Loaded LoadModule() {
             if (::access(path.c_str(), F_OK) == 0 && loaded.problem.empty()) loaded.problem = ::dlerror();
             continue;
         }
-        auto entry = reinterpret_cast<const LibraryFormats* (*)()>(::dlsym(handle, "ravix_library_formats_v2"));
+        auto entry = reinterpret_cast<const LibraryFormats* (*)()>(::dlsym(handle, "ravix_library_formats_v3"));
         if (entry) {
             loaded.codec = entry();
             return loaded;  // kept loaded for the life of the process
@@ -79,7 +79,7 @@ Loaded LoadModule() {
 
 const LibraryFormats& FormatsModule() {
 #ifdef RAVIX_FORMATS_BUILT_IN
-    return *ravix_library_formats_v2();
+    return *ravix_library_formats_v3();
 #else
     static const Loaded loaded = LoadModule();
     if (!loaded.codec) throw PictureFormatError("the picture library module cannot be loaded: " + loaded.problem);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -122,9 +123,18 @@ public:
             std::uint8_t* into = header_.maxval == 255 ? out : samples_.data();
             const std::size_t n = in_->Read(into, rowBytes);
             if (in_->error() != 0) throw IoErrorFromErrno(in_->error());
-            if (n < rowBytes) RefusePgmCutShort(header_, rowBytes * static_cast<std::size_t>(next_) + n);
+            if (n < rowBytes) {
+                // After a skip the rows before may not all be there either.
+                const auto there = static_cast<std::size_t>(std::max<long long>(0, in_->size() - first_));
+                RefusePgmCutShort(header_, std::min(rowBytes * static_cast<std::size_t>(next_) + n, there));
+            }
             if (header_.maxval != 255) DecodePgmRow(header_, into, out);
         }
+    }
+    void Skip(int count) override {
+        const long long to = first_ + static_cast<long long>(header_.RowBytes()) * (next_ + count);
+        if (!in_->Seek(to)) throw IoErrorFromErrno(in_->error());
+        next_ += count;
     }
 
 private:
@@ -144,6 +154,7 @@ public:
     int height() const override { return rows_->height(); }
     void Restart() override { rows_->Restart(); }
     void Read(std::uint8_t* rows, int count) override { rows_->Read(rows, count); }
+    void Skip(int count) override { rows_->Skip(count); }
 
 private:
     UniqueFd fd_;  // closed after the rows that read it
@@ -166,6 +177,7 @@ public:
         std::memcpy(rows, picture_->row(next_), static_cast<std::size_t>(count) * width_);
         next_ += count;
     }
+    void Skip(int count) override { next_ += count; }
 
 private:
     std::string path_;
@@ -174,7 +186,7 @@ private:
     std::unique_ptr<Picture> picture_;
 };
 
-std::unique_ptr<RowSource> OpenLibraryRows(const std::string& path, PictureKind kind) {
+std::unique_ptr<RowSource> OpenLibraryRows(const std::string& path, PictureKind kind, std::string* readWhole) {
     int err = 0;
     long long size = 0;
     UniqueFd fd = OpenRegularForReading(path, err, &size);
@@ -188,6 +200,7 @@ std::unique_ptr<RowSource> OpenLibraryRows(const std::string& path, PictureKind 
     RowReading reading = FormatsModule().openRows(fd.get(), size, kind);
     if (reading.rows) return std::make_unique<LibraryRowSource>(std::move(fd), std::move(reading.rows));
     if (auto problem = PictureSizeProblem(reading.width, reading.height)) Refuse(*problem + "; " + reading.why);
+    if (readWhole) *readWhole = reading.why;
     return std::make_unique<WholePictureRows>(path, static_cast<int>(reading.width), static_cast<int>(reading.height));
 }
 
@@ -209,10 +222,11 @@ bool WritesAsRows(PictureKind kind) {
     return kind == PictureKind::Pgm || kind == PictureKind::Tiff || kind == PictureKind::Raw;
 }
 
-std::unique_ptr<RowSource> OpenRowFile(const std::string& path) {
+std::unique_ptr<RowSource> OpenRowFile(const std::string& path, std::string* readWhole) {
     const PictureKind kind = InputKindOf(path);
     if (!ReadsAsRows(kind)) Refuse(std::string("a ") + FormatTitle(kind) + " picture is not read row by row");
-    if (kind != PictureKind::Pgm) return OpenLibraryRows(path, kind);
+    if (readWhole) readWhole->clear();
+    if (kind != PictureKind::Pgm) return OpenLibraryRows(path, kind, readWhole);
     return std::make_unique<PgmRowSource>(path);
 }
 
@@ -272,6 +286,7 @@ private:
         if (int err = file_.ReadAt(next_, rows, Bytes(count))) throw RowFileError(RowFileError::Write, err);
         next_ += static_cast<long long>(Bytes(count));
     }
+    void Skip(int count) override { next_ += static_cast<long long>(Bytes(count)); }
 
     ScratchFile file_;
     int width_, height_;

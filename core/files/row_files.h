@@ -41,8 +41,9 @@ private:
 // own messages), IoError when reading fails; a file cut short
 // throws when its missing rows are read. A TIFF or PNG of a variant not
 // read row by row (an interlaced PNG, a palette TIFF ...) is read whole at
-// the first row, when it fits in memory, and refused otherwise.
-std::unique_ptr<RowSource> OpenRowFile(const std::string& path);
+// the first row, when it fits in memory, and refused otherwise; then
+// `readWhole`, when given, receives why (it is left empty otherwise).
+std::unique_ptr<RowSource> OpenRowFile(const std::string& path, std::string* readWhole = nullptr);
 
 // Rows into a file of a kind WritesAsRows, by the name's kind (PGM with
 // maxval 255, a grey TIFF, or the raw levels): for PGM and raw byte for byte

@@ -2,8 +2,10 @@
 // their input and write their result, a file or a picture in memory.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/picture/picture.h"
 
@@ -21,6 +23,16 @@ public:
     // The next `count` rows into `rows` (count * width bytes). Throws on a
     // failed read, with a message for users.
     virtual void Read(std::uint8_t* rows, int count) = 0;
+    // Passes over the next `count` rows, as Read would but without handing
+    // them over: by reading them, a band of about a mebibyte at a time, or
+    // straight to the row where the source can go there. Inline, as every
+    // member here: the formats module derives from this class without
+    // linking the core.
+    virtual void Skip(int count) {
+        const int band = std::max(1, (1 << 20) / std::max(1, width()));
+        std::vector<std::uint8_t> rows(static_cast<std::size_t>(std::min(band, std::max(count, 0))) * width());
+        for (int done = 0; done < count; done += band) Read(rows.data(), std::min(band, count - done));
+    }
 };
 
 // Rows in order from the top, each written once.
@@ -55,6 +67,7 @@ public:
     int height() const override { return picture_.height(); }
     void Restart() override { next_ = 0; }
     void Read(std::uint8_t* rows, int count) override;
+    void Skip(int count) override;
 
 private:
     const Picture& picture_;
