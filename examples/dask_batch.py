@@ -8,8 +8,11 @@ run through the script and saved into OUTDIR under its name, the file
 replaced only once the new one is complete. Names are kept where they read
 back as what they hold; GIF pictures are written as .png, PPM and LOG ones
 (always 320 x 200) as raw dumps under .raw. An output that would replace an
-input, or two inputs that would land in one output, stop the batch with
-status 2 before anything is written.
+input, or two inputs that would land in one output, stop the batch before
+anything is written. Every failure of the batch as a whole is one line on
+standard error, naming the file, and exit status 1 (wrong usage: 2); a
+picture that fails is listed after the others are done, and the batch ends
+with status 1.
 
 Without --scheduler a local cluster of N worker processes (default 2, one
 thread each) is started on 127.0.0.1 and closed at the end. With one, the
@@ -19,12 +22,14 @@ their PYTHONPATH), and FOLDER and OUTDIR must be the same paths there too.
 The script is read here and sent to the workers as its steps.
 """
 import argparse
+import logging
 import os
 import sys
 import time
 
 import ravix
 
+PROG = os.path.basename(__file__)
 LOOPBACK_ANY_PORT = "127.0.0.1:0"
 
 
@@ -102,8 +107,36 @@ def run_batch(client, sources, targets, steps):
     return done, sorted(failed)
 
 
+def one_line(error):
+    """What went wrong, naming the file: the program's messages name it
+    already, the system's carry it beside."""
+    text = f"{error.filename}: {error.strerror}" if isinstance(error, OSError) and error.filename else str(error)
+    return " ".join(text.splitlines()) or type(error).__name__
+
+
+def run(args, sources, targets, steps):
+    """(done, failed) of the batch on the cluster asked for."""
+    # Dask is imported only once the batch is sure to run: its import takes
+    # seconds, and a refusal should not wait for it.
+    from distributed import Client, LocalCluster
+
+    if args.scheduler:
+        with Client(args.scheduler) as client:
+            return run_batch(client, sources, targets, steps)
+    # Only the loopback interface: the cluster is this machine's alone.
+    # The scheduler and the workers keep a small HTTP server (health,
+    # metrics) even with the dashboard off; left alone it would take
+    # every interface. The workers' own logs stay quiet: failures are told
+    # here.
+    with LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True, host="127.0.0.1",
+                      dashboard_address=None, scheduler_kwargs={"dashboard_address": LOOPBACK_ANY_PORT},
+                      worker_dashboard_address=LOOPBACK_ANY_PORT, silence_logs=logging.CRITICAL) as cluster, \
+            Client(cluster) as client:
+        return run_batch(client, sources, targets, steps)
+
+
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser = argparse.ArgumentParser(prog=PROG, description=__doc__.split("\n\n")[0])
     parser.add_argument("folder", metavar="FOLDER")
     parser.add_argument("outdir", metavar="OUTDIR")
     parser.add_argument("--script", required=True, metavar="S.OMS")
@@ -117,30 +150,11 @@ def main(argv=None):
         steps = ravix.read_script(args.script)
         sources, targets = plan(args.folder, args.outdir)
         os.makedirs(args.outdir, exist_ok=True)
-    except Refused as error:
-        print(f"dask_batch: {error}", file=sys.stderr)
-        return 2
-    except (OSError, ValueError) as error:
-        print(f"dask_batch: {error}", file=sys.stderr)
+        start = time.monotonic()
+        done, failed = run(args, sources, targets, steps)
+    except Exception as error:  # whatever the cluster raises too: one line, no traceback
+        print(f"{PROG}: {one_line(error)}", file=sys.stderr)
         return 1
-
-    # Dask is imported only once the batch is sure to run: its import takes
-    # seconds, and a refusal should not wait for it.
-    from distributed import Client, LocalCluster
-
-    start = time.monotonic()
-    if args.scheduler:
-        with Client(args.scheduler) as client:
-            done, failed = run_batch(client, sources, targets, steps)
-    else:
-        # Only the loopback interface: the cluster is this machine's alone.
-        # The scheduler and the workers keep a small HTTP server (health,
-        # metrics) even with the dashboard off; left alone it would take
-        # every interface.
-        with LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True, host="127.0.0.1",
-                          dashboard_address=None, scheduler_kwargs={"dashboard_address": LOOPBACK_ANY_PORT},
-                          worker_dashboard_address=LOOPBACK_ANY_PORT) as cluster, Client(cluster) as client:
-            done, failed = run_batch(client, sources, targets, steps)
     elapsed = time.monotonic() - start
 
     print(f"done: {done}, failed: {len(failed)}, time: {elapsed:.2f} s")

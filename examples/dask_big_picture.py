@@ -4,14 +4,26 @@
 usage: dask_big_picture.py INPUT.tif OUTPUT.zarr --script S.OMS [--scheduler ADDRESS] [--workers N]
                            [--rows N] [--tiff OUTPUT.tif]
 
-The TIFF is read through its Zarr view, never whole: each task reads its
-chunk of rows (with the rows its neighbours lend it) from INPUT.tif, runs
-the script's passes on it with ravix.dask.apply, and writes its rows as one
-chunk of the Zarr array OUTPUT.zarr. The bytes are those of `ravix-cli run
-INPUT.tif -o OUT --script S.OMS` on the whole picture. An OUTPUT.zarr that
-is a Zarr array already is replaced; any other existing OUTPUT.zarr stops
-the run before anything is written. With --tiff the Zarr array is then
-written, tile by tile, as a TIFF too.
+The picture (a TIFF, PNG or PGM) is never read whole: each task reads its
+chunk of rows with ravix.read_rows, which reads the file as `ravix-cli run`
+does, runs the script's passes on it with ravix.dask.apply (with the rows
+its neighbours lend it) and writes its rows as one chunk of the Zarr array
+OUTPUT.zarr. A picture that the row reader reads only whole (a palette or
+MinIsWhite TIFF, one turned by its Orientation tag) is read by one task when
+it fits in memory and refused otherwise. The bytes are those of `ravix-cli
+run INPUT.tif -o OUT --script S.OMS`.
+
+The array is written beside OUTPUT.zarr under a hidden temporary name and
+takes its place only once it is complete, so a run that fails leaves an
+earlier OUTPUT.zarr as it was. An OUTPUT.zarr that is a Zarr array already
+is replaced; any other existing OUTPUT.zarr stops the run before anything is
+written. With --tiff the result is then written, tile by tile, as a TIFF
+too, in the same way: a temporary file beside OUTPUT.tif, flushed to disk
+and renamed over it. An OUTPUT.tif that is INPUT.tif under any name stops
+the run before anything is written.
+
+Every failure is one line on standard error, naming the file, and exit
+status 1; wrong usage is status 2.
 
 Without --scheduler a local cluster of N worker processes (default 2, one
 thread each) is started on 127.0.0.1 and closed at the end. With one, the
@@ -21,74 +33,53 @@ import `ravix`.
 """
 import argparse
 import contextlib
+import logging
 import os
+import shutil
+import stat
 import sys
 import time
-
-import numpy
+import uuid
 
 import ravix
+import ravix.dask
 
+PROG = os.path.basename(__file__)
 LOOPBACK_ANY_PORT = "127.0.0.1:0"
-# Rows per chunk by default: chunks of about 16 MiB.
-CHUNK_BYTES = 1 << 24
 TILE = 1024
 
 
 class Refused(Exception):
-    """The run as asked would destroy something, or cannot start."""
+    """The run as asked would destroy something, cannot start, or failed."""
 
 
-class TiffLevels:
-    """The levels of a TIFF's first picture through tifffile's Zarr view,
-    opened anew wherever rows are read: an open view cannot travel to a
-    worker, the path can."""
-
-    def __init__(self, path):
-        self.path = path
-        with self._view() as levels:
-            self.shape, self.dtype, self.ndim = levels.shape, levels.dtype, levels.ndim
-
-    @contextlib.contextmanager
-    def _view(self):
-        import tifffile
-        import zarr
-
-        with tifffile.TiffFile(self.path) as tiff:
-            levels = zarr.open(tiff.aszarr(), mode="r")
-            if isinstance(levels, zarr.hierarchy.Group):  # a pyramid: its full-size level
-                levels = levels[sorted(levels.array_keys())[0]]
-            yield levels
-
-    def __getitem__(self, key):
-        with self._view() as levels:
-            return levels[key]
-
-
-def open_picture(path, rows):
-    """The TIFF as a Dask array of chunks of `rows` rows (0: about
-    CHUNK_BYTES each); refused unless it is a 2-D uint8 picture."""
-    import dask.array as da
-    import tifffile
-
+def same_file(a, b):
+    """Whether the two paths name one file, links followed."""
     try:
-        levels = TiffLevels(path)
-    except (tifffile.TiffFileError, ValueError) as error:
-        raise Refused(f"{path}: not a TIFF picture ({error})") from None
-    if levels.ndim != 2:
-        raise Refused(f"{path}: a picture must be a 2-D array (height x width), not {levels.ndim}-D")
-    if levels.dtype != "uint8":
-        raise Refused(f"{path}: a picture must hold uint8 levels, not {levels.dtype}")
-    width = levels.shape[1]
-    rows = rows or max(ravix.MIN_SIDE, CHUNK_BYTES // max(width, 1))
-    return da.from_array(levels, chunks=(rows, width), asarray=True, lock=False,
-                         meta=numpy.empty((0, 0), levels.dtype))
+        sa, sb = os.stat(a), os.stat(b)
+    except OSError:
+        return False
+    return (sa.st_dev, sa.st_ino) == (sb.st_dev, sb.st_ino)
+
+
+def check_outputs(source, output, tiff):
+    if os.path.lexists(output) and not os.path.isfile(os.path.join(output, ".zarray")):
+        raise Refused(f"{output}: exists and is not a Zarr array; nothing was written")
+    if not tiff:
+        return
+    if same_file(tiff, source):
+        raise Refused(f"{tiff}: the output would replace the input {source}; nothing was written")
+    if os.path.isdir(tiff):
+        raise Refused(f"{tiff}: it is a folder, not a picture file; nothing was written")
+    if not os.path.isdir(os.path.dirname(os.path.realpath(tiff))):
+        raise Refused(f"{tiff}: its folder does not exist; nothing was written")
 
 
 def planned(path, rows, steps):
     """The lazy result, in equal chunks but for the last, as Zarr wants them."""
+    picture = ravix.dask.load(path, rows or None)  # OSError names the file
     try:
-        result = ravix.dask.apply(open_picture(path, rows), steps)
+        result = ravix.dask.apply(picture, steps)
     except ValueError as error:
         raise Refused(f"{path}: {error}") from None
     chunks = result.chunks[0]
@@ -97,13 +88,48 @@ def planned(path, rows, steps):
     return result
 
 
-def check_output(path):
-    if os.path.lexists(path) and not os.path.isfile(os.path.join(path, ".zarray")):
-        raise Refused(f"{path}: exists and is not a Zarr array; nothing was written")
+def beside(path, what):
+    """A hidden name in the folder of `path` for a file of this run."""
+    folder, name = os.path.split(path)
+    return os.path.join(folder, f".{name}.{uuid.uuid4().hex[:12]}.{what}")
+
+
+def write_zarr(result, output):
+    """The result as the Zarr array `output`, which changes only once the new
+    array is complete; a link to an array goes on naming the new one."""
+    target = os.path.realpath(output)
+    new = beside(target, "tmp")
+    try:
+        try:
+            # Made here, so that a folder that takes no files is named as the output.
+            os.makedirs(os.path.dirname(new), exist_ok=True)
+            os.mkdir(new)
+            result.to_zarr(new)
+        except OSError as error:
+            if error.filename is None:
+                raise  # the picture's reader, naming it
+            raise Refused(f"{output}: {error.strerror or error}") from None
+        if not os.path.lexists(target):
+            os.rename(new, target)
+            return
+        old = beside(target, "old")
+        os.rename(target, old)
+        try:
+            os.rename(new, target)
+        except OSError:
+            os.rename(old, target)
+            raise
+        shutil.rmtree(old, ignore_errors=True)
+    finally:
+        if os.path.lexists(new):
+            shutil.rmtree(new, ignore_errors=True)
 
 
 def write_tiff(zarr_path, tiff_path):
-    """The Zarr array as a tiled TIFF, one tile in memory at a time."""
+    """The Zarr array as a tiled TIFF, one tile in memory at a time, as
+    ravix-cli writes a file: a regular file (or a new one) only replaced by a
+    complete one, with the old one's permissions; a device or FIFO written in
+    place."""
     import tifffile
     import zarr
 
@@ -115,12 +141,66 @@ def write_tiff(zarr_path, tiff_path):
             for x in range(0, width, TILE):
                 yield levels[y:y + TILE, x:x + TILE]
 
-    tifffile.imwrite(tiff_path, tiles(), shape=levels.shape, dtype=levels.dtype, tile=(TILE, TILE),
-                     bigtiff=height * width > 2 ** 31, photometric="minisblack")
+    def write(out):
+        tifffile.imwrite(out, tiles(), shape=levels.shape, dtype=levels.dtype, tile=(TILE, TILE),
+                         bigtiff=height * width > 2 ** 31, photometric="minisblack")
+
+    target = os.path.realpath(tiff_path)
+    try:
+        old = os.stat(target)
+    except FileNotFoundError:
+        old = None
+    if old is not None and not stat.S_ISREG(old.st_mode):
+        write(tiff_path)
+        return
+    new = beside(target, "tmp")
+    try:
+        with open(new, "xb") as out:  # the umask decides, as for any new file
+            write(out)
+            out.flush()
+            if old is not None:
+                os.fchmod(out.fileno(), stat.S_IMODE(old.st_mode))
+            os.fsync(out.fileno())
+        os.rename(new, target)
+        folder = os.open(os.path.dirname(target), os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
+        try:
+            os.fsync(folder)
+        finally:
+            os.close(folder)
+    except OSError as error:
+        raise Refused(f"{tiff_path}: {error.strerror or error}") from None
+    finally:
+        with contextlib.suppress(FileNotFoundError):
+            os.unlink(new)
+
+
+def one_line(error):
+    """What went wrong, naming the file: the program's messages name it
+    already, the system's carry it beside."""
+    text = f"{error.filename}: {error.strerror}" if isinstance(error, OSError) and error.filename else str(error)
+    return " ".join(text.splitlines()) or type(error).__name__
+
+
+def run(args, result):
+    from distributed import Client, LocalCluster
+
+    if args.scheduler:
+        with Client(args.scheduler):
+            write_zarr(result, args.output)
+    else:
+        # Only the loopback interface: the cluster is this machine's alone.
+        # The workers' own logs stay quiet: a failure is told once, here.
+        with LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True, host="127.0.0.1",
+                          dashboard_address=None, scheduler_kwargs={"dashboard_address": LOOPBACK_ANY_PORT},
+                          worker_dashboard_address=LOOPBACK_ANY_PORT, silence_logs=logging.CRITICAL) as cluster, \
+                Client(cluster):
+            write_zarr(result, args.output)
+    if args.tiff:
+        write_tiff(args.output, args.tiff)
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser = argparse.ArgumentParser(prog=PROG, description=__doc__.split("\n\n")[0])
     parser.add_argument("input", metavar="INPUT.tif")
     parser.add_argument("output", metavar="OUTPUT.zarr")
     parser.add_argument("--script", required=True, metavar="S.OMS")
@@ -137,30 +217,13 @@ def main(argv=None):
 
     try:
         steps = ravix.read_script(args.script)
-        check_output(args.output)
+        check_outputs(args.input, args.output, args.tiff)
         # The graph is made here, so a bad picture is refused before a cluster starts.
         result = planned(args.input, args.rows, steps)
-    except (Refused, OSError, ValueError) as error:
-        print(f"dask_big_picture: {error}", file=sys.stderr)
-        return 1
-
-    from distributed import Client, LocalCluster
-
-    start = time.monotonic()
-    try:
-        if args.scheduler:
-            with Client(args.scheduler):
-                result.to_zarr(args.output, overwrite=True)
-        else:
-            # Only the loopback interface: the cluster is this machine's alone.
-            with LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True, host="127.0.0.1",
-                              dashboard_address=None, scheduler_kwargs={"dashboard_address": LOOPBACK_ANY_PORT},
-                              worker_dashboard_address=LOOPBACK_ANY_PORT) as cluster, Client(cluster):
-                result.to_zarr(args.output, overwrite=True)
-        if args.tiff:
-            write_tiff(args.output, args.tiff)
-    except (Refused, OSError, ValueError) as error:
-        print(f"dask_big_picture: {error}", file=sys.stderr)
+        start = time.monotonic()
+        run(args, result)
+    except Exception as error:  # whatever the cluster raises too: one line, no traceback
+        print(f"{PROG}: {one_line(error)}", file=sys.stderr)
         return 1
     print(f"done: {args.output}, time: {time.monotonic() - start:.2f} s")
     return 0

@@ -38,3 +38,61 @@ def run_cli(cli, source, target, *options):
     done = subprocess.run([cli, "run", str(source), "-o", str(target), *map(str, options)],
                           capture_output=True, text=True, timeout=60)
     assert done.returncode == 0, done.stderr
+
+
+# ---- TIFF files of the variants readers tell apart ----
+
+def lzw_tiff(path, picture):
+    """An LZW TIFF (which tifffile reads only with imagecodecs), one strip of
+    literal codes, a clear code every 200 so the codes stay 9 bits wide."""
+    height, width = picture.shape
+    codes = []
+    levels = picture.tobytes()
+    for i in range(0, len(levels), 200):
+        codes += [256, *levels[i:i + 200]]
+    bits = "".join(format(c, "09b") for c in codes + [257])
+    bits += "0" * (-len(bits) % 8)
+    data = int(bits, 2).to_bytes(len(bits) // 8, "big")
+    # (tag, type, value): LONG 4, SHORT 3 (one value, held in place).
+    tags = [(256, 4, width), (257, 4, height), (258, 3, 8), (259, 3, 5), (262, 3, 1), (273, 4, 8 + 2 + 9 * 12 + 4),
+            (277, 3, 1), (278, 4, height), (279, 4, len(data))]
+    ifd = struct.pack("<H", len(tags)) + b"".join(struct.pack("<HHII", tag, kind, 1, v) for tag, kind, v in tags)
+    path.write_bytes(b"II*\0" + struct.pack("<I", 8) + ifd + bytes(4) + data)
+
+
+def write_tiff_variant(variant, path, picture):
+    """`picture` as a TIFF of the variant; what the file holds then reads as
+    the picture only for the plain ones."""
+    import tifffile
+
+    palette = (np.arange(3 * 256, dtype=np.uint16).reshape(3, 256) * 997) % 65536
+    rgb = np.stack([picture, picture[::-1], 255 - picture], axis=-1)
+    write = {
+        "striped": lambda: tifffile.imwrite(path, picture, rowsperstrip=7),
+        "tiled": lambda: tifffile.imwrite(path, picture, tile=(32, 48)),
+        "deflate": lambda: tifffile.imwrite(path, picture, rowsperstrip=16, compression="zlib"),
+        "lzw": lambda: lzw_tiff(path, picture),
+        "miniswhite": lambda: tifffile.imwrite(path, picture, photometric="miniswhite"),
+        "orientation": lambda: tifffile.imwrite(path, picture, extratags=[(274, 3, 1, 6, True)]),
+        "palette": lambda: tifffile.imwrite(path, picture, photometric="palette", colormap=palette),
+        "rgb": lambda: tifffile.imwrite(path, rgb, photometric="rgb"),
+        "16-bit": lambda: tifffile.imwrite(path, picture.astype(np.uint16) * 257 + 3),
+    }
+    write[variant]()
+    return path
+
+
+TIFF_VARIANTS = ["striped", "tiled", "deflate", "lzw", "miniswhite", "orientation", "palette", "rgb", "16-bit"]
+# The variants the row reader decodes whole.
+READ_WHOLE = {"miniswhite", "orientation", "palette"}
+
+
+def damaged_tiff(path, picture):
+    """A deflate TIFF with part of its first strip overwritten."""
+    import tifffile
+
+    tifffile.imwrite(path, picture, rowsperstrip=16, compression="zlib")
+    data = bytearray(path.read_bytes())
+    data[2000:2400] = b"\x55" * 400
+    path.write_bytes(bytes(data))
+    return path

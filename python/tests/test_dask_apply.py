@@ -1,9 +1,12 @@
 """ravix.dask.apply on a local cluster of two worker processes: for every
 filter, for mixed scripts and for any chunking, the computed bytes are those
-of the whole picture in memory; and examples/dask_big_picture.py from a TIFF
-to a Zarr array and back."""
+of the whole picture in memory; ravix.dask.load; and
+examples/dask_big_picture.py from a TIFF to a Zarr array and back, with the
+bytes of ravix-cli run and one line for every failure."""
 import os
 import pathlib
+import resource
+import socket
 import subprocess
 import sys
 import time
@@ -14,7 +17,7 @@ import pytest
 
 import ravix
 import ravix.dask
-from conftest import make_picture, run_cli, write_script
+from conftest import READ_WHOLE, TIFF_VARIANTS, damaged_tiff, make_picture, run_cli, write_script, write_tiff_variant
 
 da = pytest.importorskip("dask.array")
 EXAMPLE = pathlib.Path(__file__).resolve().parents[2] / "examples" / "dask_big_picture.py"
@@ -123,6 +126,33 @@ def test_unknown_filters_are_refused_as_run_script_refuses_them():
         assert str(refused.value) == str(expected.value)
 
 
+def test_unknown_chunk_sizes_are_refused_in_words():
+    x = da.from_array(np.zeros((50, 50), np.uint8), chunks=10)
+    unknown = x[x[:, 0] == 0]  # as many rows as the values say
+    assert np.isnan(unknown.shape[0])
+    with pytest.raises(ValueError) as refused:
+        ravix.dask.apply(unknown, ["Blur"])
+    assert str(refused.value) == "the array's chunk sizes are unknown; call compute_chunk_sizes() first"
+    assert np.array_equal(ravix.dask.apply(unknown.compute_chunk_sizes(), ["Blur"]).compute(),
+                          ravix.apply(x.compute(), "Blur"))
+
+
+@pytest.mark.parametrize("variant", ["striped", "palette"])
+def test_load_reads_each_chunk_by_its_rows_and_a_whole_variant_once(client, variant, tmp_path):
+    tifffile = pytest.importorskip("tifffile")
+    picture = make_picture(45, 100, seed=13)
+    path = write_tiff_variant(variant, tmp_path / "p.tif", picture)
+
+    x = ravix.dask.load(path, rows=30)
+
+    assert x.chunks == ((30, 30, 30, 10), (45,)) and x.dtype == np.uint8
+    reads = [key for key in dict(x.dask) if key[0].startswith("ravix-read-rows-")]
+    assert len(reads) == (1 if variant in READ_WHOLE else 4)
+    assert np.array_equal(x.compute(), ravix.load(path))
+    with pytest.raises(FileNotFoundError, match="the file does not exist$"):
+        ravix.dask.load(tmp_path / "missing.tif")
+
+
 def test_level_counts_beyond_32_bits_are_refused_before_anything_runs():
     huge = da.zeros((2 ** 17 + 1, 2 ** 15), dtype=np.uint8, chunks=(4096, 2 ** 15))
     with pytest.raises(ValueError) as refused:
@@ -161,20 +191,115 @@ def test_example_from_tiff_to_zarr_and_tiff_on_a_running_cluster(client, cli, tm
     assert np.array_equal(tifffile.imread(tmp_path / "out.tif"), expected)
 
 
-@pytest.mark.parametrize("shape, dtype, message", [
-    ((40, 30, 3), np.uint8, "must be a 2-D array (height x width), not 3-D"),
-    ((40, 30), np.uint16, "must hold uint8 levels, not uint16"),
-], ids=["rgb", "uint16"])
-def test_example_refuses_a_store_of_the_wrong_type_or_shape(tmp_path, shape, dtype, message):
+@pytest.mark.parametrize("variant", [v for v in TIFF_VARIANTS if v != "striped"])
+def test_example_gives_the_bytes_of_ravix_cli_run_for_every_tiff(client, cli, variant, tmp_path):
     tifffile = pytest.importorskip("tifffile")
-    tifffile.imwrite(tmp_path / "in.tif", np.zeros(shape, dtype))
-    script = write_script(tmp_path / "s.OMS", [0])
+    zarr = pytest.importorskip("zarr")
+    source = write_tiff_variant(variant, tmp_path / "in.tif", make_picture(61, 90, seed=14))
+    script = write_script(tmp_path / "s.OMS", [0, 23, 8])
+    run_cli(cli, source, tmp_path / "expected.pgm", "--script", script)
+    expected = ravix.load(tmp_path / "expected.pgm")
 
-    rc, out, err = run_example(tmp_path / "in.tif", tmp_path / "out.zarr", "--script", script)
+    rc, out, err = run_example(source, tmp_path / "out.zarr", "--script", script, "--rows", 20,
+                               "--scheduler", client.scheduler_info()["address"], "--tiff", tmp_path / "out.tif")
+
+    assert (rc, err) == (0, ""), out + err
+    assert np.array_equal(zarr.open(str(tmp_path / "out.zarr"), mode="r")[:], expected)
+    assert np.array_equal(tifffile.imread(tmp_path / "out.tif"), expected)
+
+
+def listing(folder):
+    """Every name under the folder, hidden ones too, with its bytes."""
+    return {str(p.relative_to(folder)): p.read_bytes() if p.is_file() else None for p in sorted(folder.rglob("*"))}
+
+
+def earlier_results(tmp_path):
+    """A Zarr array and a TIFF of an earlier run, which a failed run leaves alone."""
+    tifffile = pytest.importorskip("tifffile")
+    zarr = pytest.importorskip("zarr")
+    zarr.save_array(str(tmp_path / "out.zarr"), make_picture(30, 20, seed=15))
+    tifffile.imwrite(tmp_path / "out.tif", make_picture(30, 20, seed=16))
+    return listing(tmp_path)
+
+
+def test_a_failed_run_leaves_the_earlier_results_as_they_were(client, tmp_path):
+    damaged_tiff(tmp_path / "in.tif", make_picture(301, 187, seed=11))
+    script = write_script(tmp_path / "s.OMS", [0])
+    before = earlier_results(tmp_path)
+
+    rc, out, err = run_example(tmp_path / "in.tif", tmp_path / "out.zarr", "--script", script, "--rows", 40,
+                               "--scheduler", client.scheduler_info()["address"], "--tiff", tmp_path / "out.tif")
 
     assert (rc, out) == (1, ""), out + err
-    assert err == f"dask_big_picture: {tmp_path / 'in.tif'}: a picture {message}\n"
-    assert not (tmp_path / "out.zarr").exists()
+    assert err == f"dask_big_picture.py: {tmp_path / 'in.tif'}: the TIFF data is damaged or cut short\n"
+    assert listing(tmp_path) == before
+
+
+def test_a_tiff_that_cannot_be_written_whole_leaves_the_old_one(client, tmp_path):
+    zarr = pytest.importorskip("zarr")
+    picture = make_picture(301, 187, seed=11)
+    source = write_tiff_variant("striped", tmp_path / "in.tif", picture)
+    script = write_script(tmp_path / "s.OMS", [0])
+    old_tiff = earlier_results(tmp_path)["out.tif"]
+
+    def small_files():  # the workers of the running cluster write the array; the TIFF, 1 MB, does not fit
+        resource.setrlimit(resource.RLIMIT_FSIZE, (256 * 1024, resource.RLIM_INFINITY))
+
+    done = subprocess.run([sys.executable, str(EXAMPLE), source, tmp_path / "out.zarr", "--script",
+                           script, "--scheduler", client.scheduler_info()["address"], "--tiff", tmp_path / "out.tif"],
+                          capture_output=True, text=True, timeout=120, preexec_fn=small_files)
+
+    assert (done.returncode, done.stdout) == (1, ""), done.stdout + done.stderr
+    assert done.stderr == f"dask_big_picture.py: {tmp_path / 'out.tif'}: File too large\n"
+    assert (tmp_path / "out.tif").read_bytes() == old_tiff
+    assert np.array_equal(zarr.open(str(tmp_path / "out.zarr"), mode="r")[:], ravix.run_script(picture, script))
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["in.tif", "out.tif", "out.zarr", "s.OMS"]
+
+
+@pytest.mark.parametrize("output", ["the input", "a link to it", "a hard link to it"])
+def test_a_tiff_output_that_is_the_input_is_refused(output, tmp_path):
+    tifffile = pytest.importorskip("tifffile")
+    source = tmp_path / "in.tif"
+    tifffile.imwrite(source, make_picture(40, 30, seed=1))
+    target = {"the input": source, "a link to it": tmp_path / "link.tif", "a hard link to it": tmp_path / "hard.tif"}[output]
+    if output == "a link to it":
+        target.symlink_to(source)
+    elif output == "a hard link to it":
+        os.link(source, target)
+    script = write_script(tmp_path / "s.OMS", [0])
+    before = listing(tmp_path)
+
+    rc, out, err = run_example(source, tmp_path / "out.zarr", "--script", script, "--tiff", target)
+
+    assert (rc, out) == (1, ""), out + err
+    assert err == f"dask_big_picture.py: {target}: the output would replace the input {source}; nothing was written\n"
+    assert listing(tmp_path) == before
+
+
+def test_every_failure_is_one_line_naming_the_file(tmp_path):
+    tifffile = pytest.importorskip("tifffile")
+    script = write_script(tmp_path / "s.OMS", [0])
+    tifffile.imwrite(tmp_path / "huge.tif", shape=(16385, 16384), dtype=np.uint8, photometric="palette",
+                     colormap=np.zeros((3, 256), np.uint16))  # a sparse file: no data is written
+    ravix.save(make_picture(40, 30, seed=1), tmp_path / "in.pgm")
+    closed = socket.socket()  # bound, never listening: connections are refused
+    closed.bind(("127.0.0.1", 0))
+    scheduler = f"tcp://127.0.0.1:{closed.getsockname()[1]}"
+    cases = [
+        ([tmp_path / "missing.tif"], f"{tmp_path / 'missing.tif'}: the file does not exist"),
+        ([tmp_path], f"{tmp_path}: it is a folder, not a picture file"),
+        ([tmp_path / "huge.tif"], f"{tmp_path / 'huge.tif'}: picture size 16384 x 16385 is not supported: at most "
+                                  "268435456 pixels in all; only TIFF pictures of 8- or 16-bit grey or RGB, top row "
+                                  "first, are read row by row"),
+        ([tmp_path / "in.pgm", "--tiff", tmp_path], f"{tmp_path}: it is a folder, not a picture file; nothing was written"),
+        ([tmp_path / "in.pgm", "--scheduler", scheduler], f"Timed out trying to connect to {scheduler} after 1 s"),
+    ]
+    env = dict(os.environ, DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT="1s")
+    with closed:
+        for (source, *options), message in cases:
+            rc, out, err = run_example(source, tmp_path / "out.zarr", "--script", script, *options, env=env)
+            assert (rc, out, err) == (1, "", f"dask_big_picture.py: {message}\n")
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["huge.tif", "in.pgm", "s.OMS"]
 
 
 def test_example_leaves_a_folder_that_is_no_zarr_array_alone(tmp_path):
@@ -187,7 +312,7 @@ def test_example_leaves_a_folder_that_is_no_zarr_array_alone(tmp_path):
     rc, out, err = run_example(tmp_path / "in.tif", tmp_path / "keep", "--script", script)
 
     assert (rc, out) == (1, ""), out + err
-    assert err == f"dask_big_picture: {tmp_path / 'keep'}: exists and is not a Zarr array; nothing was written\n"
+    assert err == f"dask_big_picture.py: {tmp_path / 'keep'}: exists and is not a Zarr array; nothing was written\n"
     assert (tmp_path / "keep" / "file").read_bytes() == b"mine"
 
 

@@ -3,6 +3,7 @@ are ravix-cli's to the byte, only the loopback interface is listened on, and
 nothing of the cluster outlives the batch."""
 import os
 import pathlib
+import socket
 import struct
 import subprocess
 import sys
@@ -253,8 +254,8 @@ def test_an_output_that_would_replace_an_input_is_refused(layout, tmp_path, batc
 
     rc, out, err, _ = run_example([folder, outdir, "--script", script], batch_env)
 
-    assert (rc, out) == (2, ""), out + err
-    assert err == f"dask_batch: {target}: the output would replace the input {source}; nothing was written\n"
+    assert (rc, out) == (1, ""), out + err
+    assert err == f"dask_batch.py: {target}: the output would replace the input {source}; nothing was written\n"
     assert tree_of(tmp_path) == before
 
 
@@ -274,7 +275,27 @@ def test_two_pictures_for_one_output_are_refused(inputs, target, tmp_path, batch
     rc, out, err, _ = run_example([folder, tmp_path / "out", "--script", script], batch_env)
 
     first, second = sorted(inputs)
-    assert (rc, out) == (2, ""), out + err
-    assert err == (f"dask_batch: {tmp_path / 'out' / target}: both {folder / first} and {folder / second} "
+    assert (rc, out) == (1, ""), out + err
+    assert err == (f"dask_batch.py: {tmp_path / 'out' / target}: both {folder / first} and {folder / second} "
                    "would be written there; nothing was written\n")
     assert tree_of(tmp_path) == before
+
+
+def test_every_failure_of_the_batch_is_one_line_naming_the_file(tmp_path, batch_env):
+    script = three_step_script(tmp_path / "s.OMS")
+    (tmp_path / "in").mkdir()
+    ravix.save(make_picture(20, 20, seed=33), tmp_path / "in" / "a.pgm")
+    closed = socket.socket()  # bound, never listening: connections are refused
+    closed.bind(("127.0.0.1", 0))
+    scheduler = f"tcp://127.0.0.1:{closed.getsockname()[1]}"
+    cases = [
+        ([tmp_path / "missing", tmp_path / "out"], f"{tmp_path / 'missing'}: No such file or directory"),
+        ([tmp_path / "s.OMS", tmp_path / "out"], f"{tmp_path / 's.OMS'}: Not a directory"),
+        ([tmp_path / "in", tmp_path / "out", "--scheduler", scheduler],
+         f"Timed out trying to connect to {scheduler} after 1 s"),
+    ]
+    env = dict(batch_env, DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT="1s")
+    with closed:
+        for args, message in cases:
+            rc, out, err, _ = run_example([*args, "--script", script], env)
+            assert (rc, out, err) == (1, "", f"dask_batch.py: {message}\n")

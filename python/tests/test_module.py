@@ -10,7 +10,7 @@ import numpy as np
 import pytest
 
 import ravix
-from conftest import make_picture, run_cli, write_script
+from conftest import READ_WHOLE, TIFF_VARIANTS, damaged_tiff, make_picture, run_cli, write_script, write_tiff_variant
 
 FILTERS = ravix.filters()
 # One filter of every tree category, and one without a node.
@@ -193,6 +193,62 @@ def test_file_errors(tmp_path, picture):
         ravix.save(picture, tmp_path / "no folder" / "p.png")
     with pytest.raises(IsADirectoryError):
         ravix.save(picture, tmp_path)
+
+
+# ---- rows of picture files ----
+
+def row_file(kind, path, picture):
+    if kind in TIFF_VARIANTS:
+        return write_tiff_variant(kind, path.with_suffix(".tif"), picture)
+    ravix.save(picture, path.with_suffix("." + kind.partition(" ")[0]))
+    if kind == "pgm 16-bit":  # the same levels as 16-bit samples of maxval 1000
+        wide = (picture.astype(np.uint32) * 1000 + 127) // 255
+        path = path.with_suffix(".pgm")
+        path.write_bytes(b"P5 %d %d 1000\n" % (picture.shape[1], picture.shape[0]) + wide.astype(">u2").tobytes())
+    return path.with_suffix("." + kind.partition(" ")[0])
+
+
+@pytest.mark.parametrize("kind", TIFF_VARIANTS + ["png", "pgm", "pgm 16-bit"])
+def test_read_rows_gives_the_levels_load_reads_in_any_pieces(kind, odd_picture, tmp_path):
+    pytest.importorskip("tifffile")
+    path = row_file(kind, tmp_path / "p", odd_picture)
+    expected = ravix.load(path)
+
+    size = ravix.picture_size(path)
+    pieces = [ravix.read_rows(path, first, min(23, size.height - first)) for first in range(0, size.height, 23)]
+
+    assert size == ravix.PictureSize(*expected.shape, kind not in READ_WHOLE)
+    assert np.array_equal(np.concatenate(pieces), expected)
+    assert np.array_equal(ravix.read_rows(path, 40, 0), np.empty((0, expected.shape[1]), np.uint8))
+
+
+def test_read_rows_refusals(odd_picture, tmp_path):
+    tifffile = pytest.importorskip("tifffile")
+    ravix.save(odd_picture, tmp_path / "p.pgm")
+    cut = tmp_path / "cut.pgm"
+    cut.write_bytes((tmp_path / "p.pgm").read_bytes()[:-333 * 100 - 5])  # 116 rows and 328 bytes are there
+    # A picture read only whole is refused when it cannot be held in memory (a sparse file: no data is written).
+    tifffile.imwrite(tmp_path / "huge.tif", shape=(16385, 16384), dtype=np.uint8, photometric="miniswhite")
+    damaged_tiff(tmp_path / "damaged.tif", odd_picture)
+    (tmp_path / "p.jpg").write_bytes(b"any")
+    cases = [
+        (tmp_path / "missing.tif", 0, 1, FileNotFoundError, "the file does not exist"),
+        (tmp_path, 0, 1, IsADirectoryError, "it is a folder, not a picture file"),
+        (tmp_path / "p.pgm", 200, 18, ValueError, "rows 200 to 217 are not all within its 217 rows"),
+        (tmp_path / "p.jpg", 0, 1, OSError, "a JPEG picture is not read row by row"),
+        (cut, 150, 10, OSError, f"the PGM data is cut short: {116 * 333 + 328} of {217 * 333} sample bytes are there"),
+        (tmp_path / "huge.tif", 0, 1, OSError, "picture size 16384 x 16385 is not supported: at most 268435456 pixels "
+                                               "in all; only TIFF pictures of 8- or 16-bit grey or RGB, top row first, "
+                                               "are read row by row"),
+        (tmp_path / "damaged.tif", 0, 20, OSError, "the TIFF data is damaged or cut short"),
+    ]
+    for path, first, count, error, text in cases:
+        with pytest.raises(error) as caught:
+            ravix.read_rows(path, first, count)
+        assert str(caught.value) == f"{path}: {text}"
+    with pytest.raises(ValueError, match="^first and count must be at least 0, not -1 and 2$"):
+        ravix.read_rows(tmp_path / "p.pgm", -1, 2)
+    assert np.array_equal(ravix.read_rows(cut, 100, 16), odd_picture[100:116])
 
 
 def test_threads_give_the_sequential_results():
