@@ -286,7 +286,6 @@ private:
         if (int err = file_.ReadAt(next_, rows, Bytes(count))) throw RowFileError(RowFileError::Write, err);
         next_ += static_cast<long long>(Bytes(count));
     }
-    void Skip(int count) override { next_ += static_cast<long long>(Bytes(count)); }
 
     ScratchFile file_;
     int width_, height_;

@@ -11,11 +11,6 @@ void PictureRowSource::Read(std::uint8_t* rows, int count) {
     next_ += count;
 }
 
-void PictureRowSource::Skip(int count) {
-    if (count < 0 || next_ + count > picture_.height()) throw std::out_of_range("rows beyond the picture");
-    next_ += count;
-}
-
 void PictureRowSink::Write(const std::uint8_t* rows, int count) {
     if (count < 0 || next_ + count > picture_.height()) throw std::out_of_range("rows beyond the picture");
     std::memcpy(picture_.row(next_), rows, static_cast<std::size_t>(count) * picture_.width());

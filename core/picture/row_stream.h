@@ -67,7 +67,6 @@ public:
     int height() const override { return picture_.height(); }
     void Restart() override { next_ = 0; }
     void Read(std::uint8_t* rows, int count) override;
-    void Skip(int count) override;
 
 private:
     const Picture& picture_;
