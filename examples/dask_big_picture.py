@@ -106,9 +106,9 @@ def write_zarr(result, output):
             os.mkdir(new)
             result.to_zarr(new)
         except OSError as error:
-            if error.filename is None:
-                raise  # the picture's reader, naming it
-            raise Refused(f"{output}: {error.strerror or error}") from None
+            if error.strerror is None:
+                raise  # the picture's reader, naming the picture
+            raise Refused(f"{output}: {error.strerror}") from None
         if not os.path.lexists(target):
             os.rename(new, target)
             return

@@ -107,6 +107,7 @@ def load(path, rows=None):
     read only whole that is larger than a picture in memory may be, are
     refused (OSError naming the file) before any work. The workers must see
     the file under the same path."""
+    import numbers
     import os
 
     import dask.array as da
@@ -118,8 +119,9 @@ def load(path, rows=None):
     height, width = size.height, size.width
     if rows is None:
         rows = max(_ravix.MIN_SIDE, _CHUNK_BYTES // width)
-    if isinstance(rows, bool) or not isinstance(rows, int) or rows < 1:
+    if isinstance(rows, bool) or not isinstance(rows, numbers.Integral) or rows < 1:
         raise ValueError(f"rows must be a whole number of at least 1, not {rows!r}")
+    rows = int(rows)
     # Named by the file's identity and age, so a changed file is read anew.
     st = os.stat(path)
     token = tokenize(path, st.st_dev, st.st_ino, st.st_size, st.st_mtime_ns, rows, tuple(size))

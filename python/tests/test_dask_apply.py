@@ -222,16 +222,29 @@ def earlier_results(tmp_path):
     return listing(tmp_path)
 
 
-def test_a_failed_run_leaves_the_earlier_results_as_they_were(client, tmp_path):
-    damaged_tiff(tmp_path / "in.tif", make_picture(301, 187, seed=11))
+def small_files(limit):
+    """For a child: files of at most `limit` bytes (Python ignores SIGXFSZ, so a write beyond fails)."""
+    return lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, resource.RLIM_INFINITY))
+
+
+@pytest.mark.parametrize("fault", ["a damaged input", "chunks too large to write"])
+def test_a_failed_run_leaves_the_earlier_results_as_they_were(client, fault, tmp_path):
+    picture = make_picture(301, 187, seed=11)
+    if fault == "a damaged input":
+        damaged_tiff(tmp_path / "in.tif", picture)
+        where, message = ["--scheduler", client.scheduler_info()["address"]], "in.tif: the TIFF data is damaged or cut short"
+    else:  # an own cluster, whose workers inherit the limit: a chunk is 12 040 bytes
+        write_tiff_variant("striped", tmp_path / "in.tif", picture)
+        where, message = ["--workers", 1], "out.zarr: File too large"
     script = write_script(tmp_path / "s.OMS", [0])
     before = earlier_results(tmp_path)
 
-    rc, out, err = run_example(tmp_path / "in.tif", tmp_path / "out.zarr", "--script", script, "--rows", 40,
-                               "--scheduler", client.scheduler_info()["address"], "--tiff", tmp_path / "out.tif")
+    done = subprocess.run([sys.executable, str(EXAMPLE), tmp_path / "in.tif", tmp_path / "out.zarr", "--script", script,
+                           "--rows", "40", *map(str, where), "--tiff", tmp_path / "out.tif"], capture_output=True,
+                          text=True, timeout=120, preexec_fn=small_files(8192))
 
-    assert (rc, out) == (1, ""), out + err
-    assert err == f"dask_big_picture.py: {tmp_path / 'in.tif'}: the TIFF data is damaged or cut short\n"
+    assert (done.returncode, done.stdout) == (1, ""), done.stdout + done.stderr
+    assert done.stderr == f"dask_big_picture.py: {tmp_path / message}\n"
     assert listing(tmp_path) == before
 
 
@@ -242,12 +255,10 @@ def test_a_tiff_that_cannot_be_written_whole_leaves_the_old_one(client, tmp_path
     script = write_script(tmp_path / "s.OMS", [0])
     old_tiff = earlier_results(tmp_path)["out.tif"]
 
-    def small_files():  # the workers of the running cluster write the array; the TIFF, 1 MB, does not fit
-        resource.setrlimit(resource.RLIMIT_FSIZE, (256 * 1024, resource.RLIM_INFINITY))
-
+    # The workers of the running cluster write the array; the TIFF, 1 MB, does not fit.
     done = subprocess.run([sys.executable, str(EXAMPLE), source, tmp_path / "out.zarr", "--script",
                            script, "--scheduler", client.scheduler_info()["address"], "--tiff", tmp_path / "out.tif"],
-                          capture_output=True, text=True, timeout=120, preexec_fn=small_files)
+                          capture_output=True, text=True, timeout=120, preexec_fn=small_files(256 * 1024))
 
     assert (done.returncode, done.stdout) == (1, ""), done.stdout + done.stderr
     assert done.stderr == f"dask_big_picture.py: {tmp_path / 'out.tif'}: File too large\n"
