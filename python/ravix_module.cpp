@@ -612,7 +612,7 @@ PYBIND11_MODULE(ravix, m) {
         "picture_size", [sizeType](py::handle path) { return PictureSize(path, sizeType); }, py::arg("path"),
         "The size of the PGM, TIFF or PNG picture at `path` as read_rows reads it, from the header alone: "
         "PictureSize(height, width, by_rows). by_rows is False for a variant that is decoded whole at every "
-        "read_rows call (a palette or MinIsWhite TIFF, one with an Orientation tag, an interlaced PNG ...); "
+        "read_rows call (a palette or MinIsWhite TIFF, one turned by its Orientation tag, an interlaced PNG ...); "
         "such a picture larger than a picture in memory may be (MAX_SIDE, MAX_PIXELS) is refused. Raises "
         "OSError, naming the file, for what cannot be read.");
     m.def("read_rows", &ReadRows, py::arg("path"), py::arg("first"), py::arg("count"),
