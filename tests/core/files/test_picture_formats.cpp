@@ -630,16 +630,21 @@ TEST_F(PictureFormats, GifTransparentIndexKeepsItsColour) {
 }
 
 TEST_F(PictureFormats, GifFrameOnALargerScreen) {
-    // A 16 x 16 frame at (5, 3) on a 40 x 20 screen whose background is colour 3.
+    // A 16 x 16 frame at (5, 3) on a 40 x 20 screen whose background is
+    // colour 3; black where the background index lies past the table.
     const std::array<std::array<std::uint8_t, 3>, 4> colours = {{{0, 0, 0}, {50, 50, 50}, {100, 100, 100}, {200, 200, 200}}};
-    const Bytes gif = PaletteGif(16, 16, colours, std::vector<std::uint8_t>(256, 1),
-                                 GifLayout{.screenWidth = 40, .screenHeight = 20, .left = 5, .top = 3, .background = 3});
-    const Picture p = ReadLibraryPicture(dir.Write("screen.gif", gif));
-    ASSERT_EQ(p.width(), 40);
-    ASSERT_EQ(p.height(), 20);
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 40; ++x)
-            ASSERT_EQ(p.at(x, y), x >= 5 && x < 21 && y >= 3 && y < 19 ? 50 : 200) << x << ", " << y;
+    for (auto [background, tableSize, level] : {std::tuple{3, 256, 200}, std::tuple{9, 4, 0}}) {
+        SCOPED_TRACE(background);
+        const Bytes gif = PaletteGif(16, 16, colours, std::vector<std::uint8_t>(256, 1),
+                                     GifLayout{.screenWidth = 40, .screenHeight = 20, .left = 5, .top = 3,
+                                               .background = background, .tableSize = tableSize});
+        const Picture p = ReadLibraryPicture(dir.Write("screen.gif", gif));
+        ASSERT_EQ(p.width(), 40);
+        ASSERT_EQ(p.height(), 20);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(p.at(x, y), x >= 5 && x < 21 && y >= 3 && y < 19 ? 50 : level) << x << ", " << y;
+    }
 }
 
 TEST_F(PictureFormats, GifBombsAndCutData) {
