@@ -88,6 +88,17 @@ std::vector<std::uint8_t> WithOneColour(std::vector<std::uint8_t> png) {
     return {};
 }
 
+// The bytes of the file at `path`, which is removed.
+std::vector<std::uint8_t> TakeFile(const std::string& path) {
+    std::vector<std::uint8_t> out;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        for (int c; (c = std::fgetc(f)) != EOF;) out.push_back(static_cast<std::uint8_t>(c));
+        std::fclose(f);
+    }
+    std::remove(path.c_str());
+    return out;
+}
+
 // A 16 x 16 TIFF of `spp` samples of `bps` bits, with an alpha of `extra`
 // after the colour, and for a palette a colour map of 16-bit values.
 std::vector<std::uint8_t> SmallTiff(const std::string& path, int photometric, int spp, int bps, int extra) {
@@ -111,13 +122,7 @@ std::vector<std::uint8_t> SmallTiff(const std::string& path, int photometric, in
         TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), 0);
     }
     TIFFClose(t);
-    std::vector<std::uint8_t> out;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        for (int c; (c = std::fgetc(f)) != EOF;) out.push_back(static_cast<std::uint8_t>(c));
-        std::fclose(f);
-    }
-    std::remove(path.c_str());
-    return out;
+    return TakeFile(path);
 }
 
 // A TIFF header with one strip of a few bytes.
@@ -136,13 +141,7 @@ std::vector<std::uint8_t> TiffHeader(const std::string& path, int side, int spp,
     std::uint8_t raw[8] = {0x78, 0x01};
     TIFFWriteRawStrip(t, 0, raw, sizeof raw);
     TIFFClose(t);
-    std::vector<std::uint8_t> out;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        for (int c; (c = std::fgetc(f)) != EOF;) out.push_back(static_cast<std::uint8_t>(c));
-        std::fclose(f);
-    }
-    std::remove(path.c_str());
-    return out;
+    return TakeFile(path);
 }
 
 // `webp` (a lossless one) with the sizes in its VP8L header, and in its

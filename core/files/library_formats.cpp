@@ -358,8 +358,8 @@ bool PngReadRows(PngState& s) {
 // The orientation of the first EXIF block (eXIf chunk) before the pixel
 // data that is one (see IsExifBlock) and at most kMaxExifBytes long, found
 // from the chunks' headers; 1 when there is none. A block after the pixels
-// is ignored: it should come before them, and a reader of rows has shown
-// rows by the time it would meet it.
+// is ignored on every path: the PNG extensions put it before them, and rows
+// read in order have been handed on by the time it would come.
 int PngOrientation(Input& in) {
     if (!in.Seek(8)) return 1;
     std::uint8_t head[8];
@@ -470,7 +470,7 @@ TiffShorts FindTiffShorts(Input& in, TIFF* tiff, std::uint16_t tag) {
     const long long entries = number(head, big ? 8 : 2);
     const long long first = directory + (big ? 8 : 2);
     std::uint8_t e[20];
-    // Entries are sorted by tag; libtiff has read them all already.
+    // libtiff has read the same entries, so they lie within the file.
     for (long long i = 0; i < entries && i < 65536; ++i) {
         if (!in.Seek(first + i * entryBytes) || in.Read(e, entryBytes) != static_cast<std::size_t>(entryBytes)) return {};
         if (number(e, 2) != tag) continue;

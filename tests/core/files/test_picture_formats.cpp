@@ -880,9 +880,8 @@ TEST_F(PictureFormats, MetadataIsSkippedAndOrientationKept) {
         EXPECT_TRUE(ReadLibraryPicture(dir.Write(name, bytes)) == p);
         EXPECT_TRUE(DecodeLibraryPicture(bytes.data(), bytes.size(), kind) == p);
     }
-    // Orientation 6 (a quarter turn clockwise) in PNG, TIFF and WebP. libvips
-    // writes no eXIf chunk into a PNG: the EXIF block of its WebP is put
-    // after the PNG's header, without its "Exif" prefix.
+    // Orientation 6 (a quarter turn clockwise) in PNG, TIFF and WebP: the
+    // EXIF block libvips writes into a WebP is put after the PNG's header.
     const Bytes webp = Encode(p.data(), 20, 16, 1, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_B_W, ".webp[lossless]", 6);
     const Bytes exif = ExifBlock(6);
     ASSERT_FALSE(exif.empty());
