@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/files/picture_format_error.h"
@@ -416,14 +417,18 @@ TEST_F(CliStreamFormats, BadStreamsLeaveTheOutputAsItWas) {
     png.resize(png.size() / 2);
     dir_.Write("cut.png", png);
 
-    // An interlaced PNG's header of 40000 x 40000, and a token of pixel data.
-    {
-        FILE* f = std::fopen(Path("big.png").c_str(), "wb");
+    // An interlaced PNG's header of 40000 x 40000, and a PNG's header of
+    // 2000000 x 16 (beyond libpng's own limit too), each with a token of
+    // pixel data.
+    for (auto [name, width, height, interlace] : {std::tuple{"big.png", 40000, 40000, PNG_INTERLACE_ADAM7},
+                                                  std::tuple{"wide.png", 2000000, 16, PNG_INTERLACE_NONE}}) {
+        FILE* f = std::fopen(Path(name).c_str(), "wb");
         ASSERT_NE(f, nullptr);
         png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
         png_infop info = png_create_info_struct(png);
+        png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
         png_init_io(png, f);
-        png_set_IHDR(png, info, 40000, 40000, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
                      PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
         const png_byte token[4] = {};
@@ -440,6 +445,8 @@ TEST_F(CliStreamFormats, BadStreamsLeaveTheOutputAsItWas) {
         {"big.png", "out.pgm", "big.png: picture size 40000 x 40000 is not supported: width and height must be 16 to "
                                "32768 pixels; an interlaced PNG is read whole, not row by row"},
         {"wide.tif", "out.pgm", "wide.tif: picture size 2000000 x 16 is not supported: width and height must be 16 to "
+                                "1048576 pixels"},
+        {"wide.png", "out.pgm", "wide.png: picture size 2000000 x 16 is not supported: width and height must be 16 to "
                                 "1048576 pixels"},
         {"cut.tif", "out.pgm", "cut.tif: the TIFF data is damaged or cut short"},
         {"cut.tif", "out.tif", "cut.tif: the TIFF data is damaged or cut short"},
