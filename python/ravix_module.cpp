@@ -29,6 +29,7 @@
 #include "core/files/loader.h"
 #include "core/files/picture_kinds.h"
 #include "core/picture/byte_lut.h"
+#include "core/picture/measurements.h"
 #include "core/version.h"
 #include "core/workbench/line_tool.h"
 #include "core/workbench/workspace.h"
@@ -413,6 +414,26 @@ py::array_t<std::int64_t> Histogram(py::handle array) {
     return result;
 }
 
+py::dict Statistics(py::handle array) {
+    const Picture picture = PictureFromArray(array);
+    LevelStatistics s;
+    {
+        py::gil_scoped_release unlocked;
+        s = StatisticsOf(LevelCountsOf(picture));
+    }
+    py::dict d;
+    d["pixels"] = s.pixels;
+    d["min"] = s.min;
+    d["max"] = s.max;
+    d["mean"] = static_cast<double>(s.meanHundredths) / 100;
+    d["stddev"] = static_cast<double>(s.deviationHundredths) / 100;
+    d["median"] = s.median;
+    d["mode"] = s.mode;
+    d["sum"] = s.sum;
+    d["sum_of_squares"] = s.sumOfSquares;
+    return d;
+}
+
 py::list Profile(py::handle array, std::pair<int, int> p1, std::pair<int, int> p2) {
     const Picture picture = PictureFromArray(array);
     std::vector<RunSample> samples;
@@ -526,6 +547,13 @@ PYBIND11_MODULE(ravix, m) {
         "The steps of an .OMS script file: a list of filter indices.");
     m.def("histogram", &Histogram, py::arg("array"),
           "The 256 level counts as the histogram counts them (level 0 is never counted).");
+    m.def("statistics", &Statistics, py::arg("array"),
+          "The statistics of the picture's levels over every pixel, level 0 too, as `ravix-cli info --stats` "
+          "gives them: a dict of pixels, min, max, mean, stddev, median, mode, sum and sum_of_squares. sum and "
+          "sum_of_squares (of the levels and of their squares) are exact; mean and stddev are worked out from "
+          "them in integers and rounded once to hundredths, an exact half up; stddev divides by the pixel count "
+          "(not by one less); median is the lower middle level for an even count, mode the lowest of the most "
+          "frequent levels.");
     m.def("profile", &Profile, py::arg("array"), py::arg("p1"), py::arg("p2"),
           "The line tool's brightness run from p1 = (x1, y1) to p2 = (x2, y2): a list of (x, y, level).");
     m.def("load", &Load, py::arg("path"), "Reads a picture file of any kind the program reads.");
