@@ -4,7 +4,7 @@
 Fenced blocks are examples by their language:
   ```sh       shell commands, run with `sh -e`
   ```console  `$ command` lines, each followed by the output it must print
-  ```python   a Python program
+  ```python   a Python program, run with this script's interpreter
 Other languages (text, ini, ...) are not run. A block right after a line
 `<!-- not run: REASON -->` is skipped and reported with its reason, so the
 examples that cannot run here (a cluster of several machines) stay visible.
@@ -72,7 +72,7 @@ def main():
     env = dict(os.environ)
     for name in [n for n in env if n.startswith("RAVIX_")]:
         del env[name]  # the examples show the defaults
-    env["PATH"] = os.pathsep.join([os.path.join(build, "cli"), "/usr/bin", "/bin"])
+    env["PATH"] = os.pathsep.join([os.path.join(build, "cli"), os.path.dirname(sys.executable), "/usr/bin", "/bin"])
     env["PYTHONPATH"] = os.path.join(build, "python")
     env["PYTHONDONTWRITEBYTECODE"] = "1"
     env["LC_ALL"] = "C.UTF-8"
@@ -95,7 +95,7 @@ def main():
                     if r.returncode != 0:
                         failures.append(f"{where}: exit {r.returncode}\n{text}{r.stdout.decode()}{r.stderr.decode()}")
                 elif lang == "python":
-                    r = run(["/usr/bin/python3", "-c", text], work, env)
+                    r = run([sys.executable, "-c", text], work, env)
                     if r.returncode != 0:
                         failures.append(f"{where}: exit {r.returncode}\n{text}{r.stderr.decode()}")
                 else:
