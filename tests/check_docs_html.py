@@ -4,9 +4,9 @@
 Fails on a page that logs a console error or an uncaught exception, a
 request that fails or answers 400 or more, a picture that does not show, a
 link to a page or anchor of the manual that is not there, a link that leaves
-the manual, and a page the search index does not hold. The site is served
-over HTTP from this process, as the search needs (a file:// page may not
-fetch its index).
+the manual, a page without a link to the gallery, and a page the search
+index does not hold. The site is served over HTTP from this process, as
+the search needs (a file:// page may not fetch its index).
 
 Usage: check_docs_html.py SITE_DIR [--chromium PROGRAM] [--screenshot PAGE.html OUT.png]
        check_docs_html.py --mkdocs MKDOCS --config mkdocs.yml [...]   (builds the site into a scratch folder first)
@@ -217,6 +217,8 @@ def check(site, args):
                 problem = check_link(href, base, site, ids_cache)
                 if problem:
                     found.append(problem)
+            if name not in ("404.html", "filters.html") and base + "filters.html" not in facts["links"]:
+                found.append("no link to the gallery")
             if name != "404.html" and name not in indexed:
                 found.append("not in the search index")
             if facts["nav"] < len(pages) - 2:
