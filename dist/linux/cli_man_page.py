@@ -31,7 +31,7 @@ def roff(text):
 
 
 def sections(help_text):
-    """{title: [(spec, description)]} of a CLI11 help text, and its leading lines."""
+    """{title: [(form, description)]} of a CLI11 help text, and its leading lines."""
     found, lead, current, entry = {}, [], None, None
     for line in help_text.rstrip("\n").split("\n"):
         if re.match(r"^[A-Z][A-Za-z ]*:$", line):
@@ -56,25 +56,25 @@ def sections(help_text):
     return lead, found
 
 
-def option_entry(spec, description):
+def option_entry(form, description):
     """.TP entry: the option's names in bold, its argument in italics, and
-    what CLI11 adds to the spec (type, range, required, exclusions) said in
+    what CLI11 adds to the option's form (type, range, required, exclusions) said in
     words after the description."""
     notes = []
-    m = re.search(r"\s+Excludes:\s+(.*)$", spec)
+    m = re.search(r"\s+Excludes:\s+(.*)$", form)
     if m:
         notes.append(f"Not with {m.group(1)}.")
-        spec = spec[:m.start()]
-    if spec.endswith(" REQUIRED"):
+        form = form[:m.start()]
+    if form.endswith(" REQUIRED"):
         notes.append("Required.")
-        spec = spec[: -len(" REQUIRED")]
-    m = re.search(r":(?:U?INT) in \[(\d+) - (\d+)\]$", spec)
+        form = form[: -len(" REQUIRED")]
+    m = re.search(r":(?:U?INT) in \[(\d+) - (\d+)\]$", form)
     if m:
         notes.append(f"From {m.group(1)} to {m.group(2)}.")
-        spec = spec[:m.start()]
-    spec = re.sub(r":\{[^}]*\}$", "", spec)  # the choices are in the description
-    spec = re.sub(r" (TEXT|INT)( \.\.\.| x \d+)?$", lambda t: " ..." if t.group(2) == " ..." else "", spec)
-    words = spec.split()
+        form = form[:m.start()]
+    form = re.sub(r":\{[^}]*\}$", "", form)  # the choices are in the description
+    form = re.sub(r" (TEXT|INT)( \.\.\.| x \d+)?$", lambda t: " ..." if t.group(2) == " ..." else "", form)
+    words = form.split()
     names = [w for w in words if w.startswith("-")] or words[:1]
     args = [w for w in words if w not in names]
     out = ".TP\n\\fB" + roff(" ".join(names)) + "\\fR"
@@ -114,8 +114,8 @@ def page(cli):
             "picture is held in memory or streamed in bands.",
             ".SH OPTIONS",
             "These come before the command.",]
-    for spec, desc in top.get("Options", []):
-        out.append(option_entry(spec, desc).rstrip("\n"))
+    for form, desc in top.get("Options", []):
+        out.append(option_entry(form, desc).rstrip("\n"))
     out.append(".SH COMMANDS")
     for name, desc in top.get("Subcommands", []):
         sub_lead, sub = sections(ask(cli, name, "--help"))
@@ -123,10 +123,10 @@ def page(cli):
         for u in usage_lines("\n".join(l.replace("usage: ", "") for l in sub_lead)):
             out.append(synopsis(u))
         for title in ("Positionals", "Options"):
-            for spec, text in sub.get(title, []):
-                if spec.startswith("-h,--help"):
+            for form, text in sub.get(title, []):
+                if form.startswith("-h,--help"):
                     continue
-                out.append(option_entry(spec, text).rstrip("\n"))
+                out.append(option_entry(form, text).rstrip("\n"))
     out += [".SH FILTERS",
             "The filters by index and list name, with their category in the workbench's tree.",
             "\\fBravix\\-cli describe\\fR \\fIF\\fR prints what one of them computes, reads and is used for."]
