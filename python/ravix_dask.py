@@ -89,12 +89,39 @@ def _size_problem(height, width):
 
 
 def apply(array, steps):
-    """Runs `steps` (a script: the path of an .OMS file or a list of filters,
-    as run_script takes it) over a 2-D uint8 Dask array (a numpy array is
-    chunked as dask.array.from_array chunks it) and returns the lazy result, a Dask array of
-    full-width row chunks whose computed bytes are ravix.run_script's on the
-    whole picture. Any height is taken; the width is MIN_SIDE..MAX_SIDE, and
-    a pass that counts levels (KesAlg) takes at most 2^32 - 1 pixels."""
+    """Runs a script over a 2-D uint8 Dask array, chunked in rows.
+
+    Passes that read nearby rows run on each chunk with the rows of context
+    its neighbours lend it; passes that read the whole picture (KesAlg,
+    Threshold, Kontrast++) gather every chunk's statistics first. Dask is
+    imported at the first call.
+
+    Args:
+        array: the picture, a 2-D uint8 dask.array.Array, or a numpy array,
+            chunked as dask.array.from_array chunks it. Any height of at
+            least MIN_SIDE; the width MIN_SIDE to MAX_SIDE.
+        steps: the script as ravix.run_script takes it: the path of an
+            .OMS file or a list of filters by index or list name.
+
+    Returns:
+        dask.array.Array: the lazy result, in full-width row chunks, whose
+        computed bytes are ravix.run_script's on the whole picture, whatever
+        the chunking.
+
+    Raises:
+        ValueError: an array that is not 2-D uint8, a size out of range, an
+            unknown filter, or a script with KesAlg (which counts levels in
+            32 bits) over more than 2**32 - 1 pixels; all before anything
+            runs.
+        OSError: a script file that cannot be read.
+
+    Example:
+        >>> import dask.array as da, ravix, ravix.dask
+        >>> picture = ravix.load("TEXTURE.VGA")
+        >>> lazy = ravix.dask.apply(da.from_array(picture, chunks=(50, 320)), ["Blur", "KesAlg"])
+        >>> (lazy.compute() == ravix.run_script(picture, ["Blur", "KesAlg"])).all()
+        True
+    """
     import dask.array as da
 
     x = array if isinstance(array, da.Array) else da.from_array(_np.asarray(array))

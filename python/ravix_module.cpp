@@ -490,7 +490,42 @@ py::list Filters(py::handle filterType) {
 }  // namespace
 
 PYBIND11_MODULE(ravix, m) {
-    m.doc() = "Exact grey-level picture filters on 2-D uint8 numpy arrays (height x width).";
+    // Every docstring starts with its own text signature ("name(args)\n--\n\n"),
+    // which inspect.signature, help() and pydoc read; pybind11's would name
+    // the C++ parameter types (handle) instead of what Python passes.
+    py::options options;
+    options.disable_function_signatures();
+    m.doc() = R"doc(Exact grey-level picture filters on 2-D uint8 numpy arrays (height x width).
+
+The filters, scripts, histogram, line tool and picture files of the Ravix
+workbench and ravix-cli, with the same bytes. A picture is a 2-D numpy
+array of uint8 levels, MIN_SIDE to MAX_SIDE pixels a side and at most
+MAX_PIXELS pixels; views and transposed arrays are read as what they show.
+The passes run without the interpreter lock, so Python threads filter
+pictures side by side. One picture across a Dask cluster: ravix.dask.
+
+Functions: filters, apply, run_script, read_script, histogram, statistics,
+profile, load, save, output_name.
+
+Constants:
+    MIN_SIDE, MAX_SIDE: 16 and 32768, the sides of a picture.
+    MAX_PIXELS: 2**28, the most pixels of a picture.
+    __version__: the version, as ravix-cli --version prints it.
+    Filter: the named tuple ravix.filters() returns.
+
+Errors: wrong shapes, types, sizes, filters or counts raise ValueError (a
+value of the wrong type TypeError), files that cannot be read or written
+OSError (FileNotFoundError, IsADirectoryError, ... where one fits), with the
+program's messages. Paths are taken as open() takes them: str, bytes or
+os.PathLike; a NUL inside one raises ValueError.
+
+Example:
+    >>> import ravix
+    >>> picture = ravix.load("PORTRAIT.VGA")
+    >>> picture.shape, picture.dtype.name
+    ((200, 320), 'uint8')
+    >>> ravix.save(ravix.apply(picture, "Gaußfilter", times=3), "soft.png")
+)doc";
     m.attr("__version__") = kVersion;
     m.attr("MIN_SIDE") = kMinSide;
     m.attr("MAX_SIDE") = kMaxSide;
@@ -528,49 +563,295 @@ PYBIND11_MODULE(ravix, m) {
     py::object namedtuple = py::module_::import("collections").attr("namedtuple");
     py::object filterType = namedtuple("Filter", "index name category tree_text summary description");
     filterType.attr("__module__") = "ravix";
+    filterType.attr("__doc__") = R"doc(Filter(index, name, category, tree_text, summary, description)
+
+One filter as ravix.filters() lists it, a named tuple.
+
+Example:
+    >>> import ravix
+    >>> ravix.filters()[0][:3]
+    (0, 'Blur', 'Smoothing')
+)doc";
+    const char* fieldDocs[][2] = {
+        {"index", "The filter's index, as apply() and .OMS scripts take it (int)."},
+        {"name", "The list name, as apply() also takes it (str)."},
+        {"category", "The category in the workbench's tree, or None for a filter without a place in it."},
+        {"tree_text", "The filter's text in the tree, or None."},
+        {"summary", "What the filter does, in one line."},
+        {"description", "A paragraph on what the filter computes, reads and is for."}};
+    for (const auto& field : fieldDocs) filterType.attr(field[0]).attr("__doc__") = field[1];
     m.attr("Filter") = filterType;
 
     m.def(
         "filters", [filterType]() { return Filters(filterType); },
-        "Every filter in index order as Filter(index, name, category, tree_text, summary, description); "
-        "category and tree_text are None for a filter without a tree node, summary is one line and "
-        "description a paragraph on what the filter computes and is for.");
+        R"doc(filters()
+--
+
+Every filter in index order.
+
+Returns:
+    list[Filter]: Filter(index, name, category, tree_text, summary,
+    description) for every entry of `ravix-cli list`; category and
+    tree_text are None for a filter without a place in the workbench's
+    tree. RegionGrow (37) is a name that scripts may hold and runs nothing.
+
+Raises:
+    Nothing.
+
+Example:
+    >>> import ravix
+    >>> blur = ravix.filters()[0]
+    >>> blur.name, blur.category, blur.tree_text
+    ('Blur', 'Smoothing', 'Normal Blur')
+    >>> len(ravix.filters())
+    39
+)doc");
     m.def("apply", &Apply, py::arg("array"), py::arg("filter"), py::arg("times") = 1, py::arg("out") = py::none(),
-          "Runs `times` passes (1..1000) of the filter, given by index or list name, on a copy of the "
-          "picture; returns the new array, or fills and returns `out`. Ctrl+C stops the run between passes "
-          "with KeyboardInterrupt and leaves `out` untouched.");
+          R"doc(apply(array, filter, times=1, out=None)
+--
+
+Runs `times` passes of one filter on a copy of the picture.
+
+Args:
+    array: the picture, a 2-D uint8 array (height x width).
+    filter: the filter, by index (int) or list name (str), see filters().
+    times: how often the filter runs, 1 to 1000.
+    out: None, or a uint8 array of the picture's shape to fill with the
+        result; it is written only once the last pass is done.
+
+Returns:
+    numpy.ndarray: a new array with the result, or `out`.
+
+Raises:
+    ValueError: a wrong shape, type or size of `array` or `out`, an
+        unknown filter or a count out of range.
+    TypeError: a filter or count of the wrong type.
+    KeyboardInterrupt: Ctrl+C, between passes; `out` is left untouched.
+
+Example:
+    >>> import ravix
+    >>> picture = ravix.load("SHAPES.VGA")
+    >>> soft = ravix.apply(picture, "Gaußfilter", times=3)
+    >>> soft.shape, (soft == ravix.apply(picture, 23, 3)).all()
+    ((200, 320), True)
+)doc");
     m.def("run_script", &RunScript, py::arg("array"), py::arg("script"), py::arg("out") = py::none(),
-          "Runs a script, the path of an .OMS file or a list of filters, one pass per step in order; "
-          "Ctrl+C stops it between steps as it stops apply.");
+          R"doc(run_script(array, script, out=None)
+--
+
+Runs a script on a copy of the picture: one pass per step, in order.
+
+Args:
+    array: the picture, a 2-D uint8 array (height x width).
+    script: the path of an .OMS file (str, bytes or os.PathLike), or a
+        list of filters by index or list name.
+    out: None, or a uint8 array of the picture's shape to fill.
+
+Returns:
+    numpy.ndarray: a new array with the result, or `out`.
+
+Raises:
+    ValueError: as apply(), or a script step that names no filter.
+    OSError: a script file that cannot be read or is cut short.
+    KeyboardInterrupt: Ctrl+C, between steps; `out` is left untouched.
+
+Example:
+    >>> import ravix
+    >>> picture = ravix.load("SHAPES.VGA")
+    >>> with open("s.OMS", "wb") as f:
+    ...     _ = f.write(bytes([2, 0, 0, 0, 27, 0]))   # Blur, Kontrast++
+    >>> a = ravix.run_script(picture, "s.OMS")
+    >>> (a == ravix.run_script(picture, ["Blur", "Kontrast++"])).all()
+    True
+)doc");
     m.def(
         "read_script", [](py::handle path) { return ReadScript(path); }, py::arg("path"),
-        "The steps of an .OMS script file: a list of filter indices.");
+        R"doc(read_script(path)
+--
+
+The steps of an .OMS script file: a 16-bit little-endian step count, then
+one 16-bit filter index per step.
+
+Args:
+    path: the script file (str, bytes or os.PathLike).
+
+Returns:
+    list[int]: the filter indices, in order.
+
+Raises:
+    OSError: a file that cannot be read or is cut short.
+    ValueError: a step that names no filter, more than 1000 steps, or a
+        path with a NUL in it.
+
+Example:
+    >>> import ravix
+    >>> with open("s.OMS", "wb") as f:
+    ...     _ = f.write(bytes([2, 0, 0, 0, 27, 0]))
+    >>> ravix.read_script("s.OMS")
+    [0, 27]
+)doc");
     m.def("histogram", &Histogram, py::arg("array"),
-          "The 256 level counts as the histogram counts them (level 0 is never counted).");
+          R"doc(histogram(array)
+--
+
+The 256 level counts as the workbench's histogram counts them.
+
+Args:
+    array: the picture, a 2-D uint8 array (height x width).
+
+Returns:
+    numpy.ndarray: 256 int64 counts, by level; level 0 is never counted.
+
+Raises:
+    ValueError: an array that is not a picture.
+
+Example:
+    >>> import ravix
+    >>> counts = ravix.histogram(ravix.load("PORTRAIT.VGA"))
+    >>> len(counts), int(counts[0])
+    (256, 0)
+)doc");
     m.def("statistics", &Statistics, py::arg("array"),
-          "The statistics of the picture's levels over every pixel, level 0 too, as `ravix-cli info --stats` "
-          "gives them: a dict of pixels, min, max, mean, stddev, median, mode, sum and sum_of_squares. sum and "
-          "sum_of_squares (of the levels and of their squares) are exact; mean and stddev are worked out from "
-          "them in integers and rounded once to hundredths, an exact half up; stddev divides by the pixel count "
-          "(not by one less); median is the lower middle level for an even count, mode the lowest of the most "
-          "frequent levels.");
+          R"doc(statistics(array)
+--
+
+The statistics of the picture's levels over every pixel, level 0 too, as
+`ravix-cli info --stats` gives them.
+
+sum and sum_of_squares (of the levels and of their squares) are exact;
+mean and stddev are worked out from them in integers and rounded once to
+hundredths, an exact half up; stddev divides by the pixel count (not by one
+less); median is the lower middle level for an even count, mode the lowest
+of the most frequent levels.
+
+Args:
+    array: the picture, a 2-D uint8 array (height x width).
+
+Returns:
+    dict: pixels, min, max, mean, stddev, median, mode, sum and
+    sum_of_squares; mean and stddev are floats, the others ints.
+
+Raises:
+    ValueError: an array that is not a picture.
+
+Example:
+    >>> import numpy, ravix
+    >>> s = ravix.statistics(numpy.array([[0, 10], [10, 20]] * 8, dtype=numpy.uint8).repeat(8, axis=1))
+    >>> s["pixels"], s["min"], s["max"], s["mean"], s["median"], s["mode"]
+    (256, 0, 20, 10.0, 10, 10)
+)doc");
     m.def("profile", &Profile, py::arg("array"), py::arg("p1"), py::arg("p2"),
-          "The line tool's brightness run from p1 = (x1, y1) to p2 = (x2, y2): a list of (x, y, level).");
-    m.def("load", &Load, py::arg("path"), "Reads a picture file of any kind the program reads.");
+          R"doc(profile(array, p1, p2)
+--
+
+The line tool's brightness run between two points of the picture.
+
+Args:
+    array: the picture, a 2-D uint8 array (height x width).
+    p1: the start (x1, y1), in picture coordinates.
+    p2: the end (x2, y2).
+
+Returns:
+    list[tuple[int, int, int]]: (x, y, level) along the run, as
+    `ravix-cli profile` prints them.
+
+Raises:
+    ValueError: an array that is not a picture.
+    TypeError: a point that is not two whole numbers.
+
+Example:
+    >>> import ravix
+    >>> ravix.profile(ravix.load("PORTRAIT.VGA"), (10, 10), (14, 12))
+    [(11, 10, 46), (12, 11, 49), (13, 12, 52), (14, 12, 53)]
+)doc");
+    m.def("load", &Load, py::arg("path"), R"doc(load(path)
+--
+
+Reads a picture file of any kind the program reads: PNG, JPEG, TIFF,
+WebP, GIF (first frame), PGM, or the classic 320 x 200 raw kinds for any
+other name. Colour becomes grey as (299 R + 587 G + 114 B + 500) div 1000.
+
+Args:
+    path: the file (str, bytes or os.PathLike).
+
+Returns:
+    numpy.ndarray: the picture, a new 2-D uint8 array (height x width).
+
+Raises:
+    OSError: a file that cannot be read, is damaged or refused, a folder
+        or a device (FileNotFoundError, IsADirectoryError, ... where one
+        fits), with the program's message.
+    ValueError: a path with a NUL in it.
+
+Example:
+    >>> import ravix
+    >>> ravix.load("GRADIENT.VGA").shape
+    (200, 320)
+)doc");
     m.def("save", &Save, py::arg("array"), py::arg("path"),
-          "Writes the picture, its kind by the extension, replacing the file only once the new one is complete.");
+          R"doc(save(array, path)
+--
+
+Writes the picture, its kind by the extension as `ravix-cli run` chooses
+it: .png, .tif/.tiff, .pgm, .webp (lossless), .jpg/.jpeg (quality 95),
+and raw levels for any other name. An existing file is replaced only once
+the new one is complete.
+
+Args:
+    array: the picture, a 2-D uint8 array (height x width).
+    path: the file (str, bytes or os.PathLike).
+
+Returns:
+    None.
+
+Raises:
+    ValueError: an array that is not a picture, or one the kind cannot
+        hold (a WebP over 16383 pixels a side).
+    OSError: a file that cannot be written.
+
+Example:
+    >>> import ravix
+    >>> picture = ravix.load("GRADIENT.VGA")
+    >>> ravix.save(picture, "gradient.png")
+    >>> (ravix.load("gradient.png") == picture).all()
+    True
+)doc");
     m.def("output_name", &OutputName, py::arg("name"),
-          "The name `ravix-cli batch` gives a picture's result by default: kept where it reads back as what it "
-          "holds; a GIF becomes .png, PPM and LOG pictures .raw.");
+          R"doc(output_name(name)
+--
+
+The name `ravix-cli batch` gives a picture's result by default: the name
+is kept where it reads back as what it holds; a GIF becomes .png, PPM and
+LOG pictures .raw.
+
+Args:
+    name: a picture's file name (str, bytes or os.PathLike).
+
+Returns:
+    str: the result's name.
+
+Raises:
+    ValueError: a name with a NUL in it.
+
+Example:
+    >>> import ravix
+    >>> ravix.output_name("a.gif"), ravix.output_name("b.tif")
+    ('a.png', 'b.tif')
+)doc");
 
     // ravix.dask: Python code carried inside the module, run in a submodule
     // that is registered so that `import ravix.dask` finds it and workers
     // unpickle its functions by name. Dask itself is imported only when
     // ravix.dask.apply is first called.
-    m.def("_pass_shape", &PassShape, py::arg("filter"));
-    m.def("_level_stats", &LevelStats, py::arg("block"), py::arg("filter"));
-    m.def("_map_levels", &MapLevels, py::arg("block"), py::arg("filter"), py::arg("stats"));
-    m.def("_script_steps", [](py::handle script) { return ScriptSteps(script); }, py::arg("script"));
+    m.def("_pass_shape", &PassShape, py::arg("filter"),
+          "_pass_shape(filter)\n--\n\nFor ravix.dask: (rows above, rows below, kind) of a filter's pass.");
+    m.def("_level_stats", &LevelStats, py::arg("block"), py::arg("filter"),
+          "_level_stats(block, filter)\n--\n\nFor ravix.dask: a block's share of a whole-picture pass's statistics.");
+    m.def("_map_levels", &MapLevels, py::arg("block"), py::arg("filter"), py::arg("stats"),
+          "_map_levels(block, filter, stats)\n--\n\nFor ravix.dask: a whole-picture pass on a block, from the statistics of all.");
+    m.def(
+        "_script_steps", [](py::handle script) { return ScriptSteps(script); }, py::arg("script"),
+        "_script_steps(script)\n--\n\nFor ravix.dask: the filter indices of a script.");
     m.attr("_MAX_COUNTED_PIXELS") = static_cast<long long>(UINT32_MAX);
     py::module_ dask = m.def_submodule("dask", "One picture across a Dask cluster: ravix.dask.apply.");
     dask.attr("_ravix") = m;

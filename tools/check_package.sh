@@ -85,4 +85,13 @@ contents=$(dpkg-deb -c "$deb")
 for page in ravix ravix-cli; do
   grep -q "usr/share/man/man1/$page.1.gz" <<<"$contents" || fail "no man page $page.1.gz in the package"
 done
+# lintian finds nothing wrong with the man pages (the package is a CPack
+# one, not a Debian source package: its other findings are not ours to judge here).
+if command -v lintian >/dev/null; then
+  findings=$(lintian --tag-display-limit 0 --display-info "$deb" 2>&1 || true)
+  man_findings=$(grep -E '^[EWI]: ' <<<"$findings" | grep -i -E 'man(ual)?-?page|whatis|groff|usr/share/man' || true)
+  [ -z "$man_findings" ] || fail "lintian on the man pages: $man_findings"
+else
+  fail "lintian is not installed"
+fi
 echo "check_package: $deb passed"

@@ -141,15 +141,15 @@ TEST(CliExitStatus, FullStandardOutputFails) {
     }
 }
 
-// The README's command-line synopsis is the help's: neither can drift.
-TEST(CliExitStatus, ReadmeSynopsisMatchesHelp) {
-    std::ifstream readme(RAVIX_README_PATH);
-    ASSERT_TRUE(readme) << RAVIX_README_PATH;
+// The manual's command-line synopsis, the first block of its page, is the
+// help's: neither can drift.
+TEST(CliExitStatus, ManualSynopsisMatchesHelp) {
+    const std::string page = std::string(RAVIX_DOCS_DIR) + "/command-line.md";
+    std::ifstream manual(page);
+    ASSERT_TRUE(manual) << page;
     std::vector<std::string> documented;
-    bool inSection = false, inBlock = false, blockDone = false;
-    for (std::string line; std::getline(readme, line);) {
-        if (line.rfind("## ", 0) == 0) inSection = line == "## Command line";
-        if (!inSection || blockDone) continue;
+    bool inBlock = false, blockDone = false;
+    for (std::string line; std::getline(manual, line) && !blockDone;) {
         if (line.rfind("```", 0) == 0) {
             blockDone = inBlock;
             inBlock = !inBlock;
@@ -157,7 +157,7 @@ TEST(CliExitStatus, ReadmeSynopsisMatchesHelp) {
             documented.push_back(line);
         }
     }
-    ASSERT_FALSE(documented.empty()) << "no synopsis block in the README's Command line section";
+    ASSERT_FALSE(documented.empty()) << "no synopsis block in " << page;
 
     CliProcess p;
     ASSERT_EQ(test::RunCli(p, {"--help"}), 0);
