@@ -33,6 +33,7 @@ struct CliOptions {
     std::string envName, envValue;         // one extra environment variable
     std::vector<std::pair<std::string, std::string>> env;  // more of them
     bool seams = false;                    // the test build (ravix-cli-seams)
+    std::string program;                   // another copy of the program; empty: the built one
 };
 
 class CliProcess {
@@ -51,7 +52,7 @@ public:
         std::vector<std::string> argv;
         if (options.asNobody && ::geteuid() == 0)
             argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-        argv.push_back(options.seams ? RAVIX_CLI_SEAMS_PATH : RAVIX_CLI_PATH);
+        argv.push_back(!options.program.empty() ? options.program : options.seams ? RAVIX_CLI_SEAMS_PATH : RAVIX_CLI_PATH);
         argv.insert(argv.end(), args.begin(), args.end());
         const std::string out = options.stdoutPath.empty() ? capture_.Path("stdout") : options.stdoutPath;
         const std::string err = capture_.Path("stderr");
