@@ -21,6 +21,7 @@
 
 #include "support/cli_process.h"
 #include "support/file_permissions.h"
+#include "support/held_lock.h"
 #include "support/temp_dir.h"
 
 namespace ravix {
@@ -401,11 +402,15 @@ TEST_F(CliBatchStops, SecondSignalEndsAtOnceAndCleanly) {
 }
 
 // What a killed writer leaves is removed by the next batch into the folder
-// (or the next run to the same target): temporary files of processes that
-// are gone. Those of live processes stay.
+// (or the next run to the same target): temporary files that no writer holds
+// locked, whatever their pid. Those a live writer holds stay, also when their
+// pid is no process here (a writer in another pid namespace).
 TEST_F(CliBatchStops, StaleTemporaryFilesAreRemoved) {
     const Bytes expected = MakeThree();
-    const std::string live = ".ravix-" + std::to_string(::getpid()) + "-7.tmp";
+    const pid_t gone = test::GonePid();
+    ASSERT_GT(gone, 0);
+    const std::string live = ".ravix-" + std::to_string(gone) + "-7.tmp";
+    const std::string unheld = ".ravix-" + std::to_string(::getpid()) + "-8.tmp";
     struct Case {
         std::vector<std::string> args;
         std::set<std::string> outputs;
@@ -419,6 +424,9 @@ TEST_F(CliBatchStops, StaleTemporaryFilesAreRemoved) {
         fs::remove_all(Path("out"));
         fs::create_directories(Path("out"));
         Write("out/" + live, Bytes{1});
+        Write("out/" + unheld, Bytes{1});
+        const UniqueFd hold = test::HoldLock(Path("out/" + live));
+        ASSERT_TRUE(hold);
         test::RenamePause pause;
         CliProcess killed;
         killed.Start(c.args, pause.Options());
