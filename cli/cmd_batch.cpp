@@ -240,7 +240,8 @@ Finished ProcessStreamed(RowSource& source, const std::vector<Operation>& operat
         return GracefulStop::StopNow() ? Finished{index, Outcome::Dropped, {}} : failed(CannotWriteText(job.output, err));
     };
     RowFileSink sink;
-    if (int err = sink.Open(job.output, source.width(), source.height(), writeOptions)) return writeFailed(err);
+    if (int err = sink.Open(job.output, source.width(), source.height(), writeOptions))
+        return GracefulStop::StopNow() ? Finished{index, Outcome::Dropped, {}} : failed(CannotStreamText(job.output, err));
     StoppableSource stoppable(source);
     try {
         // The kept rows are read instead of the source in later sweeps, so

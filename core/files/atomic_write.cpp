@@ -427,6 +427,8 @@ int AtomicFileStream::WriteAt(long long offset, const void* data, std::size_t si
     return 0;
 }
 
+bool AtomicFileStream::Seekable() const { return ::lseek(state_->Fd(), 0, SEEK_CUR) >= 0; }
+
 int AtomicFileStream::Commit() {
     State& s = *state_;
     if (s.inPlace) return s.heldFd >= 0 ? 0 : s.fd.close();

@@ -71,6 +71,8 @@ public:
     // completed at the end); the next Write still goes to the end. Fails
     // (ESPIPE) on a FIFO or terminal.
     int WriteAt(long long offset, const void* data, std::size_t size);
+    // Whether WriteAt can work: false for a FIFO, pipe or terminal written in place.
+    bool Seekable() const;
     int Commit();
     // The folder of the temporary file, where other temporary files of the
     // same write belong; empty for a target written in place.

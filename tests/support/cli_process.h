@@ -28,6 +28,7 @@ namespace ravix::test {
 
 struct CliOptions {
     rlim_t fileSizeLimit = RLIM_INFINITY;  // bytes; SIGXFSZ is ignored so writes fail with EFBIG
+    bool defaultSigxfsz = false;           // SIGXFSZ left at its default action, as a shell leaves it
     bool asNobody = false;                 // uid/gid 65534 through setpriv (only when root)
     std::string stdoutPath;                // empty: captured
     std::string envName, envValue;         // one extra environment variable
@@ -65,7 +66,7 @@ public:
         const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
-        ::signal(SIGXFSZ, SIG_IGN);
+        ::signal(SIGXFSZ, options.defaultSigxfsz ? SIG_DFL : SIG_IGN);
         const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
         if (!options.envName.empty()) ::setenv(options.envName.c_str(), options.envValue.c_str(), 1);
