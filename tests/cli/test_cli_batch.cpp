@@ -215,6 +215,61 @@ TEST_F(CliBatch, ClashesAreRefusedWithNothingWritten) {
     }
 }
 
+// Every clash is named before the batch stops, in the pictures' order: each
+// pair (or more) of pictures for one output, and each output that would
+// replace an input; then how many there are.
+TEST_F(CliBatch, EveryClashIsNamed) {
+    for (const char* name : {"a", "b"}) {
+        Write(std::string("in/") + name + ".pgm", Pgm(16, 16, 1));
+        ASSERT_EQ(Cli({"run", Path(std::string("in/") + name + ".pgm"), "-o", Path(std::string("in/") + name + ".gif")}), 0)
+            << Stderr();
+        ASSERT_EQ(Cli({"run", Path(std::string("in/") + name + ".pgm"), "-o", Path(std::string("in/") + name + ".png")}), 0)
+            << Stderr();
+    }
+    Write("in/c.VGA", Vga(2));
+    const std::set<std::string> inputs = Files("in");
+    const std::string prefix = "ravix-cli batch: ";
+    auto both = [&](const std::string& out, const char* a, const char* b) {
+        return prefix + Path(out) + ": both " + Path(a) + " and " + Path(b) + " would be written there\n";
+    };
+    auto replaces = [&](const std::string& out, const char* in) {
+        return prefix + Path(out) + ": the output would replace the input " + Path(in) + "\n";
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"gif and png land on one png", {"-o", Path("out")},
+         both("out/a.png", "in/a.gif", "in/a.png") + both("out/b.png", "in/b.gif", "in/b.png") + prefix +
+             "2 clashes; nothing was written\n"},
+        {"three on one", {"-o", Path("out"), "--format", "png"},
+         prefix + Path("out/a.png") + ": " + Path("in/a.gif") + ", " + Path("in/a.pgm") + " and " + Path("in/a.png") +
+             " would all be written there\n" + prefix + Path("out/b.png") + ": " + Path("in/b.gif") + ", " +
+             Path("in/b.pgm") + " and " + Path("in/b.png") + " would all be written there\n" + prefix +
+             "2 clashes; nothing was written\n"},
+        {"outputs over inputs", {"-o", Path("in"), "--format", "pgm"},
+         prefix + Path("in/a.pgm") + ": " + Path("in/a.gif") + ", " + Path("in/a.pgm") + " and " + Path("in/a.png") +
+             " would all be written there\n" + replaces("in/a.pgm", "in/a.pgm") + prefix + Path("in/b.pgm") + ": " +
+             Path("in/b.gif") + ", " + Path("in/b.pgm") + " and " + Path("in/b.png") + " would all be written there\n" +
+             replaces("in/b.pgm", "in/b.pgm") + prefix + "4 clashes; nothing was written\n"},
+        {"one clash, one line", {Path("in/c.VGA"), "-o", Path("in")},
+         prefix + Path("in/c.VGA") + ": the output would replace the input " + Path("in/c.VGA") +
+             "; nothing was written\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"batch", "--filter", "Blur"};
+        if (c.args.front() == "-o") args.push_back(Path("in"));
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(Cli(args), 1);
+        EXPECT_EQ(Stderr(), c.message);
+        EXPECT_EQ(Files("in"), inputs);
+        EXPECT_FALSE(fs::exists(Path("out")));
+    }
+}
+
 TEST_F(CliBatch, UsageErrors) {
     Write("in/a.VGA", Vga(1));
     for (const std::vector<std::string>& extra : std::vector<std::vector<std::string>>{
