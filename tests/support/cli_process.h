@@ -31,6 +31,8 @@ struct CliOptions {
     bool defaultSigxfsz = false;           // SIGXFSZ left at its default action, as a shell leaves it
     bool asNobody = false;                 // uid/gid 65534 through setpriv (only when root)
     std::string stdoutPath;                // empty: captured
+    bool stdoutClosed = false;             // no standard output at all (>&-)
+    bool stdoutReaderGone = false;         // a pipe whose reader has gone (| head -0)
     std::string envName, envValue;         // one extra environment variable
     std::vector<std::pair<std::string, std::string>> env;  // more of them
     bool seams = false;                    // the test build (ravix-cli-seams)
@@ -66,6 +68,12 @@ public:
         const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
+        int ends[2];
+        if (options.stdoutClosed) ::close(1);
+        if (options.stdoutReaderGone) {
+            ::signal(SIGPIPE, SIG_DFL);  // as a shell leaves it
+            if (::pipe(ends) != 0 || ::close(ends[0]) != 0 || ::dup2(ends[1], 1) < 0) ::_exit(126);
+        }
         ::signal(SIGXFSZ, options.defaultSigxfsz ? SIG_DFL : SIG_IGN);
         const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
