@@ -45,6 +45,10 @@ while IFS= read -r -d '' file; do
   if strings -a "$file" | grep 'RAVIX_TEST_' >/dev/null; then fail "$file carries a test hook"; fi
 done < <(find "$root" -type f \( -perm -u+x -o -name '*.so*' \) -print0)
 
+# No packaged program or library names the build or source folder, or any
+# folder under /tmp, whether in its bytes or where it searches for libraries.
+tools/check_build_paths.sh "$root" "$dir" . || fail "a packaged file names a path of the building machine"
+
 # A filter run of the packaged program on a packaged sample gives the build
 # tree's result on the project's sample.
 # KesAlg and render also take the byte-table and histogram paths that are

@@ -221,6 +221,9 @@ int RowFileSink::Open(const std::string& path, int width, int height, const Writ
     if (int err = file_.Open(path, options)) return err;
     const PictureKind kind = OutputKindOf(path);
     if (kind == PictureKind::Tiff) {
+        // Its header is completed at the end: refused before the first byte
+        // rather than failing after the whole picture went down a pipe.
+        if (!file_.Seekable()) return ESPIPE;
         const RowOutput out{&file_, AppendTo, WriteInto};
         int err = 0;
         tiff_ = FormatsModule().openRowWriter(out, width, height, kind, err);

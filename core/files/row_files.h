@@ -50,7 +50,8 @@ std::unique_ptr<RowSource> OpenRowFile(const std::string& path);
 // leaves it as it was and no temporary file behind.
 class RowFileSink : public RowSink {
 public:
-    // 0 or the errno value.
+    // 0 or the errno value; ESPIPE, with nothing written, for a TIFF into
+    // what cannot seek (a FIFO, a pipe, a terminal).
     int Open(const std::string& path, int width, int height, const WriteOptions& options);
     void Write(const std::uint8_t* rows, int count) override;  // throws RowFileError (Write)
     int Finish();  // 0 or the errno value

@@ -141,6 +141,25 @@ TEST(CliExitStatus, FullStandardOutputFails) {
     }
 }
 
+// A closed standard output is a failure like a full one; a reader that has
+// gone (| head) ends the program by SIGPIPE without a word, as it ends cat.
+TEST(CliExitStatus, ClosedStandardOutput) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list"}, {"--help"}, {"describe", "Blur"}, {"--version"}}) {
+        SCOPED_TRACE(args[0]);
+        CliProcess closed;
+        CliOptions options;
+        options.stdoutClosed = true;
+        EXPECT_EQ(test::RunCli(closed, args, options), 1);
+        EXPECT_EQ(closed.Stderr(), "ravix-cli: standard output: Bad file descriptor\n");
+        CliProcess gone;
+        options = {};
+        options.stdoutReaderGone = true;
+        EXPECT_EQ(test::RunCli(gone, args, options), 128 + SIGPIPE);
+        EXPECT_EQ(gone.Stderr(), "");
+    }
+}
+
 // The manual's command-line synopsis, the first block of its page, is the
 // help's: neither can drift.
 TEST(CliExitStatus, ManualSynopsisMatchesHelp) {

@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -173,6 +176,79 @@ TEST_F(CliStream, FileSizeLimitLeavesNoKeptRows) {
         EXPECT_EQ(Read("out.pgm"), (Bytes{'o', 'l', 'd'}));
         EXPECT_TRUE(Temporaries().empty());
     }
+}
+
+// Under a file size limit, with SIGXFSZ at its default action as a shell
+// leaves it, a write past the limit fails that picture ("File too large",
+// exit 1) instead of ending the program without a word; a batch carries on
+// with its other pictures.
+TEST_F(CliStream, FileSizeLimitFailsThePictureNotTheProgram) {
+    fs::create_directories(Path("in"));
+    dir_.Write("in/big.pgm", Pgm(300, 200, 255, 200, 1));
+    dir_.Write("in/small.pgm", Pgm(40, 30, 255, 30, 2));
+    dir_.Write("in/tiny.pgm", Pgm(30, 20, 255, 20, 3));
+    const rlim_t limit = 20000;  // below the big picture, above the others
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string message;           // the failure's line, within standard error
+        std::vector<const char*> made;  // outputs that are there afterwards
+    };
+    const std::string big = Path("out/big.pgm");
+    const Case cases[] = {
+        {"run", {"run", Path("in/big.pgm"), "-o", big}, "ravix-cli run: " + big + ": cannot write: File too large\n", {}},
+        {"run streamed", {"run", Path("in/big.pgm"), "-o", big, "--memory", "1K", "--filter", "Blur"},
+         "ravix-cli run: " + big + ": cannot write: File too large\n", {}},
+        {"batch", {"batch", Path("in"), "-o", Path("out"), "-j", "1", "--filter", "Blur"},
+         "failed " + big + ": cannot write: File too large\n", {"small.pgm", "tiny.pgm"}},
+        {"batch streamed", {"batch", Path("in"), "-o", Path("out"), "-j", "1", "--memory", "1K", "--filter", "Blur"},
+         "failed " + big + ": cannot write: File too large\n", {"small.pgm", "tiny.pgm"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Path("out"));
+        fs::create_directories(Path("out"));
+        test::CliProcess cli;
+        test::CliOptions options;
+        options.fileSizeLimit = limit;
+        options.defaultSigxfsz = true;
+        EXPECT_EQ(test::RunCli(cli, c.args, options), 1) << cli.Stderr();
+        EXPECT_NE(cli.Stderr().find(c.message), std::string::npos) << cli.Stderr();
+        std::vector<std::string> made;
+        for (const auto& e : fs::directory_iterator(Path("out"))) made.push_back(e.path().filename());
+        std::sort(made.begin(), made.end());
+        EXPECT_EQ(made, std::vector<std::string>(c.made.begin(), c.made.end()));
+    }
+}
+
+// A TIFF streamed in bands completes its header at the end, which a FIFO
+// cannot take: refused before its first byte, rather than sending the whole
+// picture down the pipe and failing then.
+TEST_F(CliStream, StreamedTiffIntoAFifoIsRefusedBeforeWriting) {
+    dir_.Write("in.pgm", Pgm(1000, 1000, 255, 1000, 4));
+    const std::string fifo = Path("out.tif");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Our own writer keeps the reader from seeing the end before ravix-cli opens it.
+    UniqueFd reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd keeper(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(reader && keeper);
+    ASSERT_EQ(::fcntl(reader.get(), F_SETFL, 0), 0);
+    std::size_t received = 0;
+    std::thread drain([&] {
+        char buf[65536];
+        for (ssize_t n; (n = ::read(reader.get(), buf, sizeof buf)) != 0;)
+            if (n > 0) received += static_cast<std::size_t>(n);
+            else if (errno != EINTR) break;
+    });
+    test::CliProcess cli;
+    const int status = test::RunCli(cli, {"run", Path("in.pgm"), "-o", fifo, "--memory", "1M", "--filter", "Blur"});
+    keeper.close();
+    drain.join();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(cli.Stderr(), "ravix-cli run: " + fifo +
+                                ": cannot write: a TIFF streamed in bands needs a file it can seek in, not a pipe or "
+                                "terminal\n");
+    EXPECT_EQ(received, 0u);
 }
 
 // A signal in the second sweep, which reads the rows the first kept and
