@@ -50,7 +50,7 @@ TEST(CliMessages, NamesAreEscaped) {
         EXPECT_EQ(p.Stdout(), dir.Path("in/" + c.shown) + "\traw\t320\t200\t3\t230\t132.44\n");
 
         EXPECT_EQ(test::RunCli(p, {"run", dir.Path("none" + c.name), "-o", dir.Path("o.raw")}), 1);
-        EXPECT_EQ(p.Stderr(), "ravix-cli run: " + dir.Path("none" + c.shown) + ": Error occured - open\n");
+        EXPECT_EQ(p.Stderr(), "ravix-cli run: " + dir.Path("none" + c.shown) + ": the file does not exist\n");
 
         EXPECT_EQ(test::RunCli(p, {"batch", dir.Path("in"), "-o", dir.Path("out"), "--verbose"}), 0) << p.Stderr();
         EXPECT_TRUE(p.Stderr().starts_with("ok " + dir.Path("in/" + c.shown) + "\nbatch: 1 done")) << p.Stderr();
@@ -59,7 +59,7 @@ TEST(CliMessages, NamesAreEscaped) {
 }
 
 // Every line of a message carries the prefix, also when info reports
-// several files or a reason of several lines.
+// several files.
 TEST(CliMessages, EveryLineIsPrefixed) {
     TempDir dir;
     const std::string good = dir.Write("good.VGA", TempDir::Read(kSamples + "/PORTRAIT.VGA"));
@@ -67,11 +67,9 @@ TEST(CliMessages, EveryLineIsPrefixed) {
     const std::string missing = dir.Path("missing.VGA");
     CliProcess p;
     EXPECT_EQ(test::RunCli(p, {"info", missing, good, small}), 1);
-    EXPECT_EQ(p.Stderr(), "ravix-cli info: " + missing + ": Error occured - open\n" +  //
-                              "ravix-cli info: " + small + ": Incorrect file size\n" +  //
-                              "ravix-cli info: File too small\n" +                      //
-                              "ravix-cli info:\n" +                                     //
-                              "ravix-cli info: Size supported : 320*200 >= 64000 bytes\n");
+    EXPECT_EQ(p.Stderr(), "ravix-cli info: " + missing + ": the file does not exist\n" +  //
+                              "ravix-cli info: " + small +
+                              ": the file is too small: a raw picture holds at least 64000 bytes (320 x 200)\n");
     EXPECT_TRUE(p.Stdout().starts_with(good + "\traw\t320\t200\t")) << p.Stdout();
 }
 

@@ -32,11 +32,11 @@ TEST(PictureFiles, ReadForUserGivesThePictureOrTheMessage) {
     const Case cases[] = {
         {"png", dir.Write("r.png", EncodePicture(ramp, PictureKind::Png)), ""},
         {"raw", dir.Write("r.VGA", raw), ""},
-        {"missing dump", dir.Path("none.VGA"), "Error occured - open"},
+        {"missing dump", dir.Path("none.VGA"), "the file does not exist"},
         {"short dump", dir.Write("s.VGA", "x"),
-         "Incorrect file size\nFile too small\n\nSize supported : 320*200 >= 64000 bytes"},
+         "the file is too small: a raw picture holds at least 64000 bytes (320 x 200)"},
         {"short ppm", dir.Write("s.PPM", "x"),
-         "Incorrect file size\nFile too small\n\nSize supported : 320*240+14 >= 76814 bytes"},
+         "the file is too small: a PPM picture holds at least 76814 bytes (14 + 320 x 240)"},
         {"not a png", dir.Write("t.png", "hello"), "the content is not a PNG picture"},
         {"missing png", dir.Path("none.png"), "the file does not exist"},
     };
