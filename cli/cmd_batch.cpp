@@ -118,7 +118,8 @@ void ListFolder(const fs::path& folder, bool recursive, const struct stat* skip,
             ListFolder(entry.path(), recursive, skip, found);
         }
     }
-    if (ec) found.push_back({folder, ShownPath(folder.string()) + ": cannot read the folder: " + SystemErrorText(ec.value())});
+    if (ec)
+        found.push_back({folder, ShownPath(folder.string()) + ": cannot read the folder: " + SystemErrorText(ec.value())});
 }
 
 // Files and folders in the order given; a folder's pictures sorted by
@@ -141,7 +142,8 @@ std::vector<Job> ListJobs(const CLI::App& cmd, const BatchArgs& args) {
         std::error_code openError;
         fs::directory_iterator probe(folder, openError);
         if (openError)
-            throw CommandError(cmd, ShownPath(input) + ": cannot read the folder: " + SystemErrorText(openError.value()));
+            throw CommandError(cmd,
+                               ShownPath(input) + ": cannot read the folder: " + SystemErrorText(openError.value()));
         std::vector<Found> found;
         ListFolder(folder, args.recursive, outExists ? &outStat : nullptr, found);
         std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.path < b.path; });
@@ -188,7 +190,8 @@ std::set<fs::path> MakeFolders(const CLI::App& cmd, const std::string& outdir, c
     for (const fs::path& folder : folders) {
         std::error_code ec;
         fs::create_directories(folder, ec);
-        if (ec) throw CommandError(cmd, ShownPath(folder.string()) + ": cannot make the folder: " + SystemErrorText(ec.value()));
+        if (ec)
+            throw CommandError(cmd, ShownPath(folder.string()) + ": cannot make the folder: " + SystemErrorText(ec.value()));
         RemoveStaleTemporaryFiles(folder.string());
     }
     return folders;

@@ -40,7 +40,8 @@ void ReadScripts(const CLI::App& cmd, std::vector<Operation>& operations) {
         try {
             op.steps = ReadScriptSteps(op.scriptPath);
         } catch (const IoError& e) {
-            throw CommandError(cmd, ShownPath(op.scriptPath) + ": " + FailureReason(e, op.scriptPath, FileRole::Script));
+            throw CommandError(cmd,
+                               ShownPath(op.scriptPath) + ": " + FailureReason(e, op.scriptPath, FileRole::Script));
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& e) {

@@ -31,7 +31,8 @@ void StreamInto(RowSource& source, std::span<const Step> steps, RowFileSink& sin
 }
 
 std::string StreamedReadText(const std::string& path, const std::exception& e) {
-    if (const auto* io = dynamic_cast<const IoError*>(&e)) return ShownPath(path) + ": " + FailureReason(*io, path, FileRole::Picture);
+    if (const auto* io = dynamic_cast<const IoError*>(&e))
+        return ShownPath(path) + ": " + FailureReason(*io, path, FileRole::Picture);
     return ShownPath(path) + ": " + e.what();
 }
 

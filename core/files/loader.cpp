@@ -199,8 +199,9 @@ PictureLoad ReadPictureFile(const std::string& path) {
         return load;
     }
     Picture buffer(kWidth, kHeight);
+    const bool ppm = load.kind == PictureKind::Ppm;
     load.outcome = load.kind == PictureKind::Log ? ReadLogPicture(path, buffer, load.err)
-                                                 : ReadDumpPicture(path, load.kind == PictureKind::Ppm, buffer, load.err);
+                                                 : ReadDumpPicture(path, ppm, buffer, load.err);
     if (load.outcome == LoadOutcome::Loaded)
         load.picture = std::move(buffer);
     else if (const char* text = MessageFor(load.outcome).text)

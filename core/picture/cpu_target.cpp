@@ -44,8 +44,8 @@ CpuTarget FromEnvironment() {
     if (!wanted || !*wanted) return Widest();
     const std::optional<CpuTarget> t = CpuTargetFromName(wanted);
     if (!t) {
-        KeepSettingWarning(std::string("RAVIX_CPU=") + wanted + " is not one of baseline, avx2, avx512, native; using " +
-                           CpuTargetName(Widest()));
+        KeepSettingWarning(std::string("RAVIX_CPU=") + wanted +
+                           " is not one of baseline, avx2, avx512, native; using " + CpuTargetName(Widest()));
         return Widest();
     }
     if (!Built(*t) || !Runs(*t)) {

@@ -129,12 +129,14 @@ TEST(CliMessages, FailuresAreOneEnglishLine) {
         {palette(dir.Path("cut.PAL")), "ravix-cli render: " + dir.Path("cut.PAL") + ": the file is cut short\n"},
         {run(dir.Path("cut.pgm")),
          "ravix-cli run: " + dir.Path("cut.pgm") + ": the PGM data is cut short: 100 of 256 sample bytes are there\n"},
-        {run(dir.Path("short.raw")), "ravix-cli run: " + dir.Path("short.raw") +
-                                         ": the file is too small: a raw picture holds at least 64000 bytes (320 x 200)\n"},
+        {run(dir.Path("short.raw")),
+         "ravix-cli run: " + dir.Path("short.raw") +
+             ": the file is too small: a raw picture holds at least 64000 bytes (320 x 200)\n"},
         {run(dir.Path("short.PPM")),
          "ravix-cli run: " + dir.Path("short.PPM") +
              ": the file is too small: a PPM picture holds at least 76814 bytes (14 + 320 x 240)\n"},
-        {run(dir.Path("mem.LOG")), "ravix-cli run: " + dir.Path("mem.LOG") + ": the file cannot be read (Input/output error)\n"},
+        {run(dir.Path("mem.LOG")),
+         "ravix-cli run: " + dir.Path("mem.LOG") + ": the file cannot be read (Input/output error)\n"},
         {{"run", in, "-o", "/dev/full"}, "ravix-cli run: /dev/full: cannot write: No space left on device\n"},
         {{"run", in, "-o", dir.Path("none/out.png")},
          "ravix-cli run: " + dir.Path("none/out.png") + ": cannot write: No such file or directory\n"},
@@ -147,9 +149,9 @@ TEST(CliMessages, FailuresAreOneEnglishLine) {
         EXPECT_EQ(test::RunCli(p, c.args, options), 1);
         EXPECT_EQ(p.Stderr(), c.message);
     }
+    // The palette cases fail by their palette: a sound one renders.
     CliProcess p;
-    EXPECT_EQ(test::RunCli(p, {"render", in, "--palette", pal, "--display", dir.Path("d.raw"), "--graph", dir.Path("g.raw")}), 0)
-        << p.Stderr();
+    EXPECT_EQ(test::RunCli(p, palette(pal)), 0) << p.Stderr();
 }
 
 // A RAVIX_THREADS that is not a count, or a RAVIX_CPU that is not a
