@@ -475,9 +475,16 @@ PYBIND11_MODULE(ravix, m) {
     py::detail::npy_api::get();
     mainThreadIdent = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
     // A bad RAVIX_THREADS or RAVIX_CPU is read now and raised as a warning
-    // of the import; the core itself never writes to stderr.
-    for (const std::string& warning : ReadEnvironmentSettings())
-        PyErr_WarnEx(PyExc_RuntimeWarning, warning.c_str(), 1);
+    // of the line that imports the module (past the import machinery's
+    // frames); the core itself never writes to stderr.
+    if (const std::vector<std::string> warnings = ReadEnvironmentSettings(); !warnings.empty()) {
+        int level = 1;
+        for (py::object frame = py::module_::import("sys").attr("_getframe")(); !frame.is_none();
+             frame = frame.attr("f_back"), ++level)
+            if (!frame.attr("f_code").attr("co_filename").cast<std::string>().starts_with("<frozen importlib")) break;
+        for (const std::string& warning : warnings)
+            if (PyErr_WarnEx(PyExc_RuntimeWarning, warning.c_str(), level) != 0) throw py::error_already_set();
+    }
 
     py::register_exception_translator([](std::exception_ptr p) {
         try {
