@@ -43,7 +43,8 @@ std::string StreamedWriteText(const std::string& path, const RowFileSink& sink, 
     std::string folder = std::filesystem::absolute(sink.ScratchFolder(), ec).lexically_normal().string();
     if (ec) folder = sink.ScratchFolder();
     if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return ShownPath(folder) + ": " + KeptRowsFailureReason(e.err());
+    const std::string name = std::filesystem::path(path).filename().string();
+    return ShownPath(folder) + ": " + KeptRowsFailureReason(ShownPath(name), e.err());
 }
 
 std::unique_ptr<RowSource> OpenIfStreamed(const CLI::App& command, const std::string& path, long long budget) {

@@ -56,8 +56,8 @@ std::string ReadFailureReason(const std::string& path, int err, FileRole role) {
 
 std::string WriteFailureReason(int err) { return "cannot write: " + SystemErrorText(err); }
 
-std::string KeptRowsFailureReason(int err) {
-    return "cannot write the rows kept for a later sweep: " + SystemErrorText(err);
+std::string KeptRowsFailureReason(const std::string& output, int err) {
+    return "cannot write the rows kept for a later sweep of " + output + ": " + SystemErrorText(err);
 }
 
 std::string IoErrorText(IoKind kind, int code) {

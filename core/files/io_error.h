@@ -54,9 +54,9 @@ std::string NotAFileReason(const std::string& path, FileRole role);
 std::string WriteFailureReason(int err);
 // The system's English description of an errno value.
 std::string SystemErrorText(int err);
-// The folder beside a streamed output where rows kept for a later sweep go
-// could not take them.
-std::string KeptRowsFailureReason(int err);
+// The folder beside a streamed output (named `output`) where rows kept for
+// a later sweep go could not take them.
+std::string KeptRowsFailureReason(const std::string& output, int err);
 
 class IoError : public std::runtime_error {
 public:

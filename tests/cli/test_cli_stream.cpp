@@ -160,7 +160,8 @@ TEST_F(CliStream, FileSizeLimitLeavesNoKeptRows) {
     const int w = 211, h = 157;
     dir_.Write("in.pgm", Pgm(w, h, 255, h, 5));
     const std::pair<rlim_t, std::string> cases[] = {
-        {w * h / 2, "ravix-cli run: " + dir_.path() + ": cannot write the rows kept for a later sweep: File too large\n"},
+        {w * h / 2,
+         "ravix-cli run: " + dir_.path() + ": cannot write the rows kept for a later sweep of out.pgm: File too large\n"},
         {w * h + 5, "ravix-cli run: " + Path("out.pgm") + ": cannot write: File too large\n"},
     };
     for (const auto& [limit, message] : cases) {
@@ -177,6 +178,17 @@ TEST_F(CliStream, FileSizeLimitLeavesNoKeptRows) {
         EXPECT_EQ(Read("out.pgm"), (Bytes{'o', 'l', 'd'}));
         EXPECT_TRUE(Temporaries().empty());
     }
+    // batch says the same of its picture.
+    test::CliProcess cli;
+    test::CliOptions options;
+    options.fileSizeLimit = w * h / 2;
+    EXPECT_EQ(test::RunCli(cli, {"batch", Path("in.pgm"), "-o", Path("outs"), "--memory", "1K", "--quiet", "--filter",
+                                 "Blur", "--filter", "KesAlg"},
+                           options),
+              1);
+    EXPECT_EQ(cli.Stderr(),
+              "failed " + Path("outs") + ": cannot write the rows kept for a later sweep of in.pgm: File too large\n");
+    EXPECT_FALSE(fs::exists(Path("outs/in.pgm")));
 }
 
 // A signal in the second sweep, which reads the rows the first kept and

@@ -93,7 +93,8 @@ TEST(FailureReasons, EnglishForUsersGermanForTheBox) {
     const IoError overFolder = IoErrorFromWriteErrno(EISDIR);
     EXPECT_STREQ(overFolder.what(), "cannot write: Is a directory");
     EXPECT_EQ(ErrorBoxText(overFolder), "Dateizugriff verweigert.");
-    EXPECT_EQ(KeptRowsFailureReason(ENOSPC), "cannot write the rows kept for a later sweep: No space left on device");
+    EXPECT_EQ(KeptRowsFailureReason("o.pgm", ENOSPC),
+              "cannot write the rows kept for a later sweep of o.pgm: No space left on device");
     const ListIndexError index(39);
     EXPECT_STREQ(index.what(), "filter 39 is not in the catalogue");
     EXPECT_EQ(ErrorBoxText(index), "Der Index der Liste überschreitet das Maximum (39)");
