@@ -104,11 +104,20 @@ def test_failures_are_the_cli_line(action, where, error, reason, tmp_path, cli):
     assert done.stderr == f"ravix-cli run: {path}: {reason}\n"
 
 
-def test_a_bad_entry_is_named_in_english(tmp_path):
-    bad = write_script(tmp_path / "bad.OMS", [0, 39])
+@pytest.mark.parametrize("steps, reason", [
+    ([0, 39], "filter 39 is not in the catalogue"),
+    ([0] * 1001, "the script has 1001 steps; at most 1000 are allowed"),
+])
+def test_a_script_that_is_no_script_is_named(steps, reason, tmp_path, cli):
+    bad = write_script(tmp_path / "bad.OMS", steps)
     with pytest.raises(ValueError) as caught:
         ravix.read_script(bad)
-    assert str(caught.value) == f"{bad}: filter 39 is not in the catalogue"
+    assert str(caught.value) == f"{bad}: {reason}"
+    source = tmp_path / "in.pgm"
+    ravix.save(make_picture(320, 200, seed=4), source)
+    done = subprocess.run([cli, "run", str(source), "-o", str(tmp_path / "out.png"), "--script", str(bad)],
+                          capture_output=True, text=True, timeout=60)
+    assert (done.returncode, done.stderr) == (1, f"ravix-cli run: {bad}: {reason}\n")
 
 
 def test_bad_settings_are_python_warnings():
