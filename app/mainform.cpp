@@ -474,7 +474,7 @@ void TMainForm::ResetPictureAndHistory() {
 }
 
 void TMainForm::ShowFileError(const std::exception& e, const QString& path) {
-    seams_->ErrorBox(this, AboutFile(Qs(ErrorBoxText(e.what())), path));
+    seams_->ErrorBox(this, AboutFile(Qs(ErrorBoxText(e)), path));
 }
 
 // ---- title bar ----

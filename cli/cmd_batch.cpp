@@ -27,6 +27,7 @@
 #include "cli/signals.h"
 #include "cli/steps.h"
 #include "cli/streaming.h"
+#include "core/files/io_error.h"
 #include "core/files/loader.h"
 #include "core/files/picture_kinds.h"
 #include "core/files/row_files.h"
@@ -106,7 +107,9 @@ void ListFolder(const fs::path& folder, bool recursive, const struct stat* skip,
         const fs::file_status status = entry.status(statusError);
         if (statusError && statusError != std::errc::no_such_file_or_directory) {
             // A link loop or a name that cannot be followed: listed, not fatal.
-            found.push_back({entry.path(), ShownPath(entry.path().string()) + ": " + statusError.message()});
+            found.push_back({entry.path(), ShownPath(entry.path().string()) + ": " +
+                                               ReadFailureReason(entry.path().string(), statusError.value(),
+                                                                 FileRole::Picture)});
             continue;
         }
         if (fs::is_regular_file(status) && IsPictureName(entry.path())) {
@@ -115,7 +118,8 @@ void ListFolder(const fs::path& folder, bool recursive, const struct stat* skip,
             ListFolder(entry.path(), recursive, skip, found);
         }
     }
-    if (ec) found.push_back({folder, ShownPath(folder.string()) + ": cannot read the folder: " + ec.message()});
+    if (ec)
+        found.push_back({folder, ShownPath(folder.string()) + ": cannot read the folder: " + SystemErrorText(ec.value())});
 }
 
 // Files and folders in the order given; a folder's pictures sorted by
@@ -138,7 +142,8 @@ std::vector<Job> ListJobs(const CLI::App& cmd, const BatchArgs& args) {
         std::error_code openError;
         fs::directory_iterator probe(folder, openError);
         if (openError)
-            throw CommandError(cmd, ShownPath(input) + ": cannot read the folder: " + openError.message());
+            throw CommandError(cmd,
+                               ShownPath(input) + ": cannot read the folder: " + SystemErrorText(openError.value()));
         std::vector<Found> found;
         ListFolder(folder, args.recursive, outExists ? &outStat : nullptr, found);
         std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.path < b.path; });
@@ -202,7 +207,8 @@ std::set<fs::path> MakeFolders(const CLI::App& cmd, const std::string& outdir, c
     for (const fs::path& folder : folders) {
         std::error_code ec;
         fs::create_directories(folder, ec);
-        if (ec) throw CommandError(cmd, ShownPath(folder.string()) + ": cannot make the folder: " + ec.message());
+        if (ec)
+            throw CommandError(cmd, ShownPath(folder.string()) + ": cannot make the folder: " + SystemErrorText(ec.value()));
         RemoveStaleTemporaryFiles(folder.string());
     }
     return folders;
@@ -269,6 +275,8 @@ Finished ProcessStreamed(RowSource& source, const std::vector<Operation>& operat
     } catch (const StoppableSource::Stopped&) {
         return {index, Outcome::Dropped, {}};
     } catch (const RowFileError& e) {
+        if (e.step() == RowFileError::Keep && !GracefulStop::StopNow())
+            return failed(StreamedWriteText(job.output, sink, e));
         return writeFailed(e.err());
     } catch (const std::exception& e) {
         return failed(StreamedReadText(job.input, e));

@@ -35,7 +35,7 @@ bool RunStreamed(const CLI::App& cmd, const RunArgs& args, const std::vector<Ope
     try {
         StreamInto(*source, StepsOf(operations), sink);
     } catch (const RowFileError& e) {
-        throw CommandError(cmd, CannotWriteText(args.output, e.err()));
+        throw CommandError(cmd, StreamedWriteText(args.output, sink, e));
     } catch (const std::exception& e) {
         throw CommandError(cmd, StreamedReadText(args.input, e));
     }

@@ -97,7 +97,7 @@ void WritePicture(const CLI::App& command, const std::string& path, const Pictur
 }
 
 std::string CannotWriteText(const std::string& path, int err) {
-    return ShownPath(path) + ": cannot write: " + std::strerror(err);
+    return ShownPath(path) + ": " + WriteFailureReason(err);
 }
 
 std::string CannotStreamText(const std::string& path, int err) {

@@ -23,6 +23,7 @@
 
 #include "core/engine/catalogue.h"
 #include "core/engine/pass_context.h"
+#include "core/engine/passes.h"
 #include "core/engine/script.h"
 #include "core/engine/steps.h"
 #include "core/files/io_error.h"
@@ -50,10 +51,6 @@ struct FileProblem {
     std::string text;
     int err = 0;
 };
-struct SystemFileError {
-    int err;
-    std::string path;
-};
 
 // A path as open() takes it: str (surrogate escapes too), bytes or
 // os.PathLike, in the file system's bytes. A NUL inside raises ValueError:
@@ -73,17 +70,14 @@ py::str PathText(const std::string& bytes) {
 }
 
 // A folder or a device is refused before anything opens it (a device such
-// as /dev/zero would be read without end), in words that say what it is;
-// `what` is "picture" or "script". Returns stat's errno when the path
-// cannot be looked at, so that the reader's own message can come with the
-// fitting OSError subclass.
-int RefuseIfNotAFile(const std::string& path, const char* what) {
+// as /dev/zero would be read without end), in the core's words. Returns
+// stat's errno when the path cannot be looked at, so that the reader's own
+// message can come with the fitting OSError subclass.
+int RefuseIfNotAFile(const std::string& path, FileRole role) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return errno;
-    if (S_ISDIR(st.st_mode)) throw FileProblem{path + ": it is a folder, not a " + what + " file", EISDIR};
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        throw FileProblem{path + ": it is a device, not a " + what + " file"};
-    if (!S_ISREG(st.st_mode)) throw FileProblem{path + ": it is a pipe or socket, not a " + what + " file"};
+    if (std::string why = NotAFileReason(path, role); !why.empty())
+        throw FileProblem{path + ": " + why, S_ISDIR(st.st_mode) ? EISDIR : 0};
     return 0;
 }
 
@@ -208,15 +202,15 @@ bool IsPath(py::handle obj) {
 
 std::vector<std::uint16_t> ReadScript(py::handle pathObj) {
     const std::string path = PathBytes(pathObj);
-    const int statErr = RefuseIfNotAFile(path, "script");
+    const int statErr = RefuseIfNotAFile(path, FileRole::Script);
     try {
         return ReadScriptSteps(path);
     } catch (const IoError& e) {
-        throw FileProblem{path + ": " + ErrorBoxText(e.what()), statErr};
+        throw FileProblem{path + ": " + FailureReason(e, path, FileRole::Script), e.err() ? e.err() : statErr};
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
-        throw ValueProblem{path + ": " + ErrorBoxText(e.what())};
+        throw ValueProblem{path + ": " + e.what()};
     }
 }
 
@@ -450,13 +444,13 @@ py::list Profile(py::handle array, std::pair<int, int> p1, std::pair<int, int> p
 
 py::array Load(py::handle pathObj) {
     const std::string path = PathBytes(pathObj);
-    const int statErr = RefuseIfNotAFile(path, "picture");
+    const int statErr = RefuseIfNotAFile(path, FileRole::Picture);
     PictureOrMessage read;
     {
         py::gil_scoped_release unlocked;
         read = ReadPictureForUser(path);
     }
-    if (!read.picture) throw FileProblem{path + ": " + read.message, statErr};
+    if (!read.picture) throw FileProblem{path + ": " + read.message, read.err ? read.err : statErr};
     return Result(*read.picture, py::none());
 }
 
@@ -470,7 +464,7 @@ void Save(py::handle array, py::handle pathObj) {
     } catch (const PictureFormatError& e) {
         throw ValueProblem{path + ": " + e.what()};
     }
-    if (err) throw SystemFileError{err, path};
+    if (err) throw FileProblem{path + ": " + WriteFailureReason(err), err};
 }
 
 // The batch's rule for a result's name, for scripts that write results as
@@ -536,6 +530,17 @@ Example:
     // other doing the lookup and waiting for the GIL).
     py::detail::npy_api::get();
     mainThreadIdent = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
+    // A bad RAVIX_THREADS or RAVIX_CPU is read now and raised as a warning
+    // of the line that imports the module (past the import machinery's
+    // frames); the core itself never writes to stderr.
+    if (const std::vector<std::string> warnings = ReadEnvironmentSettings(); !warnings.empty()) {
+        int level = 1;
+        for (py::object frame = py::module_::import("sys").attr("_getframe")(); !frame.is_none();
+             frame = frame.attr("f_back"), ++level)
+            if (!frame.attr("f_code").attr("co_filename").cast<std::string>().starts_with("<frozen importlib")) break;
+        for (const std::string& warning : warnings)
+            if (PyErr_WarnEx(PyExc_RuntimeWarning, warning.c_str(), level) != 0) throw py::error_already_set();
+    }
 
     py::register_exception_translator([](std::exception_ptr p) {
         try {
@@ -550,11 +555,6 @@ Example:
             py::object error = type(PathText(e.text));
             if (e.err != 0) error.attr("errno") = e.err;
             PyErr_SetObject(type.ptr(), error.ptr());
-        } catch (const SystemFileError& e) {
-            // OSError(errno, text, filename) picks the subclass, e.g. FileNotFoundError.
-            py::object error =
-                py::reinterpret_borrow<py::object>(PyExc_OSError)(e.err, std::strerror(e.err), PathText(e.path));
-            PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
         } catch (const PictureSizeError& e) {
             PyErr_SetString(PyExc_ValueError, e.what());
         }

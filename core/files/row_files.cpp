@@ -258,7 +258,7 @@ public:
 
     void Write(const std::uint8_t* rows, int count) override {
         if (beforeEach_) beforeEach_();
-        if (int err = file_.Write(rows, Bytes(count))) throw RowFileError(RowFileError::Write, err);
+        if (int err = file_.Write(rows, Bytes(count))) throw RowFileError(RowFileError::Keep, err);
     }
     RowSource& ReadBack() override {
         next_ = 0;
@@ -272,7 +272,7 @@ private:
     void Restart() override { next_ = 0; }
     void Read(std::uint8_t* rows, int count) override {
         if (beforeEach_) beforeEach_();
-        if (int err = file_.ReadAt(next_, rows, Bytes(count))) throw RowFileError(RowFileError::Write, err);
+        if (int err = file_.ReadAt(next_, rows, Bytes(count))) throw RowFileError(RowFileError::Keep, err);
         next_ += static_cast<long long>(Bytes(count));
     }
 
@@ -286,7 +286,7 @@ private:
 
 std::unique_ptr<StoredRows> ScratchRowStore::Make(int width, int height) {
     auto rows = std::make_unique<ScratchRows>(width, height, beforeEach_);
-    if (int err = rows->Open(folder_)) throw RowFileError(RowFileError::Write, err);
+    if (int err = rows->Open(folder_)) throw RowFileError(RowFileError::Keep, err);
     return rows;
 }
 

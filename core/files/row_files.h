@@ -20,11 +20,12 @@ namespace ravix {
 bool ReadsAsRows(PictureKind kind);
 bool WritesAsRows(PictureKind kind);
 
-// A file could not be opened as a regular file for reading, or a write of
-// the output failed; `err` is the errno value (0 for an empty input).
+// A file could not be opened as a regular file for reading, a write of the
+// output failed, or the rows kept for a later sweep could not be written or
+// read back; `err` is the errno value (0 for an empty input).
 class RowFileError : public std::runtime_error {
 public:
-    enum Step { Open, Write };
+    enum Step { Open, Write, Keep };
     RowFileError(Step step, int err) : std::runtime_error("row file"), step_(step), err_(err) {}
     Step step() const { return step_; }
     int err() const { return err_; }
@@ -66,8 +67,7 @@ private:
 };
 
 // Rows kept in scratch files (ScratchFile) in a folder. A scratch file that
-// cannot be made, written or read back throws RowFileError (Write): it is
-// the output's folder that fails. `beforeEach`, when given, runs before
+// cannot be made, written or read back throws RowFileError (Keep). `beforeEach`, when given, runs before
 // every write and read of rows and may throw to stop the run.
 class ScratchRowStore : public RowStore {
 public:

@@ -366,7 +366,7 @@ TEST_F(CliBatch, LinkLoopsAndUnreadableFoldersAreListed) {
     ::chmod(dir_.path().c_str(), 0777);
     for (const char* folder : {"in", "in/sub"}) ::chmod(Path(folder).c_str(), 0777);
     ::chmod(Path("in/locked").c_str(), 0);
-    auto looped = [&](const char* name) { return "failed " + Path(name) + ": Too many levels of symbolic links\n"; };
+    auto looped = [&](const char* name) { return "failed " + Path(name) + ": the path is a loop of symbolic links\n"; };
     const std::string knot = looped("in/knot"), loop = looped("in/loop.png"), tangle = looped("in/tangle");
     const std::string locked = "failed " + Path("in/locked") + ": cannot read the folder: Permission denied\n";
     struct Case {

@@ -69,12 +69,12 @@ TEST(CliExitStatus, Table) {
         {Render({"--line", "1", "2", "32768", "4"}), 2, "bad coordinate '32768'", kRenderUsage},
         {{"render", in, "--palette", pal, "--display", "", "--graph", g}, 2, "--display: empty path", kRenderUsage},
         // Runtime failures: 1, no usage.
-        {{"run", missing, "-o", out}, 1, "ravix-cli run: " + missing + ": Error occured - open", ""},
-        {{"run", in, "-o", out, "--script", dir.Path("none.OMS")}, 1, "Datei nicht gefunden.", ""},
+        {{"run", missing, "-o", out}, 1, "ravix-cli run: " + missing + ": the file does not exist", ""},
+        {{"run", in, "-o", out, "--script", dir.Path("none.OMS")}, 1, "none.OMS: the file does not exist", ""},
         {{"render", missing, "--palette", pal, "--display", d, "--graph", g}, 1,
-         "ravix-cli render: " + missing + ": Error occured - open", ""},
-        {{"render", in, "--palette", dir.Path("none.PAL"), "--display", d, "--graph", g}, 1, "Datei nicht gefunden.",
-         ""},
+         "ravix-cli render: " + missing + ": the file does not exist", ""},
+        {{"render", in, "--palette", dir.Path("none.PAL"), "--display", d, "--graph", g}, 1,
+         "none.PAL: the file does not exist", ""},
     };
     for (const Case& c : cases) {
         std::string label;

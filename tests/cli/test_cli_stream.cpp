@@ -156,13 +156,18 @@ TEST_F(CliStream, SignalLeavesNoTemporaryFile) {
 
 // The rows a later sweep would compute again are kept in temporary files
 // beside the output. A file size limit refuses a write part way: in the
-// first sweep (the kept rows, as large as the picture) or in the last (the
-// output, a header larger, after the rows were kept); either way the old
-// output stays and no temporary file is left.
+// first sweep (the kept rows, as large as the picture: the message names
+// their folder) or in the last (the output, a header larger, after the rows
+// were kept); either way the old output stays and no temporary file is left.
 TEST_F(CliStream, FileSizeLimitLeavesNoKeptRows) {
     const int w = 211, h = 157;
     dir_.Write("in.pgm", Pgm(w, h, 255, h, 5));
-    for (rlim_t limit : {rlim_t{w * h / 2}, rlim_t{w * h + 5}}) {
+    const std::pair<rlim_t, std::string> cases[] = {
+        {w * h / 2,
+         "ravix-cli run: " + dir_.path() + ": cannot write the rows kept for a later sweep of out.pgm: File too large\n"},
+        {w * h + 5, "ravix-cli run: " + Path("out.pgm") + ": cannot write: File too large\n"},
+    };
+    for (const auto& [limit, message] : cases) {
         SCOPED_TRACE("limit " + std::to_string(limit));
         dir_.Write("out.pgm", Bytes{'o', 'l', 'd'});
         test::CliProcess cli;
@@ -172,10 +177,21 @@ TEST_F(CliStream, FileSizeLimitLeavesNoKeptRows) {
                                      "--filter", "KesAlg", "--filter", "Laplace", "--filter", "Threshold"},
                                options),
                   1);
-        EXPECT_NE(cli.Stderr().find("out.pgm: cannot write: File too large"), std::string::npos) << cli.Stderr();
+        EXPECT_EQ(cli.Stderr(), message);
         EXPECT_EQ(Read("out.pgm"), (Bytes{'o', 'l', 'd'}));
         EXPECT_TRUE(Temporaries().empty());
     }
+    // batch says the same of its picture.
+    test::CliProcess cli;
+    test::CliOptions options;
+    options.fileSizeLimit = w * h / 2;
+    EXPECT_EQ(test::RunCli(cli, {"batch", Path("in.pgm"), "-o", Path("outs"), "--memory", "1K", "--quiet", "--filter",
+                                 "Blur", "--filter", "KesAlg"},
+                           options),
+              1);
+    EXPECT_EQ(cli.Stderr(),
+              "failed " + Path("outs") + ": cannot write the rows kept for a later sweep of in.pgm: File too large\n");
+    EXPECT_FALSE(fs::exists(Path("outs/in.pgm")));
 }
 
 // Under a file size limit, with SIGXFSZ at its default action as a shell

@@ -465,7 +465,7 @@ TEST_F(PictureFormats, RefusedFiles) {
              Case{"png.pgm", png, "the content is not a PGM picture"},
              Case{"empty.png", {}, "the file is empty"},
              Case{"folder.png", {}, "it is a folder, not a picture file"},
-             Case{"fifo.png", {}, "it is not a regular file (a pipe, device or socket), so it is not read"},
+             Case{"fifo.png", {}, "it is a pipe or socket, not a picture file"},
              Case{"missing.tif", {}, "the file does not exist"},
              Case{"bomb.png", bomb, *PictureSizeProblem(100000, 100000)},
              Case{"narrow.png", narrowPng, *PictureSizeProblem(15, 40)},
