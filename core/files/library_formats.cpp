@@ -1493,7 +1493,7 @@ Picture DecodeInModule(Input& in, PictureKind kind) {
 }  // namespace
 }  // namespace ravix
 
-extern "C" __attribute__((visibility("default"))) const ravix::LibraryFormats* ravix_library_formats_v2() {
+extern "C" __attribute__((visibility("default"))) const ravix::LibraryFormats* ravix_library_formats_v3() {
     static const ravix::LibraryFormats codec{ravix::DecodeInModule, ravix::SaveWithVips, ravix::SaveRgb555Png,
                                              ravix::OpenRowsInModule, ravix::OpenRowWriterInModule};
     return &codec;

@@ -77,4 +77,4 @@ const LibraryFormats& FormatsModule();
 
 // The module's one entry. The suffix changes with LibraryFormats, so a module
 // of another build is refused rather than called wrongly.
-extern "C" const ravix::LibraryFormats* ravix_library_formats_v2();
+extern "C" const ravix::LibraryFormats* ravix_library_formats_v3();

@@ -92,7 +92,7 @@ Loaded LoadModule() {
         loaded.problem = path + ": " + Reason(path);
         return loaded;
     }
-    auto entry = reinterpret_cast<const LibraryFormats* (*)()>(::dlsym(handle, "ravix_library_formats_v2"));
+    auto entry = reinterpret_cast<const LibraryFormats* (*)()>(::dlsym(handle, "ravix_library_formats_v3"));
     if (!entry) {
         loaded.problem = path + ": " + Reason(path) + " (a module of another build?)";
         ::dlclose(handle);
@@ -107,7 +107,7 @@ Loaded LoadModule() {
 
 const LibraryFormats& FormatsModule() {
 #ifdef RAVIX_FORMATS_BUILT_IN
-    return *ravix_library_formats_v2();
+    return *ravix_library_formats_v3();
 #else
     static const Loaded loaded = LoadModule();
     if (!loaded.codec) throw PictureFormatError("the picture library module cannot be loaded: " + loaded.problem);
