@@ -2,11 +2,13 @@
 // event loop. Nothing is saved on the way out unless the user says so.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <cstdio>
 #include <memory>
 
 #include "app/aboutform.h"
 #include "app/mainform.h"
 #include "app/progressform.h"
+#include "core/engine/passes.h"
 #include "core/version.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +23,8 @@ int main(int argc, char** argv) {
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Picture to open."), QStringLiteral("[FILE]"));
     parser.process(app);
+    // A bad RAVIX_THREADS or RAVIX_CPU is said where it was set.
+    for (const std::string& warning : ravix::ReadEnvironmentSettings()) std::fprintf(stderr, "%s\n", warning.c_str());
 
     // The open document and its view, for as long as the window lives.
     const auto ws = std::make_unique<ravix::Workspace>();

@@ -392,7 +392,10 @@ void TMainForm::UpdateStatusLine() {
                       p.x >= 0 && p.y >= 0 && p.x < picture.width() && p.y < picture.height();
     const std::string text = ViewStatusText(name, kind, picture.width(), picture.height(), view.ZoomText(), over,
                                             p.x, p.y, over ? picture.at(p.x, p.y) : 0);
-    ui_.statusLine->setText(Qs(text));
+    // Said once, after the step that found the temporary folder full; the
+    // next status text replaces it.
+    const std::string notice = ws_.Undo.TakeSpillNotice();
+    ui_.statusLine->setText(Qs(notice.empty() ? text : notice));
 }
 
 void TMainForm::ShowCompare(CompareMode mode) {
@@ -471,7 +474,7 @@ void TMainForm::ResetPictureAndHistory() {
 }
 
 void TMainForm::ShowFileError(const std::exception& e, const QString& path) {
-    seams_->ErrorBox(this, AboutFile(Qs(ErrorBoxText(e.what())), path));
+    seams_->ErrorBox(this, AboutFile(Qs(ErrorBoxText(e)), path));
 }
 
 // ---- title bar ----

@@ -28,7 +28,7 @@ void LoadStartupPalette(Workspace& ws) {
 
 QString StartupPaletteMessage(const IoError& e, const QString& installedPalette) {
     const QString here = QDir::current().absoluteFilePath(QStringLiteral("GRAY2.PAL"));
-    QString text = QString::fromStdString(ErrorBoxText(e.what())) + QLatin1Char('\n');
+    QString text = QString::fromStdString(ErrorBoxText(e)) + QLatin1Char('\n');
     if (e.kind() == IoKind::NotFound && installedPalette.isEmpty())
         return text + QStringLiteral("GRAY2.PAL was looked for in %1.").arg(QDir::toNativeSeparators(QDir::currentPath()));
     if (e.kind() == IoKind::NotFound)

@@ -27,6 +27,7 @@
 #include "cli/signals.h"
 #include "cli/steps.h"
 #include "cli/streaming.h"
+#include "core/files/io_error.h"
 #include "core/files/loader.h"
 #include "core/files/picture_kinds.h"
 #include "core/files/row_files.h"
@@ -106,7 +107,9 @@ void ListFolder(const fs::path& folder, bool recursive, const struct stat* skip,
         const fs::file_status status = entry.status(statusError);
         if (statusError && statusError != std::errc::no_such_file_or_directory) {
             // A link loop or a name that cannot be followed: listed, not fatal.
-            found.push_back({entry.path(), ShownPath(entry.path().string()) + ": " + statusError.message()});
+            found.push_back({entry.path(), ShownPath(entry.path().string()) + ": " +
+                                               ReadFailureReason(entry.path().string(), statusError.value(),
+                                                                 FileRole::Picture)});
             continue;
         }
         if (fs::is_regular_file(status) && IsPictureName(entry.path())) {
@@ -115,7 +118,8 @@ void ListFolder(const fs::path& folder, bool recursive, const struct stat* skip,
             ListFolder(entry.path(), recursive, skip, found);
         }
     }
-    if (ec) found.push_back({folder, ShownPath(folder.string()) + ": cannot read the folder: " + ec.message()});
+    if (ec)
+        found.push_back({folder, ShownPath(folder.string()) + ": cannot read the folder: " + SystemErrorText(ec.value())});
 }
 
 // Files and folders in the order given; a folder's pictures sorted by
@@ -138,7 +142,8 @@ std::vector<Job> ListJobs(const CLI::App& cmd, const BatchArgs& args) {
         std::error_code openError;
         fs::directory_iterator probe(folder, openError);
         if (openError)
-            throw CommandError(cmd, ShownPath(input) + ": cannot read the folder: " + openError.message());
+            throw CommandError(cmd,
+                               ShownPath(input) + ": cannot read the folder: " + SystemErrorText(openError.value()));
         std::vector<Found> found;
         ListFolder(folder, args.recursive, outExists ? &outStat : nullptr, found);
         std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.path < b.path; });
@@ -153,27 +158,44 @@ std::vector<Job> ListJobs(const CLI::App& cmd, const BatchArgs& args) {
 }
 
 // Before anything is written: no output may replace an input, and no two
-// pictures may land in the same file.
+// pictures may land in the same file. Every clash is named, in the order of
+// the pictures, so that one run shows all there is to rename.
 void CheckOutputs(const CLI::App& cmd, const std::vector<Job>& jobs) {
     std::vector<std::pair<struct stat, const std::string*>> inputs;
     for (const Job& job : jobs) {
         struct stat st {};
         if (::stat(job.input.c_str(), &st) == 0) inputs.push_back({st, &job.input});
     }
-    std::map<std::string, const std::string*> taken;
+    std::map<std::string, std::vector<const std::string*>> writers;
+    std::vector<const std::string*> outputs;  // each once, in the pictures' order
     for (const Job& job : jobs) {
         if (!job.failure.empty()) continue;
-        auto [it, fresh] = taken.emplace(job.output, &job.input);
-        if (!fresh)
-            throw CommandError(cmd, ShownPath(job.output) + ": both " + ShownPath(*it->second) + " and " +
-                                        ShownPath(job.input) + " would be written there; nothing was written");
+        std::vector<const std::string*>& into = writers[job.output];
+        if (into.empty()) outputs.push_back(&job.output);
+        into.push_back(&job.input);
+    }
+    std::vector<std::string> clashes;
+    for (const std::string* output : outputs) {
+        const std::vector<const std::string*>& into = writers[*output];
+        if (into.size() == 2) {
+            clashes.push_back(ShownPath(*output) + ": both " + ShownPath(*into[0]) + " and " + ShownPath(*into[1]) +
+                              " would be written there");
+        } else if (into.size() > 2) {
+            std::string names;
+            for (std::size_t i = 0; i < into.size(); ++i)
+                names += (i == 0 ? "" : i + 1 == into.size() ? " and " : ", ") + ShownPath(*into[i]);
+            clashes.push_back(ShownPath(*output) + ": " + names + " would all be written there");
+        }
         struct stat st {};
-        if (::stat(job.output.c_str(), &st) != 0) continue;
+        if (::stat(output->c_str(), &st) != 0) continue;
         for (const auto& [inStat, inPath] : inputs)
             if (SameFile(st, inStat))
-                throw CommandError(cmd, ShownPath(job.output) + ": the output would replace the input " +
-                                            ShownPath(*inPath) + "; nothing was written");
+                clashes.push_back(ShownPath(*output) + ": the output would replace the input " + ShownPath(*inPath));
     }
+    if (clashes.empty()) return;
+    if (clashes.size() == 1) throw CommandError(cmd, clashes.front() + "; nothing was written");
+    throw CommandError(cmd, Joined(clashes, "\n") + "\n" + std::to_string(clashes.size()) +
+                                " clashes; nothing was written");
 }
 
 // Makes the output folders and clears them of the temporary files that
@@ -185,7 +207,8 @@ std::set<fs::path> MakeFolders(const CLI::App& cmd, const std::string& outdir, c
     for (const fs::path& folder : folders) {
         std::error_code ec;
         fs::create_directories(folder, ec);
-        if (ec) throw CommandError(cmd, ShownPath(folder.string()) + ": cannot make the folder: " + ec.message());
+        if (ec)
+            throw CommandError(cmd, ShownPath(folder.string()) + ": cannot make the folder: " + SystemErrorText(ec.value()));
         RemoveStaleTemporaryFiles(folder.string());
     }
     return folders;
@@ -240,7 +263,8 @@ Finished ProcessStreamed(RowSource& source, const std::vector<Operation>& operat
         return GracefulStop::StopNow() ? Finished{index, Outcome::Dropped, {}} : failed(CannotWriteText(job.output, err));
     };
     RowFileSink sink;
-    if (int err = sink.Open(job.output, source.width(), source.height(), writeOptions)) return writeFailed(err);
+    if (int err = sink.Open(job.output, source.width(), source.height(), writeOptions))
+        return GracefulStop::StopNow() ? Finished{index, Outcome::Dropped, {}} : failed(CannotStreamText(job.output, err));
     StoppableSource stoppable(source);
     try {
         // The kept rows are read instead of the source in later sweeps, so
@@ -251,6 +275,8 @@ Finished ProcessStreamed(RowSource& source, const std::vector<Operation>& operat
     } catch (const StoppableSource::Stopped&) {
         return {index, Outcome::Dropped, {}};
     } catch (const RowFileError& e) {
+        if (e.step() == RowFileError::Keep && !GracefulStop::StopNow())
+            return failed(StreamedWriteText(job.output, sink, e));
         return writeFailed(e.err());
     } catch (const std::exception& e) {
         return failed(StreamedReadText(job.input, e));

@@ -14,7 +14,6 @@
 #include "cli/common.h"
 #include "cli/memory.h"
 #include "cli/streaming.h"
-#include "core/picture/byte_lut.h"
 #include "core/picture/measurements.h"
 #include "core/workbench/line_tool.h"
 #include "core/files/loader.h"
@@ -61,17 +60,14 @@ void ForEachBand(const CLI::App& cmd, const std::string& path, RowSource& source
     }
 }
 
-// Counted as HistogramCountsOf counts, in 64 bits: a streamed picture may
-// hold more than 2^31 pixels of a level.
-std::array<unsigned long long, 256> StreamedCounts(const CLI::App& cmd, const std::string& path, RowSource& source) {
-    std::array<unsigned long long, 256> counts{};
+// Every level counted, in 64 bits: a streamed picture may hold more than
+// 2^31 pixels of a level.
+LevelCounts StreamedLevelCounts(const CLI::App& cmd, const std::string& path, RowSource& source) {
+    LevelCounts counts{};
     ForEachBand(cmd, path, source, [&](const std::uint8_t* rows, int, int count) {
-        std::uint32_t counted[256];
-        CountBytes(rows, static_cast<std::size_t>(count) * source.width(), counted);
-        for (int v = 0; v < 256; ++v) counts[v] += counted[v];
+        AddLevelCounts(rows, static_cast<std::size_t>(count) * source.width(), counts);
         return true;
     });
-    counts[0] = 0;  // level 0 is never counted
     return counts;
 }
 
@@ -97,12 +93,7 @@ std::vector<RunSample> StreamedRunSamples(const CLI::App& cmd, const std::string
 
 // sum / count to two decimals, an exact half rounded up: computed in
 // integers, so 9.725 prints as 9.73 on every machine.
-std::string MeanText(const Levels& l) {
-    const unsigned long long hundredths = (l.sum * 200 + l.count) / (2 * l.count);
-    char text[64];
-    std::snprintf(text, sizeof text, "%llu.%02llu", hundredths / 100, hundredths % 100);
-    return text;
-}
+std::string MeanText(const Levels& l) { return HundredthsText(RoundedHundredths(l.sum, l.count)); }
 
 // One separator for both forms: a tab, or a comma after a header line.
 struct Table {
@@ -121,15 +112,32 @@ struct Table {
 
 void AddInfo(CLI::App& app) {
     auto files = std::make_shared<std::vector<std::string>>();
+    auto stats = std::make_shared<bool>(false);
     CLI::App* cmd = app.add_subcommand("info", "One line per picture: path, kind, width, height, min, max, mean");
-    SetUsage(*cmd, "ravix-cli info FILE...");
+    SetUsage(*cmd, "ravix-cli info FILE... [--stats]");
     cmd->add_option("FILE", *files, "Pictures of any kind the program reads")->required()->check(NonEmptyPath());
-    cmd->callback([cmd, files] {
+    cmd->add_flag("--stats", *stats,
+                  "Also pixels, standard deviation, median and mode, every level counted "
+                  "(a streamed picture read through)");
+    cmd->callback([cmd, files, stats] {
         // Every file is looked at; a bad one is reported and makes the exit status 1.
         std::string failures;
         const long long budget = MemoryBudget("");
         for (const std::string& path : *files) {
             try {
+                if (*stats) {
+                    const std::unique_ptr<RowSource> source = OpenIfStreamed(*cmd, path, budget);
+                    Picture picture;
+                    if (!source) picture = LoadInput(*cmd, path);
+                    const LevelStatistics s =
+                        StatisticsOf(source ? StreamedLevelCounts(*cmd, path, *source) : LevelCountsOf(picture));
+                    Table{false}.Row(ShownPath(path), KindName(InputKindOf(path)),
+                                     source ? source->width() : picture.width(),
+                                     source ? source->height() : picture.height(), s.min, s.max,
+                                     HundredthsText(s.meanHundredths), s.pixels, HundredthsText(s.deviationHundredths),
+                                     s.median, s.mode);
+                    continue;
+                }
                 // A picture beyond the budget is reported from its header alone, at
                 // once whatever its size; its levels are what histogram streams.
                 if (const std::unique_ptr<RowSource> source = OpenIfStreamed(*cmd, path, budget)) {
@@ -160,9 +168,10 @@ void AddHistogram(CLI::App& app) {
     cmd->add_option("INPUT", args->input, "A picture of any kind the program reads")->required()->check(NonEmptyPath());
     cmd->add_flag("--csv", args->csv, "Comma-separated with a header line");
     cmd->callback([cmd, args] {
-        std::array<unsigned long long, 256> counts;
+        LevelCounts counts;
         if (const std::unique_ptr<RowSource> source = OpenIfStreamed(*cmd, args->input, MemoryBudget(""))) {
-            counts = StreamedCounts(*cmd, args->input, *source);
+            counts = StreamedLevelCounts(*cmd, args->input, *source);
+            counts[0] = 0;  // level 0 is never counted
         } else {
             const auto counted = HistogramCountsOf(LoadInput(*cmd, args->input));
             std::copy(counted.begin(), counted.end(), counts.begin());

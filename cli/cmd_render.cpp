@@ -81,7 +81,7 @@ void LoadPalette(const CLI::App& cmd, Workspace& ws, const std::string& path) {
     try {
         LoadGreyLut(ws, path.c_str());
     } catch (const IoError& e) {
-        throw CommandError(cmd, ShownPath(path) + ": " + ErrorBoxText(e.what()));
+        throw CommandError(cmd, ShownPath(path) + ": " + FailureReason(e, path, FileRole::Palette));
     }
 }
 

@@ -31,11 +31,11 @@ bool RunStreamed(const CLI::App& cmd, const RunArgs& args, const std::vector<Ope
     if (!source) return false;
     const int w = source->width(), h = source->height();
     RowFileSink sink;
-    if (int err = sink.Open(args.output, w, h, CommandWriteOptions())) throw CommandError(cmd, CannotWriteText(args.output, err));
+    if (int err = sink.Open(args.output, w, h, CommandWriteOptions())) throw CommandError(cmd, CannotStreamText(args.output, err));
     try {
         StreamInto(*source, StepsOf(operations), sink);
     } catch (const RowFileError& e) {
-        throw CommandError(cmd, CannotWriteText(args.output, e.err()));
+        throw CommandError(cmd, StreamedWriteText(args.output, sink, e));
     } catch (const std::exception& e) {
         throw CommandError(cmd, StreamedReadText(args.input, e));
     }

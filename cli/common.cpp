@@ -97,7 +97,12 @@ void WritePicture(const CLI::App& command, const std::string& path, const Pictur
 }
 
 std::string CannotWriteText(const std::string& path, int err) {
-    return ShownPath(path) + ": cannot write: " + std::strerror(err);
+    return ShownPath(path) + ": " + WriteFailureReason(err);
+}
+
+std::string CannotStreamText(const std::string& path, int err) {
+    if (err != ESPIPE) return CannotWriteText(path, err);
+    return ShownPath(path) + ": cannot write: a TIFF streamed in bands needs a file it can seek in, not a pipe or terminal";
 }
 
 void WriteOutputs(const CLI::App& command, const std::vector<FileOutput>& outputs) {

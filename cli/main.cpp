@@ -11,6 +11,7 @@
 #include "cli/common.h"
 #include "cli/signals.h"
 #include "core/engine/passes.h"
+#include "core/files/io_error.h"
 #include "core/version.h"
 
 namespace {
@@ -43,7 +44,7 @@ int UsageError(const CLI::App& app, const CLI::ParseError& e) {
 int CloseStandardOutput() {
     const int err = cli::FlushAndCloseOut();
     if (!err) return 0;
-    std::fprintf(stderr, "ravix-cli: standard output: %s\n", std::strerror(err));
+    std::fprintf(stderr, "ravix-cli: standard output: %s\n", SystemErrorText(err).c_str());
     return kRuntimeFailure;
 }
 
@@ -85,9 +86,9 @@ int main(int argc, char** argv) {
     cli::RemoveTemporaryFilesOnSignals();
     int status;
     try {
-        // Reads RAVIX_THREADS now, so a bad value is warned about whatever
-        // the command and the pictures' sizes.
-        ThreadCount();
+        // Reads RAVIX_THREADS and RAVIX_CPU now, so a bad value is warned
+        // about whatever the command and the pictures' sizes.
+        for (const std::string& warning : ReadEnvironmentSettings()) std::fprintf(stderr, "%s\n", warning.c_str());
         status = Main(argc, argv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ravix-cli: %s\n", e.what());

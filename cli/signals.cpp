@@ -16,8 +16,10 @@ std::atomic<int> gStopSignal{0};
 std::atomic<bool> gStopFlag{false};
 
 // Asynchronous signals whose default action ends the program.
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM,  SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
-                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,  SIGPOLL, SIGPWR,  SIGSTKFLT, SIGABRT};
+// SIGXFSZ is not among them: it is ignored, so that a write past the file
+// size limit fails (EFBIG) and is reported for its picture alone.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGPIPE, SIGALRM,   SIGUSR1, SIGUSR2,
+                                  SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSTKFLT, SIGABRT};
 
 // Faults of the program itself; the sanitizers report these with their own
 // handlers, which must stay.
@@ -58,6 +60,7 @@ void Catch(int sig) {
 }  // namespace
 
 void RemoveTemporaryFilesOnSignals() {
+    ::signal(SIGXFSZ, SIG_IGN);
     for (int sig : kEndingSignals) Catch(sig);
     for (int sig : kFaultSignals) Catch(sig);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Catch(sig);

@@ -9,7 +9,8 @@
 namespace ravix::cli {
 
 // At start-up, before any thread runs. A signal ignored from the start
-// (e.g. SIGXFSZ by a caller that wants EFBIG instead) stays ignored.
+// stays ignored; SIGXFSZ is ignored always, so a file over the size limit is
+// a failed write (EFBIG) rather than the end of the program.
 void RemoveTemporaryFilesOnSignals();
 
 // While one lives, the first SIGINT or SIGTERM only asks to stop

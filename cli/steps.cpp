@@ -1,5 +1,7 @@
 #include "cli/steps.h"
 
+#include <new>
+
 #include "cli/common.h"
 #include "cli/seams.h"
 #include "core/engine/script.h"
@@ -37,8 +39,13 @@ void ReadScripts(const CLI::App& cmd, std::vector<Operation>& operations) {
         if (op.isFilter) continue;
         try {
             op.steps = ReadScriptSteps(op.scriptPath);
+        } catch (const IoError& e) {
+            throw CommandError(cmd,
+                               ShownPath(op.scriptPath) + ": " + FailureReason(e, op.scriptPath, FileRole::Script));
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception& e) {
-            throw CommandError(cmd, "script " + ShownPath(op.scriptPath) + ": " + ErrorBoxText(e.what()));
+            throw CommandError(cmd, ShownPath(op.scriptPath) + ": " + e.what());
         }
     }
 }

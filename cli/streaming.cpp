@@ -1,5 +1,8 @@
 #include "cli/streaming.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "cli/common.h"
 #include "cli/memory.h"
 #include "core/engine/stream.h"
@@ -28,8 +31,20 @@ void StreamInto(RowSource& source, std::span<const Step> steps, RowFileSink& sin
 }
 
 std::string StreamedReadText(const std::string& path, const std::exception& e) {
-    if (dynamic_cast<const IoError*>(&e)) return ShownPath(path) + ": " + ErrorBoxText(e.what());
+    if (const auto* io = dynamic_cast<const IoError*>(&e))
+        return ShownPath(path) + ": " + FailureReason(*io, path, FileRole::Picture);
     return ShownPath(path) + ": " + e.what();
+}
+
+std::string StreamedWriteText(const std::string& path, const RowFileSink& sink, const RowFileError& e) {
+    if (e.step() != RowFileError::Keep) return CannotWriteText(path, e.err());
+    // The working folder by its name, not as ".".
+    std::error_code ec;
+    std::string folder = std::filesystem::absolute(sink.ScratchFolder(), ec).lexically_normal().string();
+    if (ec) folder = sink.ScratchFolder();
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const std::string name = std::filesystem::path(path).filename().string();
+    return ShownPath(folder) + ": " + KeptRowsFailureReason(ShownPath(name), e.err());
 }
 
 std::unique_ptr<RowSource> OpenIfStreamed(const CLI::App& command, const std::string& path, long long budget) {

@@ -39,4 +39,8 @@ void StreamInto(RowSource& source, std::span<const Step> steps, RowFileSink& sin
 // The message for a failure while the rows of `path` are read.
 std::string StreamedReadText(const std::string& path, const std::exception& e);
 
+// The message for a failed write into `sink`, the output `path`: it names
+// the output, or the folder of the rows kept for a later sweep.
+std::string StreamedWriteText(const std::string& path, const RowFileSink& sink, const RowFileError& e);
+
 }  // namespace ravix::cli

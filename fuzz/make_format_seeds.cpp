@@ -4,7 +4,9 @@
 // the shapes of files that promise more than they hold: a GIF frame larger
 // than its screen, a WebP chunk longer than the file, cut data, thousands of
 // samples per pixel, metadata and bytes beyond the picture, headers of
-// pictures at the size limit.
+// pictures at the size limit; and the corners of the readings: eXIf chunks
+// with the "Exif" header, twice or after the pixels, a palette index past
+// a PNG's palette, associated alpha, a 16-bit TIFF colour map, L*a*b*.
 #include <tiffio.h>
 #include <vips/vips.h>
 #include <zlib.h>
@@ -51,17 +53,76 @@ void PutBe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
 }
 
-// `png` with a chunk put in right after its header.
+// `png` with a chunk put in right after its header, or (`beforeEnd`) right
+// before its end chunk.
 std::vector<std::uint8_t> WithPngChunk(const std::vector<std::uint8_t>& png, const char* type,
-                                       const std::vector<std::uint8_t>& body) {
-    std::vector<std::uint8_t> out(png.begin(), png.begin() + 33);
+                                       const std::vector<std::uint8_t>& body, bool beforeEnd = false) {
+    if (png.size() < 45) return {};
+    const std::size_t at = beforeEnd ? png.size() - 12 : 33;
+    std::vector<std::uint8_t> out(png.begin(), png.begin() + static_cast<long>(at));
     PutBe32(out, static_cast<std::uint32_t>(body.size()));
     const std::size_t start = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), body.begin(), body.end());
     PutBe32(out, static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
-    out.insert(out.end(), png.begin() + 33, png.end());
+    out.insert(out.end(), png.begin() + static_cast<long>(at), png.end());
     return out;
+}
+
+// `png` (a palette one) with its palette cut to its first colour, so its
+// other indices lie past it.
+std::vector<std::uint8_t> WithOneColour(std::vector<std::uint8_t> png) {
+    for (std::size_t pos = 8; pos + 12 <= png.size();) {
+        const std::size_t length = (std::size_t{png[pos]} << 24) | (png[pos + 1] << 16) | (png[pos + 2] << 8) | png[pos + 3];
+        if (std::memcmp(&png[pos + 4], "PLTE", 4) == 0 && length > 3 && pos + 12 + length <= png.size()) {
+            png.erase(png.begin() + static_cast<long>(pos + 11), png.begin() + static_cast<long>(pos + 12 + length));
+            png[pos] = png[pos + 1] = png[pos + 2] = 0, png[pos + 3] = 3;
+            const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, png.data() + pos + 4, 7));
+            std::vector<std::uint8_t> crcBytes;
+            PutBe32(crcBytes, crc);
+            png.insert(png.begin() + static_cast<long>(pos + 11), crcBytes.begin(), crcBytes.end());
+            return png;
+        }
+        pos += 12 + length;
+    }
+    return {};
+}
+
+// The bytes of the file at `path`, which is removed.
+std::vector<std::uint8_t> TakeFile(const std::string& path) {
+    std::vector<std::uint8_t> out;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        for (int c; (c = std::fgetc(f)) != EOF;) out.push_back(static_cast<std::uint8_t>(c));
+        std::fclose(f);
+    }
+    std::remove(path.c_str());
+    return out;
+}
+
+// A 16 x 16 TIFF of `spp` samples of `bps` bits, with an alpha of `extra`
+// after the colour, and for a palette a colour map of 16-bit values.
+std::vector<std::uint8_t> SmallTiff(const std::string& path, int photometric, int spp, int bps, int extra) {
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    if (!t) return {};
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 16);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 16);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bps);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 8);
+    const std::uint16_t kind = static_cast<std::uint16_t>(extra);
+    if (extra >= 0) TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &kind);
+    std::vector<std::uint16_t> map(std::size_t{1} << bps);
+    for (std::size_t i = 0; i < map.size(); ++i) map[i] = static_cast<std::uint16_t>(i * 997 + 400);
+    if (photometric == PHOTOMETRIC_PALETTE) TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(16 * spp * bps / 8));
+    for (int y = 0; y < 16; ++y) {
+        for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(i * 13 + y * 7);
+        TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), 0);
+    }
+    TIFFClose(t);
+    return TakeFile(path);
 }
 
 // A TIFF header with one strip of a few bytes.
@@ -80,13 +141,7 @@ std::vector<std::uint8_t> TiffHeader(const std::string& path, int side, int spp,
     std::uint8_t raw[8] = {0x78, 0x01};
     TIFFWriteRawStrip(t, 0, raw, sizeof raw);
     TIFFClose(t);
-    std::vector<std::uint8_t> out;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        for (int c; (c = std::fgetc(f)) != EOF;) out.push_back(static_cast<std::uint8_t>(c));
-        std::fclose(f);
-    }
-    std::remove(path.c_str());
-    return out;
+    return TakeFile(path);
 }
 
 // `webp` (a lossless one) with the sizes in its VP8L header, and in its
@@ -150,6 +205,8 @@ int main(int argc, char** argv) {
     text.resize(text.size() + 16384, 'a');
     // An EXIF block (little-endian TIFF) of one entry: orientation 6.
     const std::vector<std::uint8_t> exif = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 1, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<std::uint8_t> exifWithHeader = {'E', 'x', 'i', 'f', 0, 0};
+    exifWithHeader.insert(exifWithHeader.end(), exif.begin(), exif.end());
     std::vector<std::uint8_t> tailPng = greyPng, tailPgm = EncodePicture(grey, PictureKind::Pgm);
     tailPng.resize(tailPng.size() + 8192, 0);
     tailPgm.resize(tailPgm.size() + 8192, 0);
@@ -195,6 +252,12 @@ int main(int argc, char** argv) {
         {"double.tif", VipsFile(doubles.data(), 16, 16, 1, VIPS_FORMAT_DOUBLE, VIPS_INTERPRETATION_B_W, ".tif")},
         {"text_chunk.png", WithPngChunk(greyPng, "tEXt", text)},
         {"exif.png", WithPngChunk(greyPng, "eXIf", exif)},
+        {"exif_twice_with_header.png", WithPngChunk(WithPngChunk(greyPng, "eXIf", exif), "eXIf", exifWithHeader)},
+        {"exif_after_pixels.png", WithPngChunk(greyPng, "eXIf", exif, true)},
+        {"index_past_palette.png", WithOneColour(VipsFile(rgba.data(), 16, 16, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, ".png[palette]"))},
+        {"associated_alpha.tif", SmallTiff(dir + "/.assoc", PHOTOMETRIC_RGB, 4, 16, EXTRASAMPLE_ASSOCALPHA)},
+        {"palette16.tif", SmallTiff(dir + "/.palette", PHOTOMETRIC_PALETTE, 1, 4, -1)},
+        {"lab.tif", SmallTiff(dir + "/.lab", PHOTOMETRIC_CIELAB, 3, 8, -1)},
         {"tail.png", tailPng},
         {"tail.pgm", tailPgm},
         {"interlaced16.png", VipsFile(wide4.data(), 16, 16, 4, VIPS_FORMAT_USHORT, VIPS_INTERPRETATION_RGB16, ".png[interlace]")},

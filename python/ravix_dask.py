@@ -97,16 +97,41 @@ def _read_rows(path, first, count):
 
 
 def load(path, rows=None):
-    """The PGM, TIFF or PNG picture at `path` as a lazy Dask array of
-    full-width chunks of `rows` rows (by default about 16 MiB each), with
-    the levels `ravix-cli run` reads from the file. Each chunk is read by a
-    task of its own with ravix.read_rows, which decodes only the strips or
-    tiles that hold it; a variant read only whole (see ravix.picture_size)
-    is decoded once, by one task, and cut into chunks from there. Only the
-    header is read here, so a file that cannot be read as a picture, and one
-    read only whole that is larger than a picture in memory may be, are
-    refused (OSError naming the file) before any work. The workers must see
-    the file under the same path."""
+    """Reads a PGM, TIFF or PNG picture file into a lazy Dask array.
+
+    The levels are those `ravix-cli run` reads from the file. Each chunk is
+    read by a task of its own with ravix.read_rows, which decodes only the
+    strips or tiles that hold it; a variant read only whole (see
+    ravix.picture_size) is decoded once, by one task, and cut into chunks
+    from there. Only the header is read here, so what cannot be read is
+    refused before any work. Dask is imported at the first call.
+
+    Args:
+        path: the file (str, bytes or os.PathLike); workers must see it
+            under the same path.
+        rows: rows per chunk, a whole number of at least 1; by default
+            chunks of about 16 MiB.
+
+    Returns:
+        dask.array.Array: the picture, 2-D uint8, in full-width chunks of
+        `rows` rows, for ravix.dask.apply.
+
+    Raises:
+        OSError: a file that cannot be read as a picture, or one read only
+            whole that does not fit in memory, with the program's message
+            naming it; a chunk that turns out damaged raises it when
+            computed.
+        ValueError: rows that are not a whole number of at least 1.
+
+    Example:
+        >>> import ravix, ravix.dask
+        >>> ravix.save(ravix.load("GRADIENT.VGA"), "gradient.tif")
+        >>> picture = ravix.dask.load("gradient.tif", rows=64)
+        >>> picture.chunks
+        ((64, 64, 64, 8), (320,))
+        >>> bool((picture.compute() == ravix.load("gradient.tif")).all())
+        True
+    """
     import numbers
     import os
 
@@ -136,12 +161,39 @@ def load(path, rows=None):
 
 
 def apply(array, steps):
-    """Runs `steps` (a script: the path of an .OMS file or a list of filters,
-    as run_script takes it) over a 2-D uint8 Dask array (a numpy array is
-    chunked as dask.array.from_array chunks it) and returns the lazy result, a Dask array of
-    full-width row chunks whose computed bytes are ravix.run_script's on the
-    whole picture. Any height is taken; the width is MIN_SIDE..MAX_SIDE, and
-    a pass that counts levels (KesAlg) takes at most 2^32 - 1 pixels."""
+    """Runs a script over a 2-D uint8 Dask array, chunked in rows.
+
+    Passes that read nearby rows run on each chunk with the rows of context
+    its neighbours lend it; passes that read the whole picture (KesAlg,
+    Threshold, Kontrast++) gather every chunk's statistics first. Dask is
+    imported at the first call.
+
+    Args:
+        array: the picture, a 2-D uint8 dask.array.Array, or a numpy array,
+            chunked as dask.array.from_array chunks it. Any height of at
+            least MIN_SIDE; the width MIN_SIDE to MAX_SIDE.
+        steps: the script as ravix.run_script takes it: the path of an
+            .OMS file or a list of filters by index or list name.
+
+    Returns:
+        dask.array.Array: the lazy result, in full-width row chunks, whose
+        computed bytes are ravix.run_script's on the whole picture, whatever
+        the chunking.
+
+    Raises:
+        ValueError: an array that is not 2-D uint8, a size out of range, an
+            unknown filter, or a script with KesAlg (which counts levels in
+            32 bits) over more than 2**32 - 1 pixels; all before anything
+            runs.
+        OSError: a script file that cannot be read.
+
+    Example:
+        >>> import dask.array as da, ravix, ravix.dask
+        >>> picture = ravix.load("TEXTURE.VGA")
+        >>> lazy = ravix.dask.apply(da.from_array(picture, chunks=(50, 320)), ["Blur", "KesAlg"])
+        >>> (lazy.compute() == ravix.run_script(picture, ["Blur", "KesAlg"])).all()
+        True
+    """
     import dask.array as da
 
     x = array if isinstance(array, da.Array) else da.from_array(_np.asarray(array))

@@ -24,6 +24,7 @@
 
 #include "core/engine/catalogue.h"
 #include "core/engine/pass_context.h"
+#include "core/engine/passes.h"
 #include "core/engine/script.h"
 #include "core/engine/steps.h"
 #include "core/files/io_error.h"
@@ -32,6 +33,7 @@
 #include "core/files/picture_kinds.h"
 #include "core/files/row_files.h"
 #include "core/picture/byte_lut.h"
+#include "core/picture/measurements.h"
 #include "core/version.h"
 #include "core/workbench/line_tool.h"
 #include "core/workbench/workspace.h"
@@ -52,10 +54,6 @@ struct FileProblem {
     std::string text;
     int err = 0;
 };
-struct SystemFileError {
-    int err;
-    std::string path;
-};
 
 // A path as open() takes it: str (surrogate escapes too), bytes or
 // os.PathLike, in the file system's bytes. A NUL inside raises ValueError:
@@ -75,17 +73,14 @@ py::str PathText(const std::string& bytes) {
 }
 
 // A folder or a device is refused before anything opens it (a device such
-// as /dev/zero would be read without end), in words that say what it is;
-// `what` is "picture" or "script". Returns stat's errno when the path
-// cannot be looked at, so that the reader's own message can come with the
-// fitting OSError subclass.
-int RefuseIfNotAFile(const std::string& path, const char* what) {
+// as /dev/zero would be read without end), in the core's words. Returns
+// stat's errno when the path cannot be looked at, so that the reader's own
+// message can come with the fitting OSError subclass.
+int RefuseIfNotAFile(const std::string& path, FileRole role) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return errno;
-    if (S_ISDIR(st.st_mode)) throw FileProblem{path + ": it is a folder, not a " + what + " file", EISDIR};
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        throw FileProblem{path + ": it is a device, not a " + what + " file"};
-    if (!S_ISREG(st.st_mode)) throw FileProblem{path + ": it is a pipe or socket, not a " + what + " file"};
+    if (std::string why = NotAFileReason(path, role); !why.empty())
+        throw FileProblem{path + ": " + why, S_ISDIR(st.st_mode) ? EISDIR : 0};
     return 0;
 }
 
@@ -210,15 +205,15 @@ bool IsPath(py::handle obj) {
 
 std::vector<std::uint16_t> ReadScript(py::handle pathObj) {
     const std::string path = PathBytes(pathObj);
-    const int statErr = RefuseIfNotAFile(path, "script");
+    const int statErr = RefuseIfNotAFile(path, FileRole::Script);
     try {
         return ReadScriptSteps(path);
     } catch (const IoError& e) {
-        throw FileProblem{path + ": " + ErrorBoxText(e.what()), statErr};
+        throw FileProblem{path + ": " + FailureReason(e, path, FileRole::Script), e.err() ? e.err() : statErr};
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
-        throw ValueProblem{path + ": " + ErrorBoxText(e.what())};
+        throw ValueProblem{path + ": " + e.what()};
     }
 }
 
@@ -416,6 +411,26 @@ py::array_t<std::int64_t> Histogram(py::handle array) {
     return result;
 }
 
+py::dict Statistics(py::handle array) {
+    const Picture picture = PictureFromArray(array);
+    LevelStatistics s;
+    {
+        py::gil_scoped_release unlocked;
+        s = StatisticsOf(LevelCountsOf(picture));
+    }
+    py::dict d;
+    d["pixels"] = s.pixels;
+    d["min"] = s.min;
+    d["max"] = s.max;
+    d["mean"] = static_cast<double>(s.meanHundredths) / 100;
+    d["stddev"] = static_cast<double>(s.deviationHundredths) / 100;
+    d["median"] = s.median;
+    d["mode"] = s.mode;
+    d["sum"] = s.sum;
+    d["sum_of_squares"] = s.sumOfSquares;
+    return d;
+}
+
 py::list Profile(py::handle array, std::pair<int, int> p1, std::pair<int, int> p2) {
     const Picture picture = PictureFromArray(array);
     std::vector<RunSample> samples;
@@ -432,13 +447,13 @@ py::list Profile(py::handle array, std::pair<int, int> p1, std::pair<int, int> p
 
 py::array Load(py::handle pathObj) {
     const std::string path = PathBytes(pathObj);
-    const int statErr = RefuseIfNotAFile(path, "picture");
+    const int statErr = RefuseIfNotAFile(path, FileRole::Picture);
     PictureOrMessage read;
     {
         py::gil_scoped_release unlocked;
         read = ReadPictureForUser(path);
     }
-    if (!read.picture) throw FileProblem{path + ": " + read.message, statErr};
+    if (!read.picture) throw FileProblem{path + ": " + read.message, read.err ? read.err : statErr};
     return Result(*read.picture, py::none());
 }
 
@@ -452,7 +467,7 @@ void Save(py::handle array, py::handle pathObj) {
     } catch (const PictureFormatError& e) {
         throw ValueProblem{path + ": " + e.what()};
     }
-    if (err) throw SystemFileError{err, path};
+    if (err) throw FileProblem{path + ": " + WriteFailureReason(err), err};
 }
 
 // ---- rows of a picture file, for pictures too large to load ----
@@ -463,7 +478,9 @@ void ReadingRows(const std::string& path, int statErr, F read) {
     try {
         read();
     } catch (const IoError& e) {
-        throw FileProblem{path + ": " + ErrorBoxText(e.what()), statErr};
+        throw FileProblem{path + ": " + FailureReason(e, path, FileRole::Picture), e.err() ? e.err() : statErr};
+    } catch (const PictureOpenError& e) {
+        throw FileProblem{path + ": " + e.what(), e.err() ? e.err() : statErr};
     } catch (const PictureFormatError& e) {
         throw FileProblem{path + ": " + e.what(), statErr};
     }
@@ -476,7 +493,8 @@ std::unique_ptr<RowSource> OpenRows(const std::string& path, int statErr, std::s
     // reader, as ravix-cli words it.
     auto unopened = [&] {
         const PictureOrMessage read = ReadPictureForUser(path);
-        return FileProblem{path + ": " + (read.picture ? "the file changed while it was read" : read.message), statErr};
+        if (read.picture) return FileProblem{path + ": the file changed while it was read", statErr};
+        return FileProblem{path + ": " + read.message, read.err ? read.err : statErr};
     };
     if (statErr != 0) throw unopened();
     std::unique_ptr<RowSource> source;
@@ -490,7 +508,7 @@ std::unique_ptr<RowSource> OpenRows(const std::string& path, int statErr, std::s
 
 py::object PictureSize(py::handle pathObj, py::handle sizeType) {
     const std::string path = PathBytes(pathObj);
-    const int statErr = RefuseIfNotAFile(path, "picture");
+    const int statErr = RefuseIfNotAFile(path, FileRole::Picture);
     std::string readWhole;
     std::unique_ptr<RowSource> source;
     {
@@ -505,7 +523,7 @@ py::array ReadRows(py::handle pathObj, long long first, long long count) {
     if (first < 0 || count < 0)
         throw ValueProblem{"first and count must be at least 0, not " + std::to_string(first) + " and " +
                            std::to_string(count)};
-    const int statErr = RefuseIfNotAFile(path, "picture");
+    const int statErr = RefuseIfNotAFile(path, FileRole::Picture);
     std::unique_ptr<RowSource> source;
     {
         py::gil_scoped_release unlocked;
@@ -543,7 +561,43 @@ py::list Filters(py::handle filterType) {
 }  // namespace
 
 PYBIND11_MODULE(ravix, m) {
-    m.doc() = "Exact grey-level picture filters on 2-D uint8 numpy arrays (height x width).";
+    // Every docstring starts with its own text signature ("name(args)\n--\n\n"),
+    // which inspect.signature, help() and pydoc read; pybind11's would name
+    // the C++ parameter types (handle) instead of what Python passes.
+    py::options options;
+    options.disable_function_signatures();
+    m.doc() = R"doc(Exact grey-level picture filters on 2-D uint8 numpy arrays (height x width).
+
+The filters, scripts, histogram, line tool and picture files of the Ravix
+workbench and ravix-cli, with the same bytes. A picture is a 2-D numpy
+array of uint8 levels, MIN_SIDE to MAX_SIDE pixels a side and at most
+MAX_PIXELS pixels; views and transposed arrays are read as what they show.
+The passes run without the interpreter lock, so Python threads filter
+pictures side by side. One picture across a Dask cluster: ravix.dask.
+
+Functions: filters, apply, run_script, read_script, histogram, statistics,
+profile, load, save, picture_size, read_rows, output_name.
+
+Constants:
+    MIN_SIDE, MAX_SIDE: 16 and 32768, the sides of a picture.
+    MAX_PIXELS: 2**28, the most pixels of a picture.
+    __version__: the version, as ravix-cli --version prints it.
+    Filter: the named tuple ravix.filters() returns.
+    PictureSize: the named tuple ravix.picture_size() returns.
+
+Errors: wrong shapes, types, sizes, filters or counts raise ValueError (a
+value of the wrong type TypeError), files that cannot be read or written
+OSError (FileNotFoundError, IsADirectoryError, ... where one fits), with the
+program's messages. Paths are taken as open() takes them: str, bytes or
+os.PathLike; a NUL inside one raises ValueError.
+
+Example:
+    >>> import ravix
+    >>> picture = ravix.load("PORTRAIT.VGA")
+    >>> picture.shape, picture.dtype.name
+    ((200, 320), 'uint8')
+    >>> ravix.save(ravix.apply(picture, "Gaußfilter", times=3), "soft.png")
+)doc";
     m.attr("__version__") = kVersion;
     m.attr("MIN_SIDE") = kMinSide;
     m.attr("MAX_SIDE") = kMaxSide;
@@ -554,6 +608,17 @@ PYBIND11_MODULE(ravix, m) {
     // other doing the lookup and waiting for the GIL).
     py::detail::npy_api::get();
     mainThreadIdent = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
+    // A bad RAVIX_THREADS or RAVIX_CPU is read now and raised as a warning
+    // of the line that imports the module (past the import machinery's
+    // frames); the core itself never writes to stderr.
+    if (const std::vector<std::string> warnings = ReadEnvironmentSettings(); !warnings.empty()) {
+        int level = 1;
+        for (py::object frame = py::module_::import("sys").attr("_getframe")(); !frame.is_none();
+             frame = frame.attr("f_back"), ++level)
+            if (!frame.attr("f_code").attr("co_filename").cast<std::string>().starts_with("<frozen importlib")) break;
+        for (const std::string& warning : warnings)
+            if (PyErr_WarnEx(PyExc_RuntimeWarning, warning.c_str(), level) != 0) throw py::error_already_set();
+    }
 
     py::register_exception_translator([](std::exception_ptr p) {
         try {
@@ -568,11 +633,6 @@ PYBIND11_MODULE(ravix, m) {
             py::object error = type(PathText(e.text));
             if (e.err != 0) error.attr("errno") = e.err;
             PyErr_SetObject(type.ptr(), error.ptr());
-        } catch (const SystemFileError& e) {
-            // OSError(errno, text, filename) picks the subclass, e.g. FileNotFoundError.
-            py::object error =
-                py::reinterpret_borrow<py::object>(PyExc_OSError)(e.err, std::strerror(e.err), PathText(e.path));
-            PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
         } catch (const PictureSizeError& e) {
             PyErr_SetString(PyExc_ValueError, e.what());
         }
@@ -581,60 +641,377 @@ PYBIND11_MODULE(ravix, m) {
     py::object namedtuple = py::module_::import("collections").attr("namedtuple");
     py::object filterType = namedtuple("Filter", "index name category tree_text summary description");
     filterType.attr("__module__") = "ravix";
+    filterType.attr("__doc__") = R"doc(Filter(index, name, category, tree_text, summary, description)
+
+One filter as ravix.filters() lists it, a named tuple.
+
+Example:
+    >>> import ravix
+    >>> ravix.filters()[0][:3]
+    (0, 'Blur', 'Smoothing')
+)doc";
+    const char* fieldDocs[][2] = {
+        {"index", "The filter's index, as apply() and .OMS scripts take it (int)."},
+        {"name", "The list name, as apply() also takes it (str)."},
+        {"category", "The category in the workbench's tree, or None for a filter without a place in it."},
+        {"tree_text", "The filter's text in the tree, or None."},
+        {"summary", "What the filter does, in one line."},
+        {"description", "A paragraph on what the filter computes, reads and is for."}};
+    for (const auto& field : fieldDocs) filterType.attr(field[0]).attr("__doc__") = field[1];
     m.attr("Filter") = filterType;
 
     m.def(
         "filters", [filterType]() { return Filters(filterType); },
-        "Every filter in index order as Filter(index, name, category, tree_text, summary, description); "
-        "category and tree_text are None for a filter without a tree node, summary is one line and "
-        "description a paragraph on what the filter computes and is for.");
+        R"doc(filters()
+--
+
+Every filter in index order.
+
+Returns:
+    list[Filter]: Filter(index, name, category, tree_text, summary,
+    description) for every entry of `ravix-cli list`; category and
+    tree_text are None for a filter without a place in the workbench's
+    tree. RegionGrow (37) is a name that scripts may hold and runs nothing.
+
+Raises:
+    Nothing.
+
+Example:
+    >>> import ravix
+    >>> blur = ravix.filters()[0]
+    >>> blur.name, blur.category, blur.tree_text
+    ('Blur', 'Smoothing', 'Normal Blur')
+    >>> len(ravix.filters())
+    39
+)doc");
     m.def("apply", &Apply, py::arg("array"), py::arg("filter"), py::arg("times") = 1, py::arg("out") = py::none(),
-          "Runs `times` passes (1..1000) of the filter, given by index or list name, on a copy of the "
-          "picture; returns the new array, or fills and returns `out`. Ctrl+C stops the run between passes "
-          "with KeyboardInterrupt and leaves `out` untouched.");
+          R"doc(apply(array, filter, times=1, out=None)
+--
+
+Runs `times` passes of one filter on a copy of the picture.
+
+Args:
+    array: the picture, a 2-D uint8 array (height x width).
+    filter: the filter, by index (int) or list name (str), see filters().
+    times: how often the filter runs, 1 to 1000.
+    out: None, or a uint8 array of the picture's shape to fill with the
+        result; it is written only once the last pass is done.
+
+Returns:
+    numpy.ndarray: a new array with the result, or `out`.
+
+Raises:
+    ValueError: a wrong shape, type or size of `array` or `out`, an
+        unknown filter or a count out of range.
+    TypeError: a filter or count of the wrong type.
+    KeyboardInterrupt: Ctrl+C, between passes; `out` is left untouched.
+
+Example:
+    >>> import ravix
+    >>> picture = ravix.load("SHAPES.VGA")
+    >>> soft = ravix.apply(picture, "Gaußfilter", times=3)
+    >>> soft.shape, (soft == ravix.apply(picture, 23, 3)).all()
+    ((200, 320), True)
+)doc");
     m.def("run_script", &RunScript, py::arg("array"), py::arg("script"), py::arg("out") = py::none(),
-          "Runs a script, the path of an .OMS file or a list of filters, one pass per step in order; "
-          "Ctrl+C stops it between steps as it stops apply.");
+          R"doc(run_script(array, script, out=None)
+--
+
+Runs a script on a copy of the picture: one pass per step, in order.
+
+Args:
+    array: the picture, a 2-D uint8 array (height x width).
+    script: the path of an .OMS file (str, bytes or os.PathLike), or a
+        list of filters by index or list name.
+    out: None, or a uint8 array of the picture's shape to fill.
+
+Returns:
+    numpy.ndarray: a new array with the result, or `out`.
+
+Raises:
+    ValueError: as apply(), or a script step that names no filter.
+    OSError: a script file that cannot be read or is cut short.
+    KeyboardInterrupt: Ctrl+C, between steps; `out` is left untouched.
+
+Example:
+    >>> import ravix
+    >>> picture = ravix.load("SHAPES.VGA")
+    >>> with open("s.OMS", "wb") as f:
+    ...     _ = f.write(bytes([2, 0, 0, 0, 27, 0]))   # Blur, Kontrast++
+    >>> a = ravix.run_script(picture, "s.OMS")
+    >>> (a == ravix.run_script(picture, ["Blur", "Kontrast++"])).all()
+    True
+)doc");
     m.def(
         "read_script", [](py::handle path) { return ReadScript(path); }, py::arg("path"),
-        "The steps of an .OMS script file: a list of filter indices.");
+        R"doc(read_script(path)
+--
+
+The steps of an .OMS script file: a 16-bit little-endian step count, then
+one 16-bit filter index per step.
+
+Args:
+    path: the script file (str, bytes or os.PathLike).
+
+Returns:
+    list[int]: the filter indices, in order.
+
+Raises:
+    OSError: a file that cannot be read or is cut short.
+    ValueError: a step that names no filter, more than 1000 steps, or a
+        path with a NUL in it.
+
+Example:
+    >>> import ravix
+    >>> with open("s.OMS", "wb") as f:
+    ...     _ = f.write(bytes([2, 0, 0, 0, 27, 0]))
+    >>> ravix.read_script("s.OMS")
+    [0, 27]
+)doc");
     m.def("histogram", &Histogram, py::arg("array"),
-          "The 256 level counts as the histogram counts them (level 0 is never counted).");
+          R"doc(histogram(array)
+--
+
+The 256 level counts as the workbench's histogram counts them.
+
+Args:
+    array: the picture, a 2-D uint8 array (height x width).
+
+Returns:
+    numpy.ndarray: 256 int64 counts, by level; level 0 is never counted.
+
+Raises:
+    ValueError: an array that is not a picture.
+
+Example:
+    >>> import ravix
+    >>> counts = ravix.histogram(ravix.load("PORTRAIT.VGA"))
+    >>> len(counts), int(counts[0])
+    (256, 0)
+)doc");
+    m.def("statistics", &Statistics, py::arg("array"),
+          R"doc(statistics(array)
+--
+
+The statistics of the picture's levels over every pixel, level 0 too, as
+`ravix-cli info --stats` gives them.
+
+sum and sum_of_squares (of the levels and of their squares) are exact;
+mean and stddev are worked out from them in integers and rounded once to
+hundredths, an exact half up; stddev divides by the pixel count (not by one
+less); median is the lower middle level for an even count, mode the lowest
+of the most frequent levels.
+
+Args:
+    array: the picture, a 2-D uint8 array (height x width).
+
+Returns:
+    dict: pixels, min, max, mean, stddev, median, mode, sum and
+    sum_of_squares; mean and stddev are floats, the others ints.
+
+Raises:
+    ValueError: an array that is not a picture.
+
+Example:
+    >>> import numpy, ravix
+    >>> s = ravix.statistics(numpy.array([[0, 10], [10, 20]] * 8, dtype=numpy.uint8).repeat(8, axis=1))
+    >>> s["pixels"], s["min"], s["max"], s["mean"], s["median"], s["mode"]
+    (256, 0, 20, 10.0, 10, 10)
+)doc");
     m.def("profile", &Profile, py::arg("array"), py::arg("p1"), py::arg("p2"),
-          "The line tool's brightness run from p1 = (x1, y1) to p2 = (x2, y2): a list of (x, y, level).");
-    m.def("load", &Load, py::arg("path"), "Reads a picture file of any kind the program reads.");
+          R"doc(profile(array, p1, p2)
+--
+
+The line tool's brightness run between two points of the picture.
+
+Args:
+    array: the picture, a 2-D uint8 array (height x width).
+    p1: the start (x1, y1), in picture coordinates.
+    p2: the end (x2, y2).
+
+Returns:
+    list[tuple[int, int, int]]: (x, y, level) along the run, as
+    `ravix-cli profile` prints them.
+
+Raises:
+    ValueError: an array that is not a picture.
+    TypeError: a point that is not two whole numbers.
+
+Example:
+    >>> import ravix
+    >>> ravix.profile(ravix.load("PORTRAIT.VGA"), (10, 10), (14, 12))
+    [(11, 10, 46), (12, 11, 49), (13, 12, 52), (14, 12, 53)]
+)doc");
+    m.def("load", &Load, py::arg("path"), R"doc(load(path)
+--
+
+Reads a picture file of any kind the program reads: PNG, JPEG, TIFF,
+WebP, GIF (first frame), PGM, or the classic 320 x 200 raw kinds for any
+other name. Colour becomes grey as (299 R + 587 G + 114 B + 500) div 1000.
+
+Args:
+    path: the file (str, bytes or os.PathLike).
+
+Returns:
+    numpy.ndarray: the picture, a new 2-D uint8 array (height x width).
+
+Raises:
+    OSError: a file that cannot be read, is damaged or refused, a folder
+        or a device (FileNotFoundError, IsADirectoryError, ... where one
+        fits), with the program's message.
+    ValueError: a path with a NUL in it.
+
+Example:
+    >>> import ravix
+    >>> ravix.load("GRADIENT.VGA").shape
+    (200, 320)
+)doc");
     m.def("save", &Save, py::arg("array"), py::arg("path"),
-          "Writes the picture, its kind by the extension, replacing the file only once the new one is complete.");
+          R"doc(save(array, path)
+--
+
+Writes the picture, its kind by the extension as `ravix-cli run` chooses
+it: .png, .tif/.tiff, .pgm, .webp (lossless), .jpg/.jpeg (quality 95),
+and raw levels for any other name. An existing file is replaced only once
+the new one is complete.
+
+Args:
+    array: the picture, a 2-D uint8 array (height x width).
+    path: the file (str, bytes or os.PathLike).
+
+Returns:
+    None.
+
+Raises:
+    ValueError: an array that is not a picture, or one the kind cannot
+        hold (a WebP over 16383 pixels a side).
+    OSError: a file that cannot be written.
+
+Example:
+    >>> import ravix
+    >>> picture = ravix.load("GRADIENT.VGA")
+    >>> ravix.save(picture, "gradient.png")
+    >>> (ravix.load("gradient.png") == picture).all()
+    True
+)doc");
     py::object sizeType = namedtuple("PictureSize", "height width by_rows");
     sizeType.attr("__module__") = "ravix";
+    sizeType.attr("__doc__") = R"doc(PictureSize(height, width, by_rows)
+
+The size of a picture file as ravix.picture_size() reads it, a named tuple.
+
+Example:
+    >>> import ravix
+    >>> ravix.PictureSize(200, 320, True).width
+    320
+)doc";
+    const char* sizeDocs[][2] = {
+        {"height", "The picture's height in rows, as read_rows() counts them (int)."},
+        {"width", "The picture's width in pixels (int)."},
+        {"by_rows", "True when read_rows() decodes only the strips or tiles it needs, False when it decodes the "
+                    "whole picture at every call (a variant read only whole)."}};
+    for (const auto& field : sizeDocs) sizeType.attr(field[0]).attr("__doc__") = field[1];
     m.attr("PictureSize") = sizeType;
     m.def(
         "picture_size", [sizeType](py::handle path) { return PictureSize(path, sizeType); }, py::arg("path"),
-        "The size of the PGM, TIFF or PNG picture at `path` as read_rows reads it, from the header alone: "
-        "PictureSize(height, width, by_rows). by_rows is False for a variant that is decoded whole at every "
-        "read_rows call (a palette or MinIsWhite TIFF, one turned by its Orientation tag, an interlaced PNG ...); "
-        "such a picture larger than a picture in memory may be (MAX_SIDE, MAX_PIXELS) is refused. Raises "
-        "OSError, naming the file, for what cannot be read.");
+        R"doc(picture_size(path)
+--
+
+The size of a PGM, TIFF or PNG picture as read_rows() reads it, from the
+file's header alone: the height and width of the picture `ravix-cli run`
+reads from the file (turned by its orientation), and whether read_rows()
+reads it row by row. A variant the row reader reads only whole (a palette
+or MinIsWhite TIFF, one turned by its Orientation tag, an interlaced PNG)
+is decoded whole at every read_rows() call, and refused here when it is
+larger than a picture in memory may be.
+
+Args:
+    path: the file (str, bytes or os.PathLike).
+
+Returns:
+    PictureSize: (height, width, by_rows).
+
+Raises:
+    OSError: a file that cannot be read, is damaged or of a kind not read
+        row by row, or one read only whole that does not fit in memory
+        (FileNotFoundError, IsADirectoryError, ... where one fits), with
+        the program's message.
+    ValueError: a path with a NUL in it.
+
+Example:
+    >>> import ravix
+    >>> ravix.save(ravix.load("GRADIENT.VGA"), "gradient.tif")
+    >>> ravix.picture_size("gradient.tif")
+    PictureSize(height=200, width=320, by_rows=True)
+)doc");
     m.def("read_rows", &ReadRows, py::arg("path"), py::arg("first"), py::arg("count"),
-          "Rows first .. first + count - 1 of the PGM, TIFF or PNG picture at `path`, as a (count, width) "
-          "uint8 array whose levels are those `ravix-cli run` reads from the file, streamed or not. Only the "
-          "strips or tiles that hold those rows are decoded; a PNG is decoded from its top, and a variant that "
-          "is read only whole (see picture_size) is decoded whole. Raises OSError, naming the file, for what "
-          "cannot be read, and ValueError for rows outside the picture.");
+          R"doc(read_rows(path, first, count)
+--
+
+Rows of a PGM, TIFF or PNG picture without loading the rest: the levels
+`ravix-cli run` reads from the file, streamed or not. Only the strips or
+tiles that hold the rows are decoded; a PNG is decoded from its top, and a
+variant read only whole (see picture_size) whole.
+
+Args:
+    path: the file (str, bytes or os.PathLike).
+    first: the first row, from 0.
+    count: how many rows, from 0.
+
+Returns:
+    numpy.ndarray: a new (count, width) uint8 array.
+
+Raises:
+    OSError: as picture_size, and for rows that are damaged or cut short,
+        with the program's message.
+    ValueError: rows outside the picture, or a path with a NUL in it.
+
+Example:
+    >>> import ravix
+    >>> picture = ravix.load("GRADIENT.VGA")
+    >>> ravix.save(picture, "gradient.tif")
+    >>> rows = ravix.read_rows("gradient.tif", 150, 10)
+    >>> rows.shape, bool((rows == picture[150:160]).all())
+    ((10, 320), True)
+)doc");
     m.def("output_name", &OutputName, py::arg("name"),
-          "The name `ravix-cli batch` gives a picture's result by default: kept where it reads back as what it "
-          "holds; a GIF becomes .png, PPM and LOG pictures .raw.");
+          R"doc(output_name(name)
+--
+
+The name `ravix-cli batch` gives a picture's result by default: the name
+is kept where it reads back as what it holds; a GIF becomes .png, PPM and
+LOG pictures .raw.
+
+Args:
+    name: a picture's file name (str, bytes or os.PathLike).
+
+Returns:
+    str: the result's name.
+
+Raises:
+    ValueError: a name with a NUL in it.
+
+Example:
+    >>> import ravix
+    >>> ravix.output_name("a.gif"), ravix.output_name("b.tif")
+    ('a.png', 'b.tif')
+)doc");
 
     // ravix.dask: Python code carried inside the module, run in a submodule
     // that is registered so that `import ravix.dask` finds it and workers
     // unpickle its functions by name. Dask itself is imported only when
     // ravix.dask.apply is first called.
-    m.def("_pass_shape", &PassShape, py::arg("filter"));
-    m.def("_level_stats", &LevelStats, py::arg("block"), py::arg("filter"));
-    m.def("_map_levels", &MapLevels, py::arg("block"), py::arg("filter"), py::arg("stats"));
-    m.def("_script_steps", [](py::handle script) { return ScriptSteps(script); }, py::arg("script"));
+    m.def("_pass_shape", &PassShape, py::arg("filter"),
+          "_pass_shape(filter)\n--\n\nFor ravix.dask: (rows above, rows below, kind) of a filter's pass.");
+    m.def("_level_stats", &LevelStats, py::arg("block"), py::arg("filter"),
+          "_level_stats(block, filter)\n--\n\nFor ravix.dask: a block's share of a whole-picture pass's statistics.");
+    m.def("_map_levels", &MapLevels, py::arg("block"), py::arg("filter"), py::arg("stats"),
+          "_map_levels(block, filter, stats)\n--\n\nFor ravix.dask: a whole-picture pass on a block, from the statistics of all.");
+    m.def(
+        "_script_steps", [](py::handle script) { return ScriptSteps(script); }, py::arg("script"),
+        "_script_steps(script)\n--\n\nFor ravix.dask: the filter indices of a script.");
     m.attr("_MAX_COUNTED_PIXELS") = static_cast<long long>(UINT32_MAX);
-    py::module_ dask = m.def_submodule("dask", "One picture across a Dask cluster: ravix.dask.apply.");
+    py::module_ dask = m.def_submodule("dask", "One picture across a Dask cluster: ravix.dask.apply and ravix.dask.load.");
     dask.attr("_ravix") = m;
     py::module_ builtins = py::module_::import("builtins");
     builtins.attr("exec")(builtins.attr("compile")(py::str(kRavixDaskSource), "ravix/dask.py", "exec"),

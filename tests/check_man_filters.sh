@@ -1,12 +1,12 @@
 #!/bin/sh
 # The ravix-cli man page has a FILTERS section with every filter and its
 # summary, as `ravix-cli list --long` gives them.
-# Usage: check_man_filters.sh CMAKE HELP2MAN RAVIX_CLI MAN_PAGE_SCRIPT
+# Usage: check_man_filters.sh PYTHON RAVIX_CLI MAN_PAGE_SCRIPT
 set -eu
-cmake=$1 help2man=$2 cli=$3 script=$4
+python=$1 cli=$2 script=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$cmake" -DHELP2MAN="$help2man" -DPROGRAM="$cli" -DNAME=test -DOUTPUT="$work/ravix-cli.1.gz" -P "$script"
+"$python" "$script" "$cli" "$work/ravix-cli.1.gz"
 gzip -dc "$work/ravix-cli.1.gz" > "$work/page"
 sed -n '/^\.SH FILTERS/,/^\.SH /p' "$work/page" > "$work/section"
 status=0

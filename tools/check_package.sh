@@ -45,6 +45,10 @@ while IFS= read -r -d '' file; do
   if strings -a "$file" | grep 'RAVIX_TEST_' >/dev/null; then fail "$file carries a test hook"; fi
 done < <(find "$root" -type f \( -perm -u+x -o -name '*.so*' \) -print0)
 
+# No packaged program or library names the build or source folder, or any
+# folder under /tmp, whether in its bytes or where it searches for libraries.
+tools/check_build_paths.sh "$root" "$dir" . || fail "a packaged file names a path of the building machine"
+
 # A filter run of the packaged program on a packaged sample gives the build
 # tree's result on the project's sample.
 # KesAlg and render also take the byte-table and histogram paths that are
@@ -85,4 +89,13 @@ contents=$(dpkg-deb -c "$deb")
 for page in ravix ravix-cli; do
   grep -q "usr/share/man/man1/$page.1.gz" <<<"$contents" || fail "no man page $page.1.gz in the package"
 done
+# lintian finds nothing wrong with the man pages (the package is a CPack
+# one, not a Debian source package: its other findings are not ours to judge here).
+if command -v lintian >/dev/null; then
+  findings=$(lintian --tag-display-limit 0 --display-info "$deb" 2>&1 || true)
+  man_findings=$(grep -E '^[EWI]: ' <<<"$findings" | grep -i -E 'man(ual)?-?page|whatis|groff|usr/share/man' || true)
+  [ -z "$man_findings" ] || fail "lintian on the man pages: $man_findings"
+else
+  fail "lintian is not installed"
+fi
 echo "check_package: $deb passed"

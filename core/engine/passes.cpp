@@ -10,15 +10,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <mutex>
 #include <utility>
 
 #include "core/engine/pass_context.h"
 #include "core/picture/byte_lut.h"
+#include "core/picture/cpu_target.h"
+#include "core/picture/setting_warnings.h"
 
 namespace ravix {
 namespace {
@@ -50,7 +52,7 @@ struct ThreadLimit {
             if (*end == '\0' && v >= 0 && v <= 4096)
                 n = static_cast<int>(v);
             else
-                std::fprintf(stderr, "RAVIX_THREADS=%s is not a thread count; using all cores\n", env);
+                KeepSettingWarning(std::string("RAVIX_THREADS=") + env + " is not a thread count; using all cores");
         }
         Set(n);
     }
@@ -188,6 +190,12 @@ bool RunLevelMapInBands(const FilterRow& row, Picture& picture) {
 void SetThreadCount(int n) { Limit().Set(n); }
 
 int ThreadCount() { return Limit().count.load(std::memory_order_relaxed); }
+
+std::vector<std::string> ReadEnvironmentSettings() {
+    ThreadCount();
+    ActiveCpuTarget();
+    return TakeSettingWarnings();
+}
 
 Banding DefaultBanding() { return {kMinBandedPixels, 0}; }
 

@@ -5,6 +5,9 @@
 // picture, whatever the number of threads.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "core/filters/filter_rows.h"
 
 namespace ravix {
@@ -19,6 +22,10 @@ void RunPass(const FilterRow& row, Picture& picture, Picture& input, FilterScrat
 // The environment variable RAVIX_THREADS sets the count at start-up.
 void SetThreadCount(int n);
 int ThreadCount();
+
+// Reads RAVIX_THREADS and RAVIX_CPU now (each is read once) and returns the
+// setting warnings not taken yet, for the front-end to show.
+std::vector<std::string> ReadEnvironmentSettings();
 
 // When a pass runs in bands: pictures of at least minPixels pixels, with
 // more than one thread; bands of bandRows rows (0: chosen from the width so

@@ -20,7 +20,7 @@ void PutLe16(unsigned char* p, std::uint16_t v) {
 }  // namespace
 
 ScriptTooLongError::ScriptTooLongError(unsigned count)
-    : std::runtime_error("Script too long: " + std::to_string(count) + " steps, at most " +
+    : std::runtime_error("the script has " + std::to_string(count) + " steps; at most " +
                          std::to_string(kMaxScriptSteps) + " are allowed") {}
 
 void ReadScriptSteps(const std::string& path, const std::function<void(std::uint16_t)>& take) {

@@ -122,6 +122,20 @@ long PidOfTempName(const char* name) {
     return std::atol(middle.substr(0, dash).c_str());
 }
 
+// A writer holds a lock on its temporary file for the file's whole life, on
+// its own open file description, so that the lock says whether the file is
+// live wherever the file is seen: the pid in its name means nothing in
+// another pid namespace or on another host sharing the folder.
+flock WholeFile(short type) {
+    flock lock{};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;  // l_start 0, l_len 0: all of it, however long it grows
+    return lock;
+}
+
+// Where the file system (or the kernel) has no such locks; the pid decides.
+bool LocksUnsupported(int err) { return err == EINVAL || err == ENOLCK || err == EOPNOTSUPP; }
+
 // A temporary file of this process: created in its folder, registered until
 // it is renamed or removed.
 class TempFile {
@@ -160,7 +174,12 @@ public:
                 return err;
             }
             name_ = name;
-            return 0;
+            if (Claim(fd.get())) return 0;
+            // A cleaner took the file for stale between its creation and
+            // the lock: it goes, and another name is tried.
+            fd.close();
+            Remove();
+            slot_ = &TakeSlot();
         }
         Release();
         return EEXIST;
@@ -179,12 +198,30 @@ public:
     int SyncFolder() const { return ::fsync(folder_.get()) == 0 ? 0 : errno; }
 
 private:
+    // Locks the new file through a descriptor of its own that lives until
+    // the file is renamed or removed (the caller closes `fd` before that),
+    // and checks that the name still holds it; false when a cleaner got
+    // there first.
+    bool Claim(int fd) {
+        lock_ = UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+        if (!lock_) return true;  // no descriptor to spare: unlocked, as where locks are unsupported
+        flock lock = WholeFile(F_WRLCK);
+        if (::fcntl(lock_.get(), F_OFD_SETLK, &lock) != 0) {
+            const int err = errno;
+            lock_.close();
+            return LocksUnsupported(err);
+        }
+        struct stat mine {}, named {};
+        return ::fstat(fd, &mine) == 0 && ::fstatat(folder_.get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+               mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+    }
     void Remove() {
         if (!name_.empty()) ::unlinkat(folder_.get(), name_.c_str(), 0);
         name_.clear();
         Release();
     }
     void Release() {
+        lock_.close();
         if (!slot_) return;
         SetSlot(*slot_, -1, 0);
         slot_->taken.store(false);
@@ -192,6 +229,7 @@ private:
     }
 
     UniqueFd folder_;
+    UniqueFd lock_;     // holds the lock while the file is ours
     std::string folderPath_;
     std::string name_;  // empty once renamed or removed
     TempSlot* slot_ = nullptr;
@@ -389,6 +427,8 @@ int AtomicFileStream::WriteAt(long long offset, const void* data, std::size_t si
     return 0;
 }
 
+bool AtomicFileStream::Seekable() const { return ::lseek(state_->Fd(), 0, SEEK_CUR) >= 0; }
+
 int AtomicFileStream::Commit() {
     State& s = *state_;
     if (s.inPlace) return s.heldFd >= 0 ? 0 : s.fd.close();
@@ -469,22 +509,48 @@ void AbandonTemporaryFiles() noexcept {
     }
 }
 
-int RemoveStaleTemporaryFiles(const std::string& folder) {
+namespace {
+
+// Whether the process named `pid` is gone, as seen from here.
+bool PidGone(long pid) {
+    if (pid == static_cast<long>(::getpid())) return false;
+    // A process we may not signal is alive all the same.
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+int RemoveStale(const std::string& folder, bool tryLocks) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return 0;
     int removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const long pid = PidOfTempName(entry->d_name);
-        if (pid <= 0 || pid == static_cast<long>(::getpid())) continue;
-        // A process we may not signal is alive all the same.
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        if (pid <= 0) continue;
+        // O_NONBLOCK: a FIFO under such a name must not hang the open.
+        UniqueFd fd(::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat st {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) ++removed;
+        if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        bool stale = false;
+        flock lock = WholeFile(F_RDLCK);
+        if (tryLocks && ::fcntl(fd.get(), F_OFD_SETLK, &lock) == 0) {
+            // No writer holds it; while we do, none can claim it, so the
+            // name is removed only if it is still this very file.
+            struct stat named {};
+            stale = ::fstatat(::dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    named.st_dev == st.st_dev && named.st_ino == st.st_ino;
+        } else if (!tryLocks || LocksUnsupported(errno)) {
+            stale = PidGone(pid);
+        }
+        if (stale && ::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) ++removed;
     }
     ::closedir(dir);
     return removed;
 }
+
+}  // namespace
+
+int RemoveStaleTemporaryFiles(const std::string& folder) { return RemoveStale(folder, true); }
+
+int RemoveStaleTemporaryFilesByPid(const std::string& folder) { return RemoveStale(folder, false); }
 
 int SyncFileSystemOf(const std::string& folder) {
     UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

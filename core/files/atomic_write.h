@@ -5,9 +5,10 @@
 // (a device, a FIFO, an open descriptor such as /dev/stdout) is written in
 // place and never removed or replaced. A folder is refused (EISDIR).
 //
-// Temporary files are named `.ravix-<pid>-<n>.tmp`. Those of a process that
-// has gone (killed before it could clean up) are removed by a later writer
-// that asks for it.
+// Temporary files are named `.ravix-<pid>-<n>.tmp`, and their writer holds a
+// lock on each for as long as it lives (an open-file-description lock). Those
+// whose writer has gone (killed before it could clean up) are removed by a
+// later writer that asks for it.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +24,9 @@ struct WriteOptions {
     // (SyncFileSystemOf); the renames still leave only whole files.
     bool flush = true;
     // Removes the temporary files of gone processes from the folder before
-    // writing into it. Off by default: a process of another machine or pid
-    // namespace writing into a shared folder looks gone from here.
+    // writing into it. Off by default: where the file system has no locks, a
+    // process of another machine or pid namespace writing into a shared
+    // folder looks gone from here.
     bool removeStale = false;
     // Called with the complete temporary file's path right before it takes
     // the target's place.
@@ -69,6 +71,8 @@ public:
     // completed at the end); the next Write still goes to the end. Fails
     // (ESPIPE) on a FIFO or terminal.
     int WriteAt(long long offset, const void* data, std::size_t size);
+    // Whether WriteAt can work: false for a FIFO, pipe or terminal written in place.
+    bool Seekable() const;
     int Commit();
     // The folder of the temporary file, where other temporary files of the
     // same write belong; empty for a target written in place.
@@ -104,9 +108,12 @@ private:
 // leaving one. Async-signal-safe.
 void AbandonTemporaryFiles() noexcept;
 
-// Removes from `folder` the temporary files whose process is gone; returns
-// how many.
+// Removes from `folder` the temporary files whose writer is gone: those
+// whose lock can be taken, whatever pid their name holds; where locks are
+// not supported, those whose pid is no process here. Returns how many.
 int RemoveStaleTemporaryFiles(const std::string& folder);
+// The judgement by pid alone, as where locks are not supported.
+int RemoveStaleTemporaryFilesByPid(const std::string& folder);
 
 // Brings everything written to the file system holding `folder` to the
 // disk (syncfs). 0 or the errno value.

@@ -21,6 +21,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "core/files/file_io.h"
 #include "core/files/io_error.h"
@@ -195,7 +197,8 @@ Picture DecodeGif(Input& in) {
 
 // --- PNG (libpng) -------------------------------------------------------------------
 
-// EXIF orientation (1..8) of a TIFF-structured EXIF block, 1 when it has none.
+// EXIF orientation (1..8) of a TIFF-structured EXIF block, with or without
+// the "Exif" header a JPEG puts before it; 1 when it has none.
 int ExifOrientation(const std::uint8_t* exif, std::size_t size) {
     // libexif looks for the block's "Exif" header, which PNG leaves out.
     std::vector<std::uint8_t> block;
@@ -211,6 +214,13 @@ int ExifOrientation(const std::uint8_t* exif, std::size_t size) {
     return orientation;
 }
 
+// Whether an EXIF block starts as one should: a TIFF header ("II*\0" or
+// "MM\0*"), after the "Exif" header when there is one.
+bool IsExifBlock(const std::uint8_t* p, std::size_t n) {
+    if (n >= 6 && std::memcmp(p, "Exif\0\0", 6) == 0) p += 6, n -= 6;
+    return n >= 8 && (std::memcmp(p, "II*\0", 4) == 0 || std::memcmp(p, "MM\0*", 4) == 0);
+}
+
 // libpng reports failures by a long jump to the decoding step's start. The
 // steps below keep no object with a destructor of its own between that start
 // and a jump; what they fill lives in this state.
@@ -222,12 +232,18 @@ struct PngState {
     int bitDepth = 0, colourType = 0, interlace = 0, channels = 0;
     std::vector<std::uint8_t> row;
     Picture* picture = nullptr;
-    int orientation = 1;
-    bool smallExif = true;
+    std::optional<std::string> sizeProblem;  // the header's size refused: no row is set up
+    // A palette's colours as grey; an index past them stops the rows.
+    std::array<std::uint8_t, 256> paletteGrey{};
+    int paletteSize = 0;
+    bool indexPastPalette = false;
 };
 
-// A warning means a damaged file, as with the other formats.
+// Only errors stop the decoder. Warnings are about what the picture does
+// not need; the damage libpng calls benign (a wrong checksum, data after
+// the pixels) is made an error when the reading starts.
 void PngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarning(png_structp, png_const_charp) {}
 
 void PngReadData(png_structp png, png_bytep out, std::size_t n) {
     auto* in = static_cast<Input*>(png_get_io_ptr(png));
@@ -235,25 +251,43 @@ void PngReadData(png_structp png, png_bytep out, std::size_t n) {
 }
 
 // Ancillary chunks that change nothing in the grey picture are skipped
-// unread, whatever their size; eXIf is kept for the orientation, but only
-// when it is small (see PngExifIsSmall).
-constexpr png_byte kIgnoredPngChunks[] = "bKGD\0cHRM\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0"
-                                         "tEXt\0tIME\0tRNS\0zTXt\0";
+// unread, whatever their size (their checksums are still checked). eXIf is
+// among them: the orientation is read before libpng starts (see
+// PngOrientation).
+constexpr png_byte kIgnoredPngChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0"
+                                         "sPLT\0sRGB\0tEXt\0tIME\0tRNS\0zTXt\0";
 
-bool PngReadHeader(PngState& s) {
+// The header, checked by `sizeProblem`; for a size it takes, the reading of
+// rows is set up.
+bool PngReadHeader(PngState& s, std::optional<std::string> (*sizeProblem)(long long, long long)) {
     if (setjmp(png_jmpbuf(s.png))) return false;
     png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
     png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, kIgnoredPngChunks,
                                 static_cast<int>(sizeof kIgnoredPngChunks / 5));
     // No limit of the chunks' size: the large ones are all skipped.
     png_set_chunk_malloc_max(s.png, 0);
-    if (!s.smallExif) png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, reinterpret_cast<png_const_bytep>("eXIf"), 1);
+    // The sides are checked here, by the program's own limits, before any
+    // row buffer is allocated; libpng's default stops at 1 000 000.
+    png_set_user_limits(s.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    png_set_benign_errors(s.png, 0);
+    png_set_crc_action(s.png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
     png_set_read_fn(s.png, s.in, PngReadData);
     png_read_info(s.png, s.info);
     png_get_IHDR(s.png, s.info, &s.width, &s.height, &s.bitDepth, &s.colourType, &s.interlace, nullptr, nullptr);
-    // Palettes become RGB and small grey samples 8 bits; 16-bit samples
+    s.sizeProblem = sizeProblem(s.width, s.height);
+    if (s.sizeProblem) return true;
+    // Palette indices and small grey samples become bytes; 16-bit samples
     // stay as they are (high byte first).
-    if (s.colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(s.png);
+    if (s.colourType == PNG_COLOR_TYPE_PALETTE) {
+        png_colorp palette = nullptr;
+        int count = 0;
+        if (png_get_PLTE(s.png, s.info, &palette, &count) != 0 && palette) {
+            s.paletteSize = std::min(count, 256);
+            for (int i = 0; i < s.paletteSize; ++i)
+                s.paletteGrey[i] = Luma(palette[i].red, palette[i].green, palette[i].blue);
+        }
+        if (s.bitDepth < 8) png_set_packing(s.png);
+    }
     if (s.colourType == PNG_COLOR_TYPE_GRAY && s.bitDepth < 8) png_set_expand_gray_1_2_4_to_8(s.png);
     png_read_update_info(s.png, s.info);
     s.channels = png_get_channels(s.png, s.info);
@@ -261,8 +295,19 @@ bool PngReadHeader(PngState& s) {
     return true;
 }
 
-void PngGreyRow(const PngState& s, const std::uint8_t* in, int count, std::uint8_t* out, int step) {
+// False for a palette index past the palette: damage, as in a GIF.
+bool PngGreyRow(PngState& s, const std::uint8_t* in, int count, std::uint8_t* out, int step) {
     const int c = s.channels;
+    if (s.colourType == PNG_COLOR_TYPE_PALETTE) {
+        for (int i = 0; i < count; ++i) {
+            if (in[i] >= s.paletteSize) {
+                s.indexPastPalette = true;
+                return false;
+            }
+            out[static_cast<std::size_t>(i) * step] = s.paletteGrey[in[i]];
+        }
+        return true;
+    }
     for (int i = 0; i < count; ++i) {
         const std::uint8_t* p = in + static_cast<std::size_t>(i) * c * (s.bitDepth / 8);
         std::uint8_t level;
@@ -274,6 +319,12 @@ void PngGreyRow(const PngState& s, const std::uint8_t* in, int count, std::uint8
         }
         out[static_cast<std::size_t>(i) * step] = level;
     }
+    return true;
+}
+
+[[noreturn]] void RefusePngRows(const PngState& s, const Input& in) {
+    if (s.indexPastPalette) Refuse("a PNG pixel's palette index lies outside its palette");
+    RefuseOrIoError(in, "the PNG data is damaged or cut short");
 }
 
 // The rows of an interlaced file come pass by pass; each pixel goes straight
@@ -294,34 +345,39 @@ bool PngReadRows(PngState& s) {
         if (rows == 0 || columns == 0) continue;
         for (std::uint32_t r = 0; r < rows; ++r) {
             png_read_row(s.png, s.row.data(), nullptr);
-            PngGreyRow(s, s.row.data(), static_cast<int>(columns),
-                       s.picture->row(static_cast<int>(top + r * dy)) + left, static_cast<int>(dx));
+            if (!PngGreyRow(s, s.row.data(), static_cast<int>(columns),
+                            s.picture->row(static_cast<int>(top + r * dy)) + left, static_cast<int>(dx)))
+                return false;
         }
     }
     // The rest of the data stream, its checksum and the chunks up to the end.
     png_read_end(s.png, s.info);
-    png_bytep exif = nullptr;
-    png_uint_32 exifSize = 0;
-    if (png_get_eXIf_1(s.png, s.info, &exifSize, &exif) != 0 && exif) s.orientation = ExifOrientation(exif, exifSize);
     return true;
 }
 
-// libpng would read an eXIf chunk of any size into memory; so its size is
-// looked up first, from the chunks' headers alone: all of them, or only
-// those before the pixel data (so a file streamed is not read through
-// twice).
-bool PngExifIsSmall(Input& in, bool beforePixelsOnly = false) {
-    if (!in.Seek(8)) return false;
+// The orientation of the first EXIF block (eXIf chunk) before the pixel
+// data that is one (see IsExifBlock) and at most kMaxExifBytes long, found
+// from the chunks' headers; 1 when there is none. A block after the pixels
+// is ignored on every path: the PNG extensions put it before them, and rows
+// read in order have been handed on by the time it would come.
+int PngOrientation(Input& in) {
+    if (!in.Seek(8)) return 1;
     std::uint8_t head[8];
+    std::vector<std::uint8_t> block;
     while (in.Read(head, 8) == 8) {
         const long long length =
             (static_cast<long long>(head[0]) << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
-        if (std::memcmp(head + 4, "eXIf", 4) == 0 && length > static_cast<long long>(kMaxExifBytes)) return false;
-        if (std::memcmp(head + 4, "IEND", 4) == 0 || (beforePixelsOnly && std::memcmp(head + 4, "IDAT", 4) == 0) ||
-            !in.Skip(length + 4))
+        if (std::memcmp(head + 4, "IDAT", 4) == 0 || std::memcmp(head + 4, "IEND", 4) == 0) break;
+        if (std::memcmp(head + 4, "eXIf", 4) == 0 && length <= static_cast<long long>(kMaxExifBytes)) {
+            block.resize(static_cast<std::size_t>(length));
+            if (in.Read(block.data(), block.size()) != block.size()) break;
+            if (IsExifBlock(block.data(), block.size())) return ExifOrientation(block.data(), block.size());
+            if (!in.Skip(4)) break;
+        } else if (!in.Skip(length + 4)) {
             break;
+        }
     }
-    return true;
+    return 1;
 }
 
 // Read here rather than by libvips, which decodes an interlaced file whole
@@ -330,10 +386,10 @@ bool PngExifIsSmall(Input& in, bool beforePixelsOnly = false) {
 Picture DecodePng(Input& in) {
     PngState s;
     s.in = &in;
-    s.smallExif = PngExifIsSmall(in);
+    const int orientation = PngOrientation(in);
     if (in.error() != 0) throw IoErrorFromErrno(in.error());
     if (!in.Seek(0)) RefuseOrIoError(in, "the PNG data is damaged or cut short");
-    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngFail);
+    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngWarning);
     if (!s.png) throw std::bad_alloc();
     s.info = png_create_info_struct(s.png);
     struct Destroy {
@@ -341,13 +397,13 @@ Picture DecodePng(Input& in) {
         ~Destroy() { png_destroy_read_struct(&s.png, s.info ? &s.info : nullptr, nullptr); }
     } destroy{s};
     if (!s.info) throw std::bad_alloc();
-    if (!PngReadHeader(s)) RefuseOrIoError(in, "the PNG data is damaged or of a kind not supported");
-    if (auto problem = PictureSizeProblem(s.width, s.height)) Refuse(*problem);
+    if (!PngReadHeader(s, PictureSizeProblem)) RefuseOrIoError(in, "the PNG data is damaged or of a kind not supported");
+    if (s.sizeProblem) Refuse(*s.sizeProblem);
     Picture picture(static_cast<int>(s.width), static_cast<int>(s.height));
     s.row.resize(png_get_rowbytes(s.png, s.info));
     s.picture = &picture;
-    if (!PngReadRows(s)) RefuseOrIoError(in, "the PNG data is damaged or cut short");
-    return ApplyOrientation(std::move(picture), s.orientation);
+    if (!PngReadRows(s)) RefusePngRows(s, in);
+    return ApplyOrientation(std::move(picture), orientation);
 }
 
 // --- TIFF header (libtiff) ----------------------------------------------------------
@@ -387,7 +443,96 @@ TiffHandle OpenTiff(Input& in) {
     return tiff;
 }
 
-void CheckTiffHeader(Input& in) {
+// Bytes of a file that libvips is shown otherwise than they are.
+struct BytePatch {
+    long long at;
+    std::vector<std::uint8_t> bytes;
+};
+
+// Where the values of a SHORT field of the current directory lie in the
+// file, and how many there are (libtiff does not tell): from the directory's
+// own entries. `at` is -1 when the field is not there as SHORTs.
+struct TiffShorts {
+    long long at = -1, count = 0;
+};
+
+TiffShorts FindTiffShorts(Input& in, TIFF* tiff, std::uint16_t tag) {
+    const bool big = TIFFIsBigTIFF(tiff) != 0, bigEndian = TIFFIsBigEndian(tiff) != 0;
+    auto number = [bigEndian](const std::uint8_t* p, int n) {
+        unsigned long long v = 0;
+        for (int i = 0; i < n; ++i) v = (v << 8) | p[bigEndian ? i : n - 1 - i];
+        return static_cast<long long>(v);
+    };
+    const int countBytes = big ? 8 : 4, entryBytes = big ? 20 : 12, inlineBytes = big ? 8 : 4;
+    const long long directory = static_cast<long long>(TIFFCurrentDirOffset(tiff));
+    std::uint8_t head[8];
+    if (!in.Seek(directory) || in.Read(head, big ? 8 : 2) != (big ? 8u : 2u)) return {};
+    const long long entries = number(head, big ? 8 : 2);
+    const long long first = directory + (big ? 8 : 2);
+    std::uint8_t e[20];
+    // libtiff has read the same entries, so they lie within the file.
+    for (long long i = 0; i < entries && i < 65536; ++i) {
+        if (!in.Seek(first + i * entryBytes) || in.Read(e, entryBytes) != static_cast<std::size_t>(entryBytes)) return {};
+        if (number(e, 2) != tag) continue;
+        if (number(e + 2, 2) != TIFF_SHORT) return {};
+        const long long count = number(e + 4, countBytes);
+        const long long at = count * 2 <= inlineBytes ? first + i * entryBytes + 4 + countBytes
+                                                      : number(e + 4 + countBytes, inlineBytes);
+        return {at, count};
+    }
+    return {};
+}
+
+// SHORT values as the file holds them.
+std::vector<std::uint8_t> TiffShortBytes(TIFF* tiff, const std::vector<std::uint16_t>& values) {
+    const bool bigEndian = TIFFIsBigEndian(tiff) != 0;
+    std::vector<std::uint8_t> bytes;
+    for (std::uint16_t v : values) {
+        const std::uint8_t high = static_cast<std::uint8_t>(v >> 8), low = static_cast<std::uint8_t>(v);
+        bytes.push_back(bigEndian ? high : low);
+        bytes.push_back(bigEndian ? low : high);
+    }
+    return bytes;
+}
+
+// What libvips makes of two fields differs from the grey rule, and it has
+// no switch for either, so it is shown them otherwise: associated
+// (premultiplied) alpha, which it divides out, as unassociated alpha, so the
+// stored samples are the colour as on every other path; and a 16-bit
+// colour map, which it cuts to its high bytes, as values v whose high byte
+// is the level the exact rule gives, ScaleSample(v, 65535) * 257. A map all
+// of whose values are below 256 it takes as 8-bit levels, as libtiff does,
+// and is left alone.
+std::vector<BytePatch> TiffPatchesForVips(Input& in, TIFF* tiff, std::uint16_t photometric, std::uint16_t bps) {
+    std::vector<BytePatch> patches;
+    std::uint16_t extraCount = 0;
+    const std::uint16_t* extra = nullptr;
+    if (TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extra &&
+        std::find(extra, extra + extraCount, EXTRASAMPLE_ASSOCALPHA) != extra + extraCount) {
+        const TiffShorts field = FindTiffShorts(in, tiff, TIFFTAG_EXTRASAMPLES);
+        if (field.at < 0 || field.count != extraCount) Refuse("the TIFF data is damaged or of a kind not supported");
+        std::vector<std::uint16_t> kinds(extra, extra + extraCount);
+        std::replace(kinds.begin(), kinds.end(), std::uint16_t{EXTRASAMPLE_ASSOCALPHA}, std::uint16_t{EXTRASAMPLE_UNASSALPHA});
+        patches.push_back({field.at, TiffShortBytes(tiff, kinds)});
+    }
+    std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    if (photometric == PHOTOMETRIC_PALETTE && bps >= 1 && bps <= 16 &&
+        TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue) && red && green && blue) {
+        const std::size_t entries = std::size_t{1} << bps;
+        std::vector<std::uint16_t> map;
+        for (const std::uint16_t* colour : {red, green, blue}) map.insert(map.end(), colour, colour + entries);
+        if (std::any_of(map.begin(), map.end(), [](std::uint16_t v) { return v > 255; })) {
+            const TiffShorts field = FindTiffShorts(in, tiff, TIFFTAG_COLORMAP);
+            if (field.at < 0 || field.count != static_cast<long long>(map.size()))
+                Refuse("the TIFF data is damaged or of a kind not supported");
+            for (std::uint16_t& v : map) v = static_cast<std::uint16_t>(ScaleSample(v, 0xFFFF) * 257);
+            patches.push_back({field.at, TiffShortBytes(tiff, map)});
+        }
+    }
+    return patches;
+}
+
+std::vector<BytePatch> CheckTiffHeader(Input& in) {
     TiffHandle tiff = OpenTiff(in);
     std::uint32_t width = 0, height = 0;
     std::uint16_t spp = 1, bps = 1, format = SAMPLEFORMAT_UINT, photometric = PHOTOMETRIC_MINISBLACK;
@@ -398,6 +543,8 @@ void CheckTiffHeader(Input& in) {
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLEFORMAT, &format);
     TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric);
     if (auto problem = PictureSizeProblem(width, height)) Refuse(*problem);
+    if (photometric == PHOTOMETRIC_CIELAB || photometric == PHOTOMETRIC_ICCLAB || photometric == PHOTOMETRIC_ITULAB)
+        Refuse("its colours are CIE L*a*b* values, which have no fixed grey scale; L*a*b* TIFF pictures are not read");
     if (format == SAMPLEFORMAT_IEEEFP)
         Refuse("its samples are " + std::to_string(bps) +
                "-bit floating-point numbers, which have no fixed grey scale; only integer samples are read");
@@ -433,6 +580,9 @@ void CheckTiffHeader(Input& in) {
     const long long need = static_cast<long long>(width) * height + 2 * unit + 4 * kMiB;
     CheckDecodeMemory(std::string("a TIFF with ") + (TIFFIsTiled(tiff.get()) ? "tiles" : "strips") + " this large",
                       need, width, height);
+    std::vector<BytePatch> patches = TiffPatchesForVips(in, tiff.get(), photometric, bps);
+    if (in.error() != 0) throw IoErrorFromErrno(in.error());
+    return patches;
 }
 
 // --- libvips -------------------------------------------------------------
@@ -478,25 +628,42 @@ using VipsRef = std::unique_ptr<T, GObjectUnref>;
 
 
 
+// The file libvips reads: an Input, with some bytes shown otherwise.
+struct VipsInput {
+    Input* in;
+    const std::vector<BytePatch>* patches;
+};
+
 gint64 VipsSourceRead(VipsSourceCustom*, void* out, gint64 n, gpointer user) {
-    auto* in = static_cast<Input*>(user);
-    const std::size_t got = in->Read(out, static_cast<std::size_t>(std::max<gint64>(n, 0)));
-    return in->error() != 0 ? -1 : static_cast<gint64>(got);
+    auto* view = static_cast<VipsInput*>(user);
+    const long long from = view->in->position();
+    const std::size_t got = view->in->Read(out, static_cast<std::size_t>(std::max<gint64>(n, 0)));
+    if (view->in->error() != 0) return -1;
+    const long long to = from + static_cast<long long>(got);
+    for (const BytePatch& patch : *view->patches) {
+        const long long begin = std::max(from, patch.at);
+        const long long end = std::min(to, patch.at + static_cast<long long>(patch.bytes.size()));
+        if (begin < end)
+            std::memcpy(static_cast<std::uint8_t*>(out) + (begin - from), patch.bytes.data() + (begin - patch.at),
+                        static_cast<std::size_t>(end - begin));
+    }
+    return static_cast<gint64>(got);
 }
 
 gint64 VipsSourceSeek(VipsSourceCustom*, gint64 offset, int whence, gpointer user) {
-    auto* in = static_cast<Input*>(user);
+    Input* in = static_cast<VipsInput*>(user)->in;
     const long long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? in->position() : in->size();
     return in->Seek(base + offset) ? base + offset : -1;
 }
 
 // The library reads through the Input: from the file in small pieces, never
-// mapping it, so a file cut under it only ends early.
-VipsRef<VipsSource> SourceFor(Input& in) {
+// mapping it, so a file cut under it only ends early. `view` outlives the
+// source.
+VipsRef<VipsSource> SourceFor(VipsInput& view) {
     VipsRef<VipsSource> source(VIPS_SOURCE(vips_source_custom_new()));
     if (!source) RefuseVips("the picture library could not take the file");
-    g_signal_connect(source.get(), "read", G_CALLBACK(VipsSourceRead), &in);
-    g_signal_connect(source.get(), "seek", G_CALLBACK(VipsSourceSeek), &in);
+    g_signal_connect(source.get(), "read", G_CALLBACK(VipsSourceRead), &view);
+    g_signal_connect(source.get(), "seek", G_CALLBACK(VipsSourceSeek), &view);
     return source;
 }
 
@@ -749,8 +916,9 @@ Picture DecodeWithVips(Input& in, PictureKind kind) {
         jpeg = CheckJpegHeader(in);
         if (!in.Seek(0)) RefuseOrIoError(in, "the JPEG data is damaged or cut short");
     }
+    std::vector<BytePatch> patches;
     if (kind == PictureKind::Tiff) {
-        CheckTiffHeader(in);
+        patches = CheckTiffHeader(in);
         if (!in.Seek(0)) RefuseOrIoError(in, "the TIFF data is damaged or cut short");
     }
     if (kind == PictureKind::WebP) {
@@ -758,7 +926,8 @@ Picture DecodeWithVips(Input& in, PictureKind kind) {
         webpInput = std::make_unique<Input>(webp.data(), webp.size());
     }
     Input& from = webpInput ? *webpInput : in;
-    VipsRef<VipsSource> source = SourceFor(from);
+    VipsInput view{&from, &patches};
+    VipsRef<VipsSource> source = SourceFor(view);
     VipsRef<VipsImage> image(OpenLazily(source.get(), kind));
     if (!image) {
         vips_error_clear();
@@ -1096,7 +1265,8 @@ bool PngReadGreyRows(PngState& s, std::uint8_t* out, int count) {
     if (setjmp(png_jmpbuf(s.png))) return false;
     for (int i = 0; i < count; ++i) {
         png_read_row(s.png, s.row.data(), nullptr);
-        PngGreyRow(s, s.row.data(), static_cast<int>(s.width), out + static_cast<std::size_t>(i) * s.width, 1);
+        if (!PngGreyRow(s, s.row.data(), static_cast<int>(s.width), out + static_cast<std::size_t>(i) * s.width, 1))
+            return false;
     }
     return true;
 }
@@ -1104,18 +1274,13 @@ bool PngReadGreyRows(PngState& s, std::uint8_t* out, int count) {
 bool PngReadTail(PngState& s) {
     if (setjmp(png_jmpbuf(s.png))) return false;
     png_read_end(s.png, s.info);
-    png_bytep exif = nullptr;
-    png_uint_32 exifSize = 0;
-    // As the whole-picture reader, which skips an EXIF block larger than this.
-    if (png_get_eXIf_1(s.png, s.info, &exifSize, &exif) != 0 && exif && exifSize <= kMaxExifBytes)
-        s.orientation = ExifOrientation(exif, exifSize);
     return true;
 }
 
 class PngRows : public RowSource {
 public:
     PngRows(int fd, long long size) : in_(fd, size) {
-        smallExif_ = PngExifIsSmall(in_, true);
+        orientation_ = PngOrientation(in_);
         if (in_.error() != 0) throw IoErrorFromErrno(in_.error());
         try {
             Start();
@@ -1123,20 +1288,17 @@ public:
             Stop();
             throw;
         }
-        if (auto problem = StreamSizeProblem(s_.width, s_.height)) {
+        if (s_.sizeProblem) {
             Stop();
-            Refuse(*problem);
+            Refuse(*s_.sizeProblem);
         }
-        png_bytep exif = nullptr;
-        png_uint_32 exifSize = 0;
-        if (png_get_eXIf_1(s_.png, s_.info, &exifSize, &exif) != 0 && exif) s_.orientation = ExifOrientation(exif, exifSize);
     }
     ~PngRows() override { Stop(); }
     PngRows(const PngRows&) = delete;
     PngRows& operator=(const PngRows&) = delete;
 
     bool interlaced() const { return s_.interlace != PNG_INTERLACE_NONE; }
-    int orientation() const { return s_.orientation; }
+    int orientation() const { return orientation_; }
     int width() const override { return static_cast<int>(s_.width); }
     int height() const override { return static_cast<int>(s_.height); }
     void Restart() override {
@@ -1145,12 +1307,10 @@ public:
         Start();
     }
     void Read(std::uint8_t* rows, int count) override {
-        if (!PngReadGreyRows(s_, rows, count)) RefuseOrIoError(in_, "the PNG data is damaged or cut short");
+        if (!PngReadGreyRows(s_, rows, count)) RefusePngRows(s_, in_);
         next_ += count;
         if (next_ < static_cast<long long>(s_.height)) return;
         if (!PngReadTail(s_)) RefuseOrIoError(in_, "the PNG data is damaged or cut short");
-        if (s_.orientation != 1)
-            Refuse("the PNG's EXIF orientation comes after its pixels, so it is not read row by row");
     }
 
 private:
@@ -1163,23 +1323,20 @@ private:
         Stop();
         s_ = PngState{};
         s_.in = &in_;
-        s_.smallExif = smallExif_;
         next_ = 0;
         if (!in_.Seek(0)) RefuseOrIoError(in_, "the PNG data is damaged or cut short");
-        s_.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngFail);
+        s_.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngWarning);
         if (!s_.png) throw std::bad_alloc();
         s_.info = png_create_info_struct(s_.png);
         if (!s_.info) throw std::bad_alloc();
-        if (!PngReadHeader(s_)) RefuseOrIoError(in_, "the PNG data is damaged or of a kind not supported");
-        // Chunks after the pixels are read into memory; an EXIF block of
-        // absurd size there is refused rather than held.
-        png_set_chunk_malloc_max(s_.png, 64 * kMiB);
+        if (!PngReadHeader(s_, StreamSizeProblem)) RefuseOrIoError(in_, "the PNG data is damaged or of a kind not supported");
+        if (s_.sizeProblem) return;
         s_.row.resize(png_get_rowbytes(s_.png, s_.info));
     }
 
     Input in_;
     PngState s_;
-    bool smallExif_ = true;
+    int orientation_ = 1;
     long long next_ = 0;
 };
 
@@ -1338,7 +1495,7 @@ Picture DecodeInModule(Input& in, PictureKind kind) {
 }  // namespace
 }  // namespace ravix
 
-extern "C" __attribute__((visibility("default"))) const ravix::LibraryFormats* ravix_library_formats_v3() {
+extern "C" __attribute__((visibility("default"))) const ravix::LibraryFormats* ravix_library_formats_v4() {
     static const ravix::LibraryFormats codec{ravix::DecodeInModule, ravix::SaveWithVips, ravix::SaveRgb555Png,
                                              ravix::OpenRowsInModule, ravix::OpenRowWriterInModule};
     return &codec;

@@ -78,4 +78,4 @@ const LibraryFormats& FormatsModule();
 // The module's one entry. The suffix changes with LibraryFormats and with the
 // row classes it hands out, so a module of another build is refused rather
 // than called wrongly.
-extern "C" const ravix::LibraryFormats* ravix_library_formats_v3();
+extern "C" const ravix::LibraryFormats* ravix_library_formats_v4();

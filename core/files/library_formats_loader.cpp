@@ -1,10 +1,12 @@
 #include <dlfcn.h>
 #include <limits.h>
+#include <link.h>
 #include <stdlib.h>
-#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string>
-#include <vector>
 
 #include "core/files/library_formats.h"
 #include "core/files/picture_format_error.h"
@@ -13,38 +15,55 @@ namespace ravix {
 namespace {
 
 #ifndef RAVIX_FORMATS_BUILT_IN
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+// The module's path beside `self`, whose links are resolved already: ".." of
+// a real folder is its parent, so the path can be shortened by its spelling.
+std::string Beside(const std::string& self, const char* relative) {
+    if (self.empty()) return self;
+    const std::filesystem::path path = std::filesystem::path(self).parent_path() / relative / RAVIX_FORMATS_MODULE_NAME;
+    return path.lexically_normal().string();
 }
 
-std::string RealPath(const char* path) {
+std::string RealPath(const std::string& path, std::string& problem) {
     char resolved[PATH_MAX];
-    return path && ::realpath(path, resolved) ? std::string(resolved) : std::string();
+    if (::realpath(path.c_str(), resolved)) return resolved;
+    problem = path + ": " + std::strerror(errno);
+    return {};
 }
 
-// Where the module may be: beside the installed program or Python module
-// (the relative paths come from the install layout), then in the build tree.
-std::vector<std::string> ModuleCandidates() {
-    std::vector<std::string> folders;
+// The one place the module may be, relative to the file that holds this
+// code with its links followed: the program (told by the kernel, never by
+// argv[0]) or the Python module. The build tree has the install's layout,
+// so no path of the building machine is ever compiled in: whoever could
+// create that path would have their code run by every user.
+std::string ModulePath(std::string& problem) {
     Dl_info info{};
-    // The object holding this code: the program, or the Python module.
-    if (::dladdr(reinterpret_cast<void*>(&FormatsModule), &info) && info.dli_fname) {
-        const std::string self = RealPath(info.dli_fname);
-        if (!self.empty()) folders.push_back(FolderOf(self));
+    link_map* holder = nullptr;
+    if (!::dladdr1(reinterpret_cast<void*>(&FormatsModule), &info, reinterpret_cast<void**>(&holder),
+                   RTLD_DL_LINKMAP) ||
+        !holder) {
+        problem = "the file holding the program's code is unknown";
+        return {};
     }
-    const std::string program = RealPath("/proc/self/exe");
-    if (!program.empty() && (folders.empty() || folders.front() != FolderOf(program)))
-        folders.push_back(FolderOf(program));
-    std::vector<std::string> candidates;
-    for (const std::string& folder : folders) {
-        candidates.push_back(folder + "/" RAVIX_FORMATS_MODULE_FROM_PROGRAM "/" RAVIX_FORMATS_MODULE_NAME);
+    void* program = ::dlopen(nullptr, RTLD_NOW);
+    const bool inProgram = program == static_cast<void*>(holder);
+    if (program) ::dlclose(program);
+    if (inProgram) {
+        return Beside(RealPath("/proc/self/exe", problem), RAVIX_FORMATS_MODULE_FROM_PROGRAM);
+    }
 #ifdef RAVIX_FORMATS_MODULE_FROM_PYTHON
-        candidates.push_back(folder + "/" RAVIX_FORMATS_MODULE_FROM_PYTHON "/" RAVIX_FORMATS_MODULE_NAME);
-#endif
+    // The folder the loader found the object in (absolute, as it was then),
+    // so that a later change of the working folder cannot move it.
+    char origin[PATH_MAX] = "";
+    const char* name = holder->l_name ? std::strrchr(holder->l_name, '/') : nullptr;
+    if (::dlinfo(holder, RTLD_DI_ORIGIN, origin) != 0 || !name) {
+        problem = "the folder of the Python module is unknown";
+        return {};
     }
-    candidates.push_back(RAVIX_FORMATS_MODULE_BUILD_PATH);
-    return candidates;
+    return Beside(RealPath(std::string(origin) + name, problem), RAVIX_FORMATS_MODULE_FROM_PYTHON);
+#else
+    problem = "the code is in a shared object that has no place for it";
+    return {};
+#endif
 }
 
 struct Loaded {
@@ -52,26 +71,35 @@ struct Loaded {
     std::string problem;
 };
 
+// dlerror's text without the path it starts with, which the message names once.
+std::string Reason(const std::string& path) {
+    const char* error = ::dlerror();
+    std::string reason = error ? error : "unknown error";
+    if (reason.rfind(path + ": ", 0) == 0) reason.erase(0, path.size() + 2);
+    return reason;
+}
+
 Loaded LoadModule() {
     Loaded loaded;
-    for (const std::string& path : ModuleCandidates()) {
-        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            // A module that is there but cannot be loaded says why; a
-            // missing one is only the next candidate.
-            if (::access(path.c_str(), F_OK) == 0 && loaded.problem.empty()) loaded.problem = ::dlerror();
-            continue;
-        }
-        auto entry = reinterpret_cast<const LibraryFormats* (*)()>(::dlsym(handle, "ravix_library_formats_v3"));
-        if (entry) {
-            loaded.codec = entry();
-            return loaded;  // kept loaded for the life of the process
-        }
-        if (loaded.problem.empty()) loaded.problem = path + " is a module of another build";
-        ::dlclose(handle);
+    std::string problem;
+    const std::string path = ModulePath(problem);
+    if (path.empty()) {
+        loaded.problem = problem;
+        return loaded;
     }
-    if (loaded.problem.empty()) loaded.problem = RAVIX_FORMATS_MODULE_NAME " was not found next to the program";
-    return loaded;
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        loaded.problem = path + ": " + Reason(path);
+        return loaded;
+    }
+    auto entry = reinterpret_cast<const LibraryFormats* (*)()>(::dlsym(handle, "ravix_library_formats_v4"));
+    if (!entry) {
+        loaded.problem = path + ": " + Reason(path) + " (a module of another build?)";
+        ::dlclose(handle);
+        return loaded;
+    }
+    loaded.codec = entry();
+    return loaded;  // kept loaded for the life of the process
 }
 #endif
 
@@ -79,7 +107,7 @@ Loaded LoadModule() {
 
 const LibraryFormats& FormatsModule() {
 #ifdef RAVIX_FORMATS_BUILT_IN
-    return *ravix_library_formats_v3();
+    return *ravix_library_formats_v4();
 #else
     static const Loaded loaded = LoadModule();
     if (!loaded.codec) throw PictureFormatError("the picture library module cannot be loaded: " + loaded.problem);

@@ -108,10 +108,11 @@ private:
 };
 
 // A raw dump or (ppm) a PPM file into `picture`; fills it only on success.
-LoadOutcome ReadDumpPicture(const std::string& path, bool ppm, Picture& picture) {
+// `openErr` receives the errno value of a failed open.
+LoadOutcome ReadDumpPicture(const std::string& path, bool ppm, Picture& picture, int& openErr) {
     int err = 0;
     long long size = 0;
-    UniqueFd fd = OpenRegularForReading(path, err, &size);
+    UniqueFd fd = OpenRegularForReading(path, openErr, &size);
     if (!fd) return LoadOutcome::OpenFailed;
 
     if (ppm) {
@@ -127,9 +128,8 @@ LoadOutcome ReadDumpPicture(const std::string& path, bool ppm, Picture& picture)
     return LoadOutcome::Loaded;
 }
 
-LoadOutcome ReadLogPicture(const std::string& path, Picture& picture) {
-    int err = 0;
-    UniqueFd fd = OpenRegularForReading(path, err);
+LoadOutcome ReadLogPicture(const std::string& path, Picture& picture, int& openErr) {
+    UniqueFd fd = OpenRegularForReading(path, openErr);
     if (!fd) return LoadOutcome::OpenFailed;
 
     picture.fill(0);
@@ -188,6 +188,7 @@ PictureLoad ReadPictureFile(const std::string& path) {
         } catch (const PictureFormatError& e) {
             load.outcome = LoadOutcome::Unreadable;
             load.message = e.what();
+            if (const auto* open = dynamic_cast<const PictureOpenError*>(&e)) load.err = open->err();
         } catch (const PictureSizeError& e) {
             load.outcome = LoadOutcome::Unreadable;
             load.message = e.what();
@@ -198,8 +199,9 @@ PictureLoad ReadPictureFile(const std::string& path) {
         return load;
     }
     Picture buffer(kWidth, kHeight);
-    load.outcome = load.kind == PictureKind::Log ? ReadLogPicture(path, buffer)
-                                                 : ReadDumpPicture(path, load.kind == PictureKind::Ppm, buffer);
+    const bool ppm = load.kind == PictureKind::Ppm;
+    load.outcome = load.kind == PictureKind::Log ? ReadLogPicture(path, buffer, load.err)
+                                                 : ReadDumpPicture(path, ppm, buffer, load.err);
     if (load.outcome == LoadOutcome::Loaded)
         load.picture = std::move(buffer);
     else if (const char* text = MessageFor(load.outcome).text)
@@ -211,7 +213,7 @@ PictureLoad ReadLogFile(const std::string& path) {
     PictureLoad load;
     load.kind = PictureKind::Log;
     Picture buffer(kWidth, kHeight);
-    load.outcome = ReadLogPicture(path, buffer);
+    load.outcome = ReadLogPicture(path, buffer, load.err);
     if (load.outcome == LoadOutcome::Loaded) load.picture = std::move(buffer);
     return load;
 }
@@ -222,19 +224,18 @@ PictureOrMessage ReadPictureForUser(const std::string& path) {
     try {
         load = ReadPictureFile(path);
     } catch (const IoError& e) {
-        result.message = ErrorBoxText(e.what());
+        result.message = FailureReason(e, path, FileRole::Picture);
+        result.err = e.err();
         return result;
     }
-    if (load.outcome == LoadOutcome::Loaded) {
-        result.picture = std::move(load.picture);
-        return result;
+    result.err = load.err;
+    switch (load.outcome) {
+        case LoadOutcome::Loaded: result.picture = std::move(load.picture); break;
+        case LoadOutcome::OpenFailed: result.message = ReadFailureReason(path, load.err, FileRole::Picture); break;
+        case LoadOutcome::PpmTooSmall: result.message = kPpmTooSmallReason; break;
+        case LoadOutcome::RawTooSmall: result.message = kRawTooSmallReason; break;
+        case LoadOutcome::Unreadable: result.message = load.message.empty() ? kUnreadableText : load.message; break;
     }
-    std::string text = load.message;
-    if (text.empty()) {
-        const LoadMessage message = MessageFor(load.outcome);
-        text = message.text ? message.text : kUnreadableText;
-    }
-    result.message = OneLineBreaks(std::move(text));
     return result;
 }
 

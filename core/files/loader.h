@@ -18,6 +18,11 @@ inline constexpr const char* kPpmSizeErrorText =
 inline constexpr const char* kRawSizeErrorText =
     "Incorrect file size\r\nFile too small\r\n\r\nSize supported : 320*200 >= 64000 bytes";
 inline constexpr const char* kUnreadableText = "This picture cannot be read.";
+// The command line's and Python's words for the size errors, on one line.
+inline constexpr const char* kPpmTooSmallReason =
+    "the file is too small: a PPM picture holds at least 76814 bytes (14 + 320 x 240)";
+inline constexpr const char* kRawTooSmallReason =
+    "the file is too small: a raw picture holds at least 64000 bytes (320 x 200)";
 // The open dialog's filter (see PictureOpenFilter).
 inline const char* const kGfxFilter = PictureOpenFilter();
 
@@ -39,7 +44,7 @@ struct LoadMessage {
 LoadMessage MessageFor(LoadOutcome outcome);
 
 std::string UpperCaseText(std::string text);
-// The dialogs' CR LF line breaks as plain new lines, for terminals and Python.
+// The dialogs' CR LF line breaks as plain new lines.
 std::string OneLineBreaks(std::string text);
 // Characters are counted as UTF-8 code points; only the backslash separates
 // folders, as in the paths the dialog shows.
@@ -50,13 +55,15 @@ std::string ShortenPath(const std::string& path, std::size_t limit = 45);
 // For a raw, PPM or LOG file `outcome` follows the rules of LoadPictureFile
 // and the picture is 320 x 200; for a library kind (see InputKindOf) it is
 // Loaded, or Unreadable with what is wrong in `message` (without the path).
-// `message` holds the text of the outcome's dialog when there is one. A
-// read error after opening throws IoError.
+// `message` holds the text of the outcome's dialog when there is one, and
+// `err` the errno value when the file could not be opened. A read error
+// after opening throws IoError.
 struct PictureLoad {
     LoadOutcome outcome = LoadOutcome::OpenFailed;
     Picture picture;
     PictureKind kind = PictureKind::Raw;
     std::string message;
+    int err = 0;
 };
 PictureLoad ReadPictureFile(const std::string& path);
 
@@ -64,12 +71,13 @@ PictureLoad ReadPictureFile(const std::string& path);
 PictureLoad ReadLogFile(const std::string& path);
 
 // A picture file as a program without dialogs reports it: the picture, or
-// what the user is told (without the path, one line break per line): the
-// loader's refusal or the text of a read error. Running out of memory
-// still throws std::bad_alloc.
+// the one-line English reason the user is told after the path (see
+// ReadFailureReason), with `err` the errno value when the file could not be
+// opened or read, else 0. Running out of memory still throws std::bad_alloc.
 struct PictureOrMessage {
     std::optional<Picture> picture;
     std::string message;
+    int err = 0;
 };
 PictureOrMessage ReadPictureForUser(const std::string& path);
 

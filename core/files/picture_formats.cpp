@@ -48,20 +48,7 @@ Picture DecodePgm(Input& in) {
 UniqueFd OpenPictureFile(const std::string& path, PictureKind kind, long long& size) {
     int err = 0;
     UniqueFd fd = OpenRegularForReading(path, err, &size);
-    if (!fd) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            Refuse(S_ISDIR(st.st_mode) ? "it is a folder, not a picture file"
-                                       : "it is not a regular file (a pipe, device or socket), so it is not read");
-        switch (err) {
-            case ENOENT: Refuse("the file does not exist");
-            case EACCES:
-            case EPERM: Refuse("the file may not be read (permission denied)");
-            case ENOTDIR: Refuse("a folder in the path is a file");
-            case ELOOP: Refuse("the path is a loop of symbolic links");
-            default: Refuse("the file cannot be opened (error " + std::to_string(err) + ")");
-        }
-    }
+    if (!fd) throw PictureOpenError(ReadFailureReason(path, err, FileRole::Picture), err);
     if (size == 0) Refuse("the file is empty");
     if (size > kMaxFileBytes) Refuse("the file is too large for a picture of at most " + std::to_string(kMaxPixels) + " pixels");
     std::uint8_t head[16];

@@ -235,6 +235,9 @@ int RowFileSink::Open(const std::string& path, int width, int height, const Writ
     if (int err = file_.Open(path, options)) return err;
     const PictureKind kind = OutputKindOf(path);
     if (kind == PictureKind::Tiff) {
+        // Its header is completed at the end: refused before the first byte
+        // rather than failing after the whole picture went down a pipe.
+        if (!file_.Seekable()) return ESPIPE;
         const RowOutput out{&file_, AppendTo, WriteInto};
         int err = 0;
         tiff_ = FormatsModule().openRowWriter(out, width, height, kind, err);
@@ -269,7 +272,7 @@ public:
 
     void Write(const std::uint8_t* rows, int count) override {
         if (beforeEach_) beforeEach_();
-        if (int err = file_.Write(rows, Bytes(count))) throw RowFileError(RowFileError::Write, err);
+        if (int err = file_.Write(rows, Bytes(count))) throw RowFileError(RowFileError::Keep, err);
     }
     RowSource& ReadBack() override {
         next_ = 0;
@@ -283,7 +286,7 @@ private:
     void Restart() override { next_ = 0; }
     void Read(std::uint8_t* rows, int count) override {
         if (beforeEach_) beforeEach_();
-        if (int err = file_.ReadAt(next_, rows, Bytes(count))) throw RowFileError(RowFileError::Write, err);
+        if (int err = file_.ReadAt(next_, rows, Bytes(count))) throw RowFileError(RowFileError::Keep, err);
         next_ += static_cast<long long>(Bytes(count));
     }
 
@@ -297,7 +300,7 @@ private:
 
 std::unique_ptr<StoredRows> ScratchRowStore::Make(int width, int height) {
     auto rows = std::make_unique<ScratchRows>(width, height, beforeEach_);
-    if (int err = rows->Open(folder_)) throw RowFileError(RowFileError::Write, err);
+    if (int err = rows->Open(folder_)) throw RowFileError(RowFileError::Keep, err);
     return rows;
 }
 

@@ -20,11 +20,12 @@ namespace ravix {
 bool ReadsAsRows(PictureKind kind);
 bool WritesAsRows(PictureKind kind);
 
-// A file could not be opened as a regular file for reading, or a write of
-// the output failed; `err` is the errno value (0 for an empty input).
+// A file could not be opened as a regular file for reading, a write of the
+// output failed, or the rows kept for a later sweep could not be written or
+// read back; `err` is the errno value (0 for an empty input).
 class RowFileError : public std::runtime_error {
 public:
-    enum Step { Open, Write };
+    enum Step { Open, Write, Keep };
     RowFileError(Step step, int err) : std::runtime_error("row file"), step_(step), err_(err) {}
     Step step() const { return step_; }
     int err() const { return err_; }
@@ -51,7 +52,8 @@ std::unique_ptr<RowSource> OpenRowFile(const std::string& path, std::string* rea
 // leaves it as it was and no temporary file behind.
 class RowFileSink : public RowSink {
 public:
-    // 0 or the errno value.
+    // 0 or the errno value; ESPIPE, with nothing written, for a TIFF into
+    // what cannot seek (a FIFO, a pipe, a terminal).
     int Open(const std::string& path, int width, int height, const WriteOptions& options);
     void Write(const std::uint8_t* rows, int count) override;  // throws RowFileError (Write)
     int Finish();  // 0 or the errno value
@@ -66,8 +68,7 @@ private:
 };
 
 // Rows kept in scratch files (ScratchFile) in a folder. A scratch file that
-// cannot be made, written or read back throws RowFileError (Write): it is
-// the output's folder that fails. `beforeEach`, when given, runs before
+// cannot be made, written or read back throws RowFileError (Keep). `beforeEach`, when given, runs before
 // every write and read of rows and may throw to stop the run.
 class ScratchRowStore : public RowStore {
 public:

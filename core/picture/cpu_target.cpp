@@ -1,10 +1,10 @@
 #include "core/picture/cpu_target.h"
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "core/picture/setting_warnings.h"
 
 namespace ravix {
 namespace {
@@ -44,13 +44,14 @@ CpuTarget FromEnvironment() {
     if (!wanted || !*wanted) return Widest();
     const std::optional<CpuTarget> t = CpuTargetFromName(wanted);
     if (!t) {
-        std::fprintf(stderr, "RAVIX_CPU=%s is not one of baseline, avx2, avx512, native; using %s\n", wanted,
-                     CpuTargetName(Widest()));
+        KeepSettingWarning(std::string("RAVIX_CPU=") + wanted +
+                           " is not one of baseline, avx2, avx512, native; using " + CpuTargetName(Widest()));
         return Widest();
     }
     if (!Built(*t) || !Runs(*t)) {
-        std::fprintf(stderr, "RAVIX_CPU=%s is not available (%s); using %s\n", wanted,
-                     Built(*t) ? "this CPU lacks it" : "not in this build", CpuTargetName(Widest()));
+        KeepSettingWarning(std::string("RAVIX_CPU=") + wanted + " is not available (" +
+                           (Built(*t) ? "this CPU lacks it" : "not in this build") + "); using " +
+                           CpuTargetName(Widest()));
         return Widest();
     }
     return *t;

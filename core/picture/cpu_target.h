@@ -21,8 +21,8 @@ std::optional<CpuTarget> CpuTargetFromName(std::string_view name);
 std::vector<CpuTarget> AvailableCpuTargets();
 
 // The widest available build, unless the environment variable RAVIX_CPU
-// names another available one (a name this CPU or build lacks is refused on
-// stderr and the widest is used).
+// names another available one (a name this CPU or build lacks is refused
+// with a setting warning, see setting_warnings.h, and the widest is used).
 CpuTarget ActiveCpuTarget();
 // False, and nothing changes, when the target is not available.
 bool SetCpuTarget(CpuTarget target);

@@ -9,19 +9,28 @@
 #include <cstring>
 
 namespace ravix {
+namespace {
+
+void Punch(int fd, long long at, std::size_t bytes) {
+    ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at), static_cast<off_t>(bytes));
+}
+
+}  // namespace
 
 SpillFile::~SpillFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+std::string SpillFile::Folder() const {
+    if (!dir_.empty()) return dir_;
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
+}
+
 bool SpillFile::Open() {
     if (fd_ >= 0) return true;
     if (failed_) return false;
-    std::string dir = dir_;
-    if (dir.empty()) {
-        const char* tmp = std::getenv("TMPDIR");
-        dir = tmp && *tmp ? tmp : "/tmp";
-    }
+    const std::string dir = Folder();
     fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         // A file system without unnamed files: a named one, unlinked at once.
@@ -30,6 +39,7 @@ bool SpillFile::Open() {
         if (fd_ >= 0) ::unlink(path.c_str());
     }
     failed_ = fd_ < 0;
+    if (failed_) error_ = errno;
     return !failed_;
 }
 
@@ -41,9 +51,15 @@ long long SpillFile::Write(const Picture& picture) {
     if (hole != holes_.end()) at = hole->at;
     const auto* p = picture.data();
     for (std::size_t done = 0; done < n;) {
-        const ssize_t w = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(at + static_cast<long long>(done)));
+        const off_t to = static_cast<off_t>(at + static_cast<long long>(done));
+        const ssize_t w = write_ ? write_(fd_, p + done, n - done, to) : ::pwrite(fd_, p + done, n - done, to);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return -1;
+        if (w <= 0) {
+            error_ = w < 0 ? errno : ENOSPC;
+            // What did get written would hold a full disk for nothing.
+            if (hole != holes_.end() || ::ftruncate(fd_, static_cast<off_t>(end_)) != 0) Punch(fd_, at, n);
+            return -1;
+        }
         done += static_cast<std::size_t>(w);
     }
     if (hole != holes_.end())
@@ -85,7 +101,7 @@ bool SpillFile::Equals(long long at, const Picture& picture) const {
 
 void SpillFile::Free(long long at, std::size_t bytes) {
     if (fd_ < 0 || at < 0) return;
-    ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at), static_cast<off_t>(bytes));
+    Punch(fd_, at, bytes);
     holes_.push_back(Hole{at, bytes});
 }
 

@@ -3,8 +3,11 @@
 // It has no name, so it goes with the process however that ends.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,15 +17,24 @@ namespace ravix {
 
 class SpillFile {
 public:
+    // How the bytes reach the file: pwrite, or a test's stand-in for a disk
+    // that fills up.
+    using Writer = std::function<ssize_t(int fd, const void* data, std::size_t bytes, off_t at)>;
+
     // `dir` empty: TMPDIR, else /tmp. Nothing is created before the first write.
-    explicit SpillFile(std::string dir = {}) : dir_(std::move(dir)) {}
+    explicit SpillFile(std::string dir = {}, Writer write = {}) : dir_(std::move(dir)), write_(std::move(write)) {}
     ~SpillFile();
     SpillFile(const SpillFile&) = delete;
     SpillFile& operator=(const SpillFile&) = delete;
 
     // Where the picture's levels now lie, or -1 when the file could not be
-    // made or written (the picture stays the caller's to keep).
+    // made or written (the picture stays the caller's to keep, the blocks
+    // written of it go back to the disk, and Error() tells why).
     long long Write(const Picture& picture);
+    // The errno of the last failed Write.
+    int Error() const { return error_; }
+    // The folder the file is (or would be) made in.
+    std::string Folder() const;
     // The levels written at `at` into `picture` (of the size written);
     // false when they cannot be read back.
     bool ReadInto(long long at, Picture& picture) const;
@@ -35,8 +47,10 @@ private:
     bool Open();
 
     std::string dir_;
+    Writer write_;
     int fd_ = -1;
     bool failed_ = false;
+    int error_ = 0;
     long long end_ = 0;
     struct Hole {
         long long at;

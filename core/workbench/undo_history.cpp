@@ -1,6 +1,8 @@
 #include "core/workbench/undo_history.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <utility>
 
 namespace ravix {
 namespace {
@@ -37,7 +39,7 @@ void UndoHistory::Push(const Picture& after, std::vector<std::string> linesAfter
     kept.height = after.height();
     kept.state.lines = std::move(linesAfter);
     // Straight to the file when memory is full: no copy in memory on the way.
-    if (file_ && used_ + after.size() > resident_) kept.at = file_->Write(after);
+    if (file_ && used_ + after.size() > resident_) kept.at = WriteOut(after);
     if (kept.at >= 0) {
         kept.inMemory = false;
         fileUsed_ += kept.bytes;
@@ -130,7 +132,11 @@ void UndoHistory::SetBudget(std::size_t budgetBytes) {
 }
 
 void UndoHistory::SpillTo(std::size_t residentBytes, std::size_t fileBytes, std::string dir) {
-    if (!file_) file_ = std::make_unique<SpillFile>(std::move(dir));
+    SpillTo(residentBytes, fileBytes, file_ ? nullptr : std::make_unique<SpillFile>(std::move(dir)));
+}
+
+void UndoHistory::SpillTo(std::size_t residentBytes, std::size_t fileBytes, std::unique_ptr<SpillFile> file) {
+    if (!file_) file_ = std::move(file);
     resident_ = residentBytes;
     fileBudget_ = fileBytes;
     if (!states_.empty()) Spill(position_);
@@ -139,6 +145,23 @@ void UndoHistory::SpillTo(std::size_t residentBytes, std::size_t fileBytes, std:
 
 std::size_t UndoHistory::SpilledCount() const {
     return static_cast<std::size_t>(std::count_if(states_.begin(), states_.end(), [](const Kept& k) { return !k.inMemory; }));
+}
+
+std::string UndoHistory::TakeSpillNotice() { return std::exchange(notice_, std::string()); }
+
+long long UndoHistory::WriteOut(const Picture& picture) {
+    if (spillStopped_) return -1;
+    const long long at = file_->Write(picture);
+    if (at >= 0) return at;
+    // Trying again would only wear a full disk: once is enough, and said once.
+    spillStopped_ = true;
+    const int e = file_->Error();
+    const std::string folder = "the temporary folder " + file_->Folder();
+    notice_ = "Undo steps are kept in memory from now on: " + folder +
+              (e == ENOSPC || e == EDQUOT   ? " is full."
+               : e == ENOENT || e == ENOTDIR ? " does not exist."
+                                             : " cannot be written.");
+    return -1;
 }
 
 void UndoHistory::Forget(Kept& k) {
@@ -157,10 +180,11 @@ void UndoHistory::Spill(std::size_t keep) {
         Kept& k = states_[i];
         if (i == keep || !k.inMemory) continue;
         // Once written a state keeps its place in the file: it leaves
-        // memory again for nothing.
+        // memory again for nothing. One the file did not take stays, and
+        // the next may be in the file already.
         if (k.at < 0) {
-            k.at = file_->Write(k.state.picture);
-            if (k.at < 0) return;
+            k.at = WriteOut(k.state.picture);
+            if (k.at < 0) continue;
             fileUsed_ += k.bytes;
         }
         spare_ = std::move(k.state.picture);

@@ -5,9 +5,8 @@
 #include <cstddef>
 #include <deque>
 #include <string>
-#include <vector>
-
 #include <memory>
+#include <vector>
 
 #include "core/picture/picture.h"
 #include "core/workbench/spill_file.h"
@@ -67,10 +66,16 @@ public:
     // From now on no more than `residentBytes` of states stay in memory
     // (the one just restored aside): the others go to an anonymous
     // temporary file in `dir` (TMPDIR or /tmp when empty), which holds up
-    // to `fileBytes`, the oldest dropped beyond that. A state the file
-    // cannot take stays in memory, within the budget as before.
+    // to `fileBytes`, the oldest dropped beyond that. Once the file fails
+    // to take a state (a full disk) nothing more is written: the states in
+    // the file stay there, the others in memory, within the budget as before.
     void SpillTo(std::size_t residentBytes, std::size_t fileBytes, std::string dir = {});
+    // The same into `file` (a test's), unless a file is already in use.
+    void SpillTo(std::size_t residentBytes, std::size_t fileBytes, std::unique_ptr<SpillFile> file);
     std::size_t SpilledCount() const;
+    bool SpillingStopped() const { return spillStopped_; }
+    // What to tell the user, once, after spilling stopped; empty otherwise.
+    std::string TakeSpillNotice();
 
 private:
     struct Kept {
@@ -84,6 +89,8 @@ private:
     void DropFront();
     void DropBack();
     void Forget(Kept& kept);
+    // The picture into the file: where it lies, or -1 (and spilling stops).
+    long long WriteOut(const Picture& picture);
     // Moves states but `keep` out of memory while more than the resident
     // part is there; the oldest go first.
     void Spill(std::size_t keep);
@@ -100,6 +107,8 @@ private:
     std::size_t fileBudget_ = 0;
     std::size_t fileUsed_ = 0;
     std::unique_ptr<SpillFile> file_;
+    bool spillStopped_ = false;
+    std::string notice_;
     Picture spare_;  // the memory of the state spilled last, for the next to come back
 };
 

@@ -1,5 +1,6 @@
 # cmake -DHELP2MAN=... -DPROGRAM=... -DNAME=... -DOUTPUT=page.1.gz -P man_page.cmake
-# Writes a gzipped man page from the program's --help and --version. A program
+# Writes a gzipped man page from the program's --help and --version (the
+# workbench's; ravix-cli's is made by cli_man_page.py). A program
 # that does not answer them yields no page and a warning, not a failed build;
 # the install test then reports the missing page.
 get_filename_component(stem "${OUTPUT}" NAME_WE)
@@ -10,56 +11,14 @@ set(env ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen)
 # The page is named after the command, not after the title --version prints.
 execute_process(COMMAND ${env} "${PROGRAM}" --version
   RESULT_VARIABLE rc OUTPUT_VARIABLE version ERROR_VARIABLE out)
-# The command-line tool's page lists every filter with its summary, read
-# from the program itself (`list --long`: index, list name, category,
-# summary), as a FILTERS section for help2man to include.
-set(include "")
-if(stem STREQUAL "ravix-cli" AND rc EQUAL 0)
-  execute_process(COMMAND "${PROGRAM}" list --long
-    RESULT_VARIABLE list_rc OUTPUT_VARIABLE listed ERROR_VARIABLE out)
-  if(NOT list_rc EQUAL 0)
-    message(WARNING "No FILTERS section for ${PROGRAM} (exit ${list_rc}): ${out}")
-  else()
-    # Lines into a list: the texts' own semicolons and brackets kept aside first.
-    string(REPLACE "\\" "\\e" listed "${listed}")
-    string(REPLACE ";" "<semicolon>" listed "${listed}")
-    string(REPLACE "[" "<open>" listed "${listed}")
-    string(REPLACE "]" "<close>" listed "${listed}")
-    string(REGEX REPLACE "\n$" "" listed "${listed}")
-    string(REPLACE "\n" ";" lines "${listed}")
-    set(section "[FILTERS]\nThe filters by index and list name, with their category in the workbench's tree.\n")
-    string(APPEND section "\\fBravix-cli describe\\fR \\fIF\\fR prints what one of them computes, reads and is used for.\n")
-    foreach(line IN LISTS lines)
-      if(line MATCHES "^([0-9]+)\t([^\t]*)\t([^\t]*)\t(.*)$")
-        set(place "")
-        if(NOT CMAKE_MATCH_3 STREQUAL "-")
-          set(place " (${CMAKE_MATCH_3})")
-        endif()
-        string(APPEND section ".TP\n\\fB${CMAKE_MATCH_1} ${CMAKE_MATCH_2}\\fR${place}\n\\&${CMAKE_MATCH_4}\n")
-      endif()
-    endforeach()
-    string(REPLACE "<semicolon>" ";" section "${section}")
-    string(REPLACE "<open>" "[" section "${section}")
-    string(REPLACE "<close>" "]" section "${section}")
-    set(include "${OUTPUT}.h2m")
-    file(WRITE "${include}" "${section}")
-  endif()
-endif()
 if(rc EQUAL 0 AND version MATCHES "([^ \t\n]+)[ \t\n]*$")
   set(version "${CMAKE_MATCH_1}")
-  set(include_option "")
-  if(include)
-    set(include_option "--include=${include}")
-  endif()
-  # UTF-8 throughout: the list names hold "ß" and the summaries "×".
+  # UTF-8 throughout.
   execute_process(
     COMMAND ${env} "${HELP2MAN}" --no-info --locale=C.UTF-8 --section=1 "--name=${NAME}"
             "--version-string=${stem} ${version}"
-            ${include_option} --output=${roff} "${PROGRAM}"
+            --output=${roff} "${PROGRAM}"
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(include)
-    file(REMOVE "${include}")
-  endif()
 else()
   set(out "--version: ${out}")
 endif()

@@ -91,9 +91,10 @@ def test_names_that_are_not_utf8_work_as_in_open(as_path, tmp_path):
     with pytest.raises(FileNotFoundError) as caught:
         ravix.load(as_path(missing))
     assert str(caught.value) == f"{os.fsdecode(missing)}: the file does not exist"
+    target = folder + b"/no\xff/p.png"
     with pytest.raises(FileNotFoundError) as caught:
-        ravix.save(picture, as_path(folder + b"/no\xff/p.png"))
-    assert caught.value.filename == os.fsdecode(folder + b"/no\xff/p.png")
+        ravix.save(picture, as_path(target))
+    assert str(caught.value) == f"{os.fsdecode(target)}: cannot write: No such file or directory"
 
 
 # ---- Folders, devices and pipes
@@ -115,7 +116,7 @@ def fifo(tmp_path):
      "it is a device, not a script file"),
     (ravix.read_script, fifo, OSError, "it is a pipe or socket, not a script file"),
     (ravix.load, lambda t: t / "none.png", FileNotFoundError, "the file does not exist"),
-    (ravix.read_script, lambda t: t / "none.OMS", FileNotFoundError, "Datei nicht gefunden."),
+    (ravix.read_script, lambda t: t / "none.OMS", FileNotFoundError, "the file does not exist"),
 ], ids=["load folder", "load folder.png", "load /dev/zero", "load /dev/null", "read_script folder",
         "run_script /dev/zero", "read_script fifo", "load missing", "read_script missing"])
 def test_what_is_not_a_file_is_named(call, where, error, text, tmp_path):

@@ -185,10 +185,12 @@ def test_file_errors(tmp_path, picture):
     assert str(caught.value) == f"{missing}: the file does not exist"
     with pytest.raises(OSError) as caught:
         ravix.load(tmp_path / "missing.raw")
-    assert str(caught.value) == f"{tmp_path / 'missing.raw'}: Error occured - open"
+    assert str(caught.value) == f"{tmp_path / 'missing.raw'}: the file does not exist"
     (tmp_path / "short.raw").write_bytes(bytes(100))
-    with pytest.raises(OSError, match="Incorrect file size\nFile too small"):
+    with pytest.raises(OSError) as caught:
         ravix.load(tmp_path / "short.raw")
+    assert str(caught.value) == (f"{tmp_path / 'short.raw'}: the file is too small: "
+                                 "a raw picture holds at least 64000 bytes (320 x 200)")
     with pytest.raises(FileNotFoundError):
         ravix.save(picture, tmp_path / "no folder" / "p.png")
     with pytest.raises(IsADirectoryError):

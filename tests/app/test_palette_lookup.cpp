@@ -66,7 +66,7 @@ private slots:
         try {
             ravix::gui::LoadStartupPalette(*ws, copy);
         } catch (const ravix::IoError& e) {
-            got = QString::fromStdString(ravix::ErrorBoxText(e.what()));
+            got = QString::fromStdString(ravix::ErrorBoxText(e));
         }
         QString message;
         if (!got.isEmpty()) {

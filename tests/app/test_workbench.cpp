@@ -254,6 +254,27 @@ private slots:
         QCOMPARE(wb.main.UndoSteps().BytesUsed(), std::size_t{0});
     }
 
+    // The temporary folder cannot take an undo step: the status line says
+    // so after that run, and not again.
+    void aFailedSpillIsSaidOnce() {
+        Workbench wb;
+        wb.Show();
+        Load(wb, SamplePath("PORTRAIT.VGA"));
+        QLabel* status = wb.main.Controls().statusLine;
+        const QString usual = status->text();
+        const QByteArray saved = qgetenv("TMPDIR");
+        qputenv("TMPDIR", "/nonexistent/ravix-no-such-dir");
+        wb.main.UndoSteps().SpillTo(0, std::size_t{1} << 30);  // every step but the present one to the file
+        Run(wb, QStringLiteral("Lighten"), 1);
+        saved.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", saved);
+        QCOMPARE(status->text(), QStringLiteral("Undo steps are kept in memory from now on: the temporary folder "
+                                                "/nonexistent/ravix-no-such-dir does not exist."));
+        Run(wb, QStringLiteral("Darken"), 1);
+        QCOMPARE(status->text(), usual);
+        // The steps are kept, in memory.
+        QCOMPARE(wb.main.UndoSteps().BytesUsed(), 3 * wb.ws->CurrentPicture.size());
+    }
+
     // ---- save and export ----
 
     void savePictureRoundTrips_data() {

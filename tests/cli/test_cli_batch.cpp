@@ -21,6 +21,7 @@
 
 #include "support/cli_process.h"
 #include "support/file_permissions.h"
+#include "support/held_lock.h"
 #include "support/temp_dir.h"
 
 namespace ravix {
@@ -214,6 +215,61 @@ TEST_F(CliBatch, ClashesAreRefusedWithNothingWritten) {
     }
 }
 
+// Every clash is named before the batch stops, in the pictures' order: each
+// pair (or more) of pictures for one output, and each output that would
+// replace an input; then how many there are.
+TEST_F(CliBatch, EveryClashIsNamed) {
+    for (const char* name : {"a", "b"}) {
+        Write(std::string("in/") + name + ".pgm", Pgm(16, 16, 1));
+        ASSERT_EQ(Cli({"run", Path(std::string("in/") + name + ".pgm"), "-o", Path(std::string("in/") + name + ".gif")}), 0)
+            << Stderr();
+        ASSERT_EQ(Cli({"run", Path(std::string("in/") + name + ".pgm"), "-o", Path(std::string("in/") + name + ".png")}), 0)
+            << Stderr();
+    }
+    Write("in/c.VGA", Vga(2));
+    const std::set<std::string> inputs = Files("in");
+    const std::string prefix = "ravix-cli batch: ";
+    auto both = [&](const std::string& out, const char* a, const char* b) {
+        return prefix + Path(out) + ": both " + Path(a) + " and " + Path(b) + " would be written there\n";
+    };
+    auto replaces = [&](const std::string& out, const char* in) {
+        return prefix + Path(out) + ": the output would replace the input " + Path(in) + "\n";
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"gif and png land on one png", {"-o", Path("out")},
+         both("out/a.png", "in/a.gif", "in/a.png") + both("out/b.png", "in/b.gif", "in/b.png") + prefix +
+             "2 clashes; nothing was written\n"},
+        {"three on one", {"-o", Path("out"), "--format", "png"},
+         prefix + Path("out/a.png") + ": " + Path("in/a.gif") + ", " + Path("in/a.pgm") + " and " + Path("in/a.png") +
+             " would all be written there\n" + prefix + Path("out/b.png") + ": " + Path("in/b.gif") + ", " +
+             Path("in/b.pgm") + " and " + Path("in/b.png") + " would all be written there\n" + prefix +
+             "2 clashes; nothing was written\n"},
+        {"outputs over inputs", {"-o", Path("in"), "--format", "pgm"},
+         prefix + Path("in/a.pgm") + ": " + Path("in/a.gif") + ", " + Path("in/a.pgm") + " and " + Path("in/a.png") +
+             " would all be written there\n" + replaces("in/a.pgm", "in/a.pgm") + prefix + Path("in/b.pgm") + ": " +
+             Path("in/b.gif") + ", " + Path("in/b.pgm") + " and " + Path("in/b.png") + " would all be written there\n" +
+             replaces("in/b.pgm", "in/b.pgm") + prefix + "4 clashes; nothing was written\n"},
+        {"one clash, one line", {Path("in/c.VGA"), "-o", Path("in")},
+         prefix + Path("in/c.VGA") + ": the output would replace the input " + Path("in/c.VGA") +
+             "; nothing was written\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"batch", "--filter", "Blur"};
+        if (c.args.front() == "-o") args.push_back(Path("in"));
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(Cli(args), 1);
+        EXPECT_EQ(Stderr(), c.message);
+        EXPECT_EQ(Files("in"), inputs);
+        EXPECT_FALSE(fs::exists(Path("out")));
+    }
+}
+
 TEST_F(CliBatch, UsageErrors) {
     Write("in/a.VGA", Vga(1));
     for (const std::vector<std::string>& extra : std::vector<std::vector<std::string>>{
@@ -310,7 +366,7 @@ TEST_F(CliBatch, LinkLoopsAndUnreadableFoldersAreListed) {
     ::chmod(dir_.path().c_str(), 0777);
     for (const char* folder : {"in", "in/sub"}) ::chmod(Path(folder).c_str(), 0777);
     ::chmod(Path("in/locked").c_str(), 0);
-    auto looped = [&](const char* name) { return "failed " + Path(name) + ": Too many levels of symbolic links\n"; };
+    auto looped = [&](const char* name) { return "failed " + Path(name) + ": the path is a loop of symbolic links\n"; };
     const std::string knot = looped("in/knot"), loop = looped("in/loop.png"), tangle = looped("in/tangle");
     const std::string locked = "failed " + Path("in/locked") + ": cannot read the folder: Permission denied\n";
     struct Case {
@@ -401,11 +457,15 @@ TEST_F(CliBatchStops, SecondSignalEndsAtOnceAndCleanly) {
 }
 
 // What a killed writer leaves is removed by the next batch into the folder
-// (or the next run to the same target): temporary files of processes that
-// are gone. Those of live processes stay.
+// (or the next run to the same target): temporary files that no writer holds
+// locked, whatever their pid. Those a live writer holds stay, also when their
+// pid is no process here (a writer in another pid namespace).
 TEST_F(CliBatchStops, StaleTemporaryFilesAreRemoved) {
     const Bytes expected = MakeThree();
-    const std::string live = ".ravix-" + std::to_string(::getpid()) + "-7.tmp";
+    const pid_t gone = test::GonePid();
+    ASSERT_GT(gone, 0);
+    const std::string live = ".ravix-" + std::to_string(gone) + "-7.tmp";
+    const std::string unheld = ".ravix-" + std::to_string(::getpid()) + "-8.tmp";
     struct Case {
         std::vector<std::string> args;
         std::set<std::string> outputs;
@@ -419,6 +479,9 @@ TEST_F(CliBatchStops, StaleTemporaryFilesAreRemoved) {
         fs::remove_all(Path("out"));
         fs::create_directories(Path("out"));
         Write("out/" + live, Bytes{1});
+        Write("out/" + unheld, Bytes{1});
+        const UniqueFd hold = test::HoldLock(Path("out/" + live));
+        ASSERT_TRUE(hold);
         test::RenamePause pause;
         CliProcess killed;
         killed.Start(c.args, pause.Options());

@@ -69,12 +69,12 @@ TEST(CliExitStatus, Table) {
         {Render({"--line", "1", "2", "32768", "4"}), 2, "bad coordinate '32768'", kRenderUsage},
         {{"render", in, "--palette", pal, "--display", "", "--graph", g}, 2, "--display: empty path", kRenderUsage},
         // Runtime failures: 1, no usage.
-        {{"run", missing, "-o", out}, 1, "ravix-cli run: " + missing + ": Error occured - open", ""},
-        {{"run", in, "-o", out, "--script", dir.Path("none.OMS")}, 1, "Datei nicht gefunden.", ""},
+        {{"run", missing, "-o", out}, 1, "ravix-cli run: " + missing + ": the file does not exist", ""},
+        {{"run", in, "-o", out, "--script", dir.Path("none.OMS")}, 1, "none.OMS: the file does not exist", ""},
         {{"render", missing, "--palette", pal, "--display", d, "--graph", g}, 1,
-         "ravix-cli render: " + missing + ": Error occured - open", ""},
-        {{"render", in, "--palette", dir.Path("none.PAL"), "--display", d, "--graph", g}, 1, "Datei nicht gefunden.",
-         ""},
+         "ravix-cli render: " + missing + ": the file does not exist", ""},
+        {{"render", in, "--palette", dir.Path("none.PAL"), "--display", d, "--graph", g}, 1,
+         "none.PAL: the file does not exist", ""},
     };
     for (const Case& c : cases) {
         std::string label;
@@ -141,15 +141,34 @@ TEST(CliExitStatus, FullStandardOutputFails) {
     }
 }
 
-// The README's command-line synopsis is the help's: neither can drift.
-TEST(CliExitStatus, ReadmeSynopsisMatchesHelp) {
-    std::ifstream readme(RAVIX_README_PATH);
-    ASSERT_TRUE(readme) << RAVIX_README_PATH;
+// A closed standard output is a failure like a full one; a reader that has
+// gone (| head) ends the program by SIGPIPE without a word, as it ends cat.
+TEST(CliExitStatus, ClosedStandardOutput) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list"}, {"--help"}, {"describe", "Blur"}, {"--version"}}) {
+        SCOPED_TRACE(args[0]);
+        CliProcess closed;
+        CliOptions options;
+        options.stdoutClosed = true;
+        EXPECT_EQ(test::RunCli(closed, args, options), 1);
+        EXPECT_EQ(closed.Stderr(), "ravix-cli: standard output: Bad file descriptor\n");
+        CliProcess gone;
+        options = {};
+        options.stdoutReaderGone = true;
+        EXPECT_EQ(test::RunCli(gone, args, options), 128 + SIGPIPE);
+        EXPECT_EQ(gone.Stderr(), "");
+    }
+}
+
+// The manual's command-line synopsis, the first block of its page, is the
+// help's: neither can drift.
+TEST(CliExitStatus, ManualSynopsisMatchesHelp) {
+    const std::string page = std::string(RAVIX_DOCS_DIR) + "/command-line.md";
+    std::ifstream manual(page);
+    ASSERT_TRUE(manual) << page;
     std::vector<std::string> documented;
-    bool inSection = false, inBlock = false, blockDone = false;
-    for (std::string line; std::getline(readme, line);) {
-        if (line.rfind("## ", 0) == 0) inSection = line == "## Command line";
-        if (!inSection || blockDone) continue;
+    bool inBlock = false, blockDone = false;
+    for (std::string line; std::getline(manual, line) && !blockDone;) {
         if (line.rfind("```", 0) == 0) {
             blockDone = inBlock;
             inBlock = !inBlock;
@@ -157,7 +176,7 @@ TEST(CliExitStatus, ReadmeSynopsisMatchesHelp) {
             documented.push_back(line);
         }
     }
-    ASSERT_FALSE(documented.empty()) << "no synopsis block in the README's Command line section";
+    ASSERT_FALSE(documented.empty()) << "no synopsis block in " << page;
 
     CliProcess p;
     ASSERT_EQ(test::RunCli(p, {"--help"}), 0);

@@ -132,8 +132,8 @@ TEST_F(CliRender, FailuresWriteNothing) {
     struct Case { std::string args, message; };
     const std::string outs = " --display d.raw --graph g.raw";
     for (const Case& c : {
-             Case{"'" + picture + "'" + outs, "Datei nicht gefunden."},  // no GRAY2.PAL in the working directory
-             Case{"missing.vga" + Palette() + outs, "Error occured - open"},
+             Case{"'" + picture + "'" + outs, "GRAY2.PAL: the file does not exist"},  // none in the working directory
+             Case{"missing.vga" + Palette() + outs, "missing.vga: the file does not exist"},
              Case{"'" + picture + "'" + Palette() + " --display d.raw", "--graph"},
              Case{"'" + picture + "'" + Palette() + outs + " --line 1 2 3", "--line"},
              Case{"'" + picture + "'" + Palette() + outs + " --line 1 2 x 4", "x"},

@@ -130,12 +130,12 @@ TEST_F(CliRun, RefusalsWriteNothing) {
         {{Path("in.VGA"), "-o", out, "--filter"}, "--filter"},
         {{Path("in.VGA")}, "-o"},
         {{"-o", out}, "INPUT"},
-        {{Path("missing.VGA"), "-o", out}, "Error occured - open"},
-        {{dir_.path(), "-o", out}, "Error occured - open"},
-        {{Path("short.VGA"), "-o", out}, "Size supported : 320*200 >= 64000 bytes"},
-        {{Path("long.PPM"), "-o", out}, "Size supported : 320*240+14 >= 76814 bytes"},
-        {{Path("in.VGA"), "-o", out, "--script", Path("bad.OMS")}, "Der Index der Liste überschreitet das Maximum (39)"},
-        {{Path("in.VGA"), "-o", out, "--script", Path("none.OMS")}, "Datei nicht gefunden"},
+        {{Path("missing.VGA"), "-o", out}, "missing.VGA: the file does not exist"},
+        {{dir_.path(), "-o", out}, ": it is a folder, not a picture file"},
+        {{Path("short.VGA"), "-o", out}, "a raw picture holds at least 64000 bytes (320 x 200)"},
+        {{Path("long.PPM"), "-o", out}, "a PPM picture holds at least 76814 bytes (14 + 320 x 240)"},
+        {{Path("in.VGA"), "-o", out, "--script", Path("bad.OMS")}, "bad.OMS: filter 39 is not in the catalogue"},
+        {{Path("in.VGA"), "-o", out, "--script", Path("none.OMS")}, "none.OMS: the file does not exist"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(message);

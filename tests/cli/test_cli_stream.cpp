@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -153,13 +156,18 @@ TEST_F(CliStream, SignalLeavesNoTemporaryFile) {
 
 // The rows a later sweep would compute again are kept in temporary files
 // beside the output. A file size limit refuses a write part way: in the
-// first sweep (the kept rows, as large as the picture) or in the last (the
-// output, a header larger, after the rows were kept); either way the old
-// output stays and no temporary file is left.
+// first sweep (the kept rows, as large as the picture: the message names
+// their folder) or in the last (the output, a header larger, after the rows
+// were kept); either way the old output stays and no temporary file is left.
 TEST_F(CliStream, FileSizeLimitLeavesNoKeptRows) {
     const int w = 211, h = 157;
     dir_.Write("in.pgm", Pgm(w, h, 255, h, 5));
-    for (rlim_t limit : {rlim_t{w * h / 2}, rlim_t{w * h + 5}}) {
+    const std::pair<rlim_t, std::string> cases[] = {
+        {w * h / 2,
+         "ravix-cli run: " + dir_.path() + ": cannot write the rows kept for a later sweep of out.pgm: File too large\n"},
+        {w * h + 5, "ravix-cli run: " + Path("out.pgm") + ": cannot write: File too large\n"},
+    };
+    for (const auto& [limit, message] : cases) {
         SCOPED_TRACE("limit " + std::to_string(limit));
         dir_.Write("out.pgm", Bytes{'o', 'l', 'd'});
         test::CliProcess cli;
@@ -169,10 +177,94 @@ TEST_F(CliStream, FileSizeLimitLeavesNoKeptRows) {
                                      "--filter", "KesAlg", "--filter", "Laplace", "--filter", "Threshold"},
                                options),
                   1);
-        EXPECT_NE(cli.Stderr().find("out.pgm: cannot write: File too large"), std::string::npos) << cli.Stderr();
+        EXPECT_EQ(cli.Stderr(), message);
         EXPECT_EQ(Read("out.pgm"), (Bytes{'o', 'l', 'd'}));
         EXPECT_TRUE(Temporaries().empty());
     }
+    // batch says the same of its picture.
+    test::CliProcess cli;
+    test::CliOptions options;
+    options.fileSizeLimit = w * h / 2;
+    EXPECT_EQ(test::RunCli(cli, {"batch", Path("in.pgm"), "-o", Path("outs"), "--memory", "1K", "--quiet", "--filter",
+                                 "Blur", "--filter", "KesAlg"},
+                           options),
+              1);
+    EXPECT_EQ(cli.Stderr(),
+              "failed " + Path("outs") + ": cannot write the rows kept for a later sweep of in.pgm: File too large\n");
+    EXPECT_FALSE(fs::exists(Path("outs/in.pgm")));
+}
+
+// Under a file size limit, with SIGXFSZ at its default action as a shell
+// leaves it, a write past the limit fails that picture ("File too large",
+// exit 1) instead of ending the program without a word; a batch carries on
+// with its other pictures.
+TEST_F(CliStream, FileSizeLimitFailsThePictureNotTheProgram) {
+    fs::create_directories(Path("in"));
+    dir_.Write("in/big.pgm", Pgm(300, 200, 255, 200, 1));
+    dir_.Write("in/small.pgm", Pgm(40, 30, 255, 30, 2));
+    dir_.Write("in/tiny.pgm", Pgm(30, 20, 255, 20, 3));
+    const rlim_t limit = 20000;  // below the big picture, above the others
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string message;           // the failure's line, within standard error
+        std::vector<const char*> made;  // outputs that are there afterwards
+    };
+    const std::string big = Path("out/big.pgm");
+    const Case cases[] = {
+        {"run", {"run", Path("in/big.pgm"), "-o", big}, "ravix-cli run: " + big + ": cannot write: File too large\n", {}},
+        {"run streamed", {"run", Path("in/big.pgm"), "-o", big, "--memory", "1K", "--filter", "Blur"},
+         "ravix-cli run: " + big + ": cannot write: File too large\n", {}},
+        {"batch", {"batch", Path("in"), "-o", Path("out"), "-j", "1", "--filter", "Blur"},
+         "failed " + big + ": cannot write: File too large\n", {"small.pgm", "tiny.pgm"}},
+        {"batch streamed", {"batch", Path("in"), "-o", Path("out"), "-j", "1", "--memory", "1K", "--filter", "Blur"},
+         "failed " + big + ": cannot write: File too large\n", {"small.pgm", "tiny.pgm"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Path("out"));
+        fs::create_directories(Path("out"));
+        test::CliProcess cli;
+        test::CliOptions options;
+        options.fileSizeLimit = limit;
+        options.defaultSigxfsz = true;
+        EXPECT_EQ(test::RunCli(cli, c.args, options), 1) << cli.Stderr();
+        EXPECT_NE(cli.Stderr().find(c.message), std::string::npos) << cli.Stderr();
+        std::vector<std::string> made;
+        for (const auto& e : fs::directory_iterator(Path("out"))) made.push_back(e.path().filename());
+        std::sort(made.begin(), made.end());
+        EXPECT_EQ(made, std::vector<std::string>(c.made.begin(), c.made.end()));
+    }
+}
+
+// A TIFF streamed in bands completes its header at the end, which a FIFO
+// cannot take: refused before its first byte, rather than sending the whole
+// picture down the pipe and failing then.
+TEST_F(CliStream, StreamedTiffIntoAFifoIsRefusedBeforeWriting) {
+    dir_.Write("in.pgm", Pgm(1000, 1000, 255, 1000, 4));
+    const std::string fifo = Path("out.tif");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Our own writer keeps the reader from seeing the end before ravix-cli opens it.
+    UniqueFd reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd keeper(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(reader && keeper);
+    ASSERT_EQ(::fcntl(reader.get(), F_SETFL, 0), 0);
+    std::size_t received = 0;
+    std::thread drain([&] {
+        char buf[65536];
+        for (ssize_t n; (n = ::read(reader.get(), buf, sizeof buf)) != 0;)
+            if (n > 0) received += static_cast<std::size_t>(n);
+            else if (errno != EINTR) break;
+    });
+    test::CliProcess cli;
+    const int status = test::RunCli(cli, {"run", Path("in.pgm"), "-o", fifo, "--memory", "1M", "--filter", "Blur"});
+    keeper.close();
+    drain.join();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(cli.Stderr(), "ravix-cli run: " + fifo +
+                                ": cannot write: a TIFF streamed in bands needs a file it can seek in, not a pipe or "
+                                "terminal\n");
+    EXPECT_EQ(received, 0u);
 }
 
 // A signal in the second sweep, which reads the rows the first kept and

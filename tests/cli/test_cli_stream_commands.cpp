@@ -5,11 +5,14 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -202,6 +205,9 @@ TEST_F(CliStreamCommands, MeasuresTakePicturesBeyondTheInMemoryLimits) {
     Write("wide.pgm", Stripes(1048576, 16));
     ASSERT_EQ(Cli({"info", Path("wide.pgm")}), 0) << Stderr();
     EXPECT_EQ(Stdout(), Path("wide.pgm") + "\tpgm\t1048576\t16\t-\t-\t-\n");
+    // Half tens, half twenties: the lower middle and the lower of two modes.
+    ASSERT_EQ(Cli({"info", "--stats", Path("wide.pgm")}), 0) << Stderr();
+    EXPECT_EQ(Stdout(), Path("wide.pgm") + "\tpgm\t1048576\t16\t10\t20\t15.00\t16777216\t5.00\t10\t10\n");
     ASSERT_EQ(Cli({"histogram", Path("wide.pgm"), "--csv"}), 0) << Stderr();
     std::string counts = "level,count\n";
     for (int level = 0; level < 256; ++level)
@@ -239,6 +245,7 @@ TEST_F(CliStreamCommands, MeasuresReportMissingRowsAsTheStreamMeetsThem) {
         const std::vector<std::vector<std::string>> commands = {
             {"histogram", Path(c.name)},
             {"profile", Path(c.name), "0", "0", "5", "5"},
+            {"info", Path(c.name), "--stats"},
         };
         for (const auto& args : commands) {
             SCOPED_TRACE(args[0] + " " + c.name);
@@ -246,6 +253,72 @@ TEST_F(CliStreamCommands, MeasuresReportMissingRowsAsTheStreamMeetsThem) {
             EXPECT_EQ(Stderr(), "ravix-cli " + args[0] + ": " + Path(c.name) + ": " + c.message + "\n");
             EXPECT_EQ(Stdout(), "");
         }
+    }
+}
+
+// info --stats: pixels, standard deviation, median and mode after info's
+// columns. Hand-worked lines: every level once (the lower middle, the
+// lowest mode), and a mean of exactly 9.725 rounded up.
+TEST_F(CliStreamCommands, InfoStatsAddsPixelsDeviationMedianAndMode) {
+    Bytes all = PgmHeader(16, 16, 255);
+    for (int v = 0; v < 256; ++v) all.push_back(static_cast<std::uint8_t>(v));
+    Write("all.pgm", all);
+    Bytes few = PgmHeader(20, 16, 255);
+    for (int i = 0; i < 320; ++i) few.push_back(i == 5 ? 0 : i == 6 ? 250 : 9);
+    Write("few.pgm", few);
+    const std::string lines = Path("all.pgm") + "\tpgm\t16\t16\t0\t255\t127.50\t256\t73.90\t127\t0\n" +
+                              Path("few.pgm") + "\tpgm\t20\t16\t0\t250\t9.73\t320\t13.46\t9\t9\n";
+    for (const char* budget : {"", "1K"}) {
+        SCOPED_TRACE(budget);
+        ASSERT_EQ(Cli({"info", "--stats", Path("all.pgm"), Path("few.pgm")}, budget), 0) << Stderr();
+        EXPECT_EQ(Stdout(), lines);
+    }
+    // Without --stats, info's columns as ever.
+    ASSERT_EQ(Cli({"info", Path("all.pgm"), Path("few.pgm")}), 0) << Stderr();
+    EXPECT_EQ(Stdout(), Path("all.pgm") + "\tpgm\t16\t16\t0\t255\t127.50\n" + Path("few.pgm") +
+                            "\tpgm\t20\t16\t0\t250\t9.73\n");
+}
+
+// Streamed a band at a time under a 1 KiB budget: the line of the picture
+// in memory, and the figures of a plain computation over the pixels.
+TEST_F(CliStreamCommands, InfoStatsStreamedAreTheInMemoryAndThePlainFigures) {
+    struct Case {
+        const char* file;
+        int w, h, maxval;
+    };
+    for (const Case& c : {Case{"odd.pgm", 333, 217, 255}, Case{"deep.pgm", 97, 120, 1000},
+                          Case{"large.pgm", 2001, 1500, 255}}) {
+        SCOPED_TRACE(c.file);
+        const Bytes pgm = Pgm(c.w, c.h, c.maxval, 8);
+        Write(c.file, pgm);
+        ASSERT_EQ(Cli({"info", "--stats", Path(c.file)}), 0) << Stderr();
+        const std::string inMemory = Stdout();
+        ASSERT_EQ(Cli({"info", "--stats", Path(c.file)}, "1K"), 0) << Stderr();
+        EXPECT_EQ(Stdout(), inMemory);
+        if (c.maxval != 255) continue;
+
+        std::vector<int> sorted(pgm.end() - static_cast<long>(c.w) * c.h, pgm.end());
+        std::sort(sorted.begin(), sorted.end());
+        long double sum = 0, squares = 0;
+        for (int v : sorted) sum += v;
+        const long double n = static_cast<long double>(sorted.size()), mean = sum / n;
+        for (int v : sorted) squares += (v - mean) * (v - mean);
+        std::map<int, long long> seen;
+        for (int v : sorted) ++seen[v];
+        int mode = sorted.front();
+        for (auto [level, count] : seen)
+            if (count > seen[mode]) mode = level;
+        std::vector<std::string> f;
+        std::istringstream line(inMemory.substr(0, inMemory.size() - 1));
+        for (std::string field; std::getline(line, field, '\t');) f.push_back(field);
+        ASSERT_EQ(f.size(), 11u) << inMemory;
+        EXPECT_EQ(f[4], std::to_string(sorted.front()));
+        EXPECT_EQ(f[5], std::to_string(sorted.back()));
+        EXPECT_LE(std::fabs(std::stold(f[6]) - mean), 0.005L + 1e-9L);
+        EXPECT_EQ(f[7], std::to_string(sorted.size()));
+        EXPECT_LE(std::fabs(std::stold(f[8]) - std::sqrt(squares / n)), 0.005L + 1e-9L);
+        EXPECT_EQ(f[9], std::to_string(sorted[(sorted.size() - 1) / 2]));
+        EXPECT_EQ(f[10], std::to_string(mode));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/files/picture_format_error.h"
@@ -45,6 +46,7 @@ struct TiffShape {
     int compression = COMPRESSION_ADOBE_DEFLATE;
     const char* mode = "w";  // "w8" BigTIFF, "wb" big-endian
     int orientation = ORIENTATION_TOPLEFT;
+    int alpha = EXTRASAMPLE_UNASSALPHA;  // the kind of the samples beyond the colour
 };
 
 // Rows of samples, native order (libtiff swaps them as the file wants).
@@ -77,7 +79,7 @@ void WriteTiff(const std::string& path, const TiffShape& s) {
     TIFFSetField(t, TIFFTAG_COMPRESSION, s.compression);
     TIFFSetField(t, TIFFTAG_ORIENTATION, s.orientation);
     const int base = s.photometric == PHOTOMETRIC_RGB ? 3 : 1;
-    const std::vector<std::uint16_t> extra(static_cast<std::size_t>(std::max(0, s.spp - base)), EXTRASAMPLE_UNASSALPHA);
+    const std::vector<std::uint16_t> extra(static_cast<std::size_t>(std::max(0, s.spp - base)), s.alpha);
     if (s.spp > base) TIFFSetField(t, TIFFTAG_EXTRASAMPLES, s.spp - base, extra.data());
     std::vector<std::uint16_t> map(256);
     if (s.photometric == PHOTOMETRIC_PALETTE) {
@@ -262,6 +264,88 @@ TEST_F(CliStreamFormats, PngStreamsAsInMemory) {
     }
 }
 
+// Alpha is no part of the grey picture, associated (premultiplied) or not:
+// the stored samples are the colour, through the grey rule, in memory and
+// streamed alike.
+TEST_F(CliStreamFormats, TiffAlphaIsIgnoredOnEveryPath) {
+    struct Case {
+        const char* name;
+        TiffShape shape;
+    };
+    const Case cases[] = {
+        {"grey and alpha", {61, 47, 2, 8}},
+        {"16-bit grey and alpha", {61, 47, 2, 16}},
+        {"RGBA", {61, 47, 4, 8, PHOTOMETRIC_RGB}},
+        {"16-bit RGBA", {61, 47, 4, 16, PHOTOMETRIC_RGB}},
+    };
+    for (const Case& c : cases)
+        for (int alpha : {EXTRASAMPLE_UNASSALPHA, EXTRASAMPLE_ASSOCALPHA}) {
+            SCOPED_TRACE(std::string(c.name) + (alpha == EXTRASAMPLE_ASSOCALPHA ? ", associated" : ", unassociated"));
+            TiffShape shape = c.shape;
+            shape.alpha = alpha;
+            WriteTiff(Path("in.tif"), shape);
+            auto level = [&](int x, int y, int band) {
+                const unsigned v = Sample(x, y, band, shape.bps);
+                return shape.bps == 16 ? (v * 255 + 32767) / 65535 : v;
+            };
+            Bytes expected;
+            for (int y = 0; y < shape.height; ++y)
+                for (int x = 0; x < shape.width; ++x)
+                    expected.push_back(static_cast<std::uint8_t>(
+                        shape.spp < 3 ? level(x, y, 0)
+                                      : (299 * level(x, y, 0) + 587 * level(x, y, 1) + 114 * level(x, y, 2) + 500) / 1000));
+            const Picture whole = ReadLibraryPicture(Path("in.tif"));
+            EXPECT_TRUE(Bytes(whole.begin(), whole.end()) == expected);
+            ExpectRowsOfTheWholePicture(Path("in.tif"));
+            std::string histogram[2];
+            for (int streamed = 0; streamed < 2; ++streamed) {
+                test::CliOptions options;
+                if (streamed) options.env = {{"RAVIX_MEMORY", "1K"}};
+                ASSERT_EQ(test::RunCli(cli_, {"histogram", Path("in.tif")}, options), 0) << Stderr();
+                histogram[streamed] = cli_.Stdout();
+            }
+            EXPECT_EQ(histogram[1], histogram[0]);
+        }
+}
+
+// A PNG with a side beyond libpng's own limit (1 000 000) but within the
+// streamed limits: beyond the in-memory limits, it streams.
+TEST_F(CliStreamFormats, PngOfAMillionRowsStreams) {
+    const int width = 16, height = 1048576;
+    Bytes pgm;
+    {
+        FILE* f = std::fopen(Path("tall.png").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+        png_init_io(png, f);
+        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        const std::string header = "P5\n16 1048576\n255\n";
+        pgm.assign(header.begin(), header.end());
+        std::vector<std::uint8_t> row(width);
+        for (int y = 0; y < height; ++y) {
+            // 4096 rows of each level, levels 0 to 255 in turn.
+            std::fill(row.begin(), row.end(), static_cast<std::uint8_t>(y >> 12));
+            png_write_row(png, row.data());
+            pgm.insert(pgm.end(), row.begin(), row.end());
+        }
+        png_write_end(png, info);
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+    }
+    ASSERT_EQ(test::RunCli(cli_, {"info", Path("tall.png")}), 0) << Stderr();
+    EXPECT_EQ(cli_.Stdout(), Path("tall.png") + "\tpng\t16\t1048576\t-\t-\t-\n");
+    ASSERT_EQ(test::RunCli(cli_, {"histogram", Path("tall.png"), "--csv"}), 0) << Stderr();
+    std::string counts = "level,count\n0,0\n";
+    for (int level = 1; level < 256; ++level) counts += std::to_string(level) + ",65536\n";
+    EXPECT_EQ(cli_.Stdout(), counts);
+    ASSERT_EQ(Run({Path("tall.png"), "-o", Path("tall.pgm")}), 0) << Stderr();
+    EXPECT_TRUE(Read("tall.pgm") == pgm);
+}
+
 // The TIFF written row by row holds the pixels of the in-memory writer's,
 // laid out the same way.
 TEST_F(CliStreamFormats, TiffWrittenAsRowsHasThePixelsOfTheInMemoryWriter) {
@@ -333,14 +417,18 @@ TEST_F(CliStreamFormats, BadStreamsLeaveTheOutputAsItWas) {
     png.resize(png.size() / 2);
     dir_.Write("cut.png", png);
 
-    // An interlaced PNG's header of 40000 x 40000, and a token of pixel data.
-    {
-        FILE* f = std::fopen(Path("big.png").c_str(), "wb");
+    // An interlaced PNG's header of 40000 x 40000, and a PNG's header of
+    // 2000000 x 16 (beyond libpng's own limit too), each with a token of
+    // pixel data.
+    for (auto [name, width, height, interlace] : {std::tuple{"big.png", 40000, 40000, PNG_INTERLACE_ADAM7},
+                                                  std::tuple{"wide.png", 2000000, 16, PNG_INTERLACE_NONE}}) {
+        FILE* f = std::fopen(Path(name).c_str(), "wb");
         ASSERT_NE(f, nullptr);
         png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
         png_infop info = png_create_info_struct(png);
+        png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
         png_init_io(png, f);
-        png_set_IHDR(png, info, 40000, 40000, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
                      PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
         const png_byte token[4] = {};
@@ -357,6 +445,8 @@ TEST_F(CliStreamFormats, BadStreamsLeaveTheOutputAsItWas) {
         {"big.png", "out.pgm", "big.png: picture size 40000 x 40000 is not supported: width and height must be 16 to "
                                "32768 pixels; an interlaced PNG is read whole, not row by row"},
         {"wide.tif", "out.pgm", "wide.tif: picture size 2000000 x 16 is not supported: width and height must be 16 to "
+                                "1048576 pixels"},
+        {"wide.png", "out.pgm", "wide.png: picture size 2000000 x 16 is not supported: width and height must be 16 to "
                                 "1048576 pixels"},
         {"cut.tif", "out.pgm", "cut.tif: the TIFF data is damaged or cut short"},
         {"cut.tif", "out.tif", "cut.tif: the TIFF data is damaged or cut short"},

@@ -28,11 +28,15 @@ namespace ravix::test {
 
 struct CliOptions {
     rlim_t fileSizeLimit = RLIM_INFINITY;  // bytes; SIGXFSZ is ignored so writes fail with EFBIG
+    bool defaultSigxfsz = false;           // SIGXFSZ left at its default action, as a shell leaves it
     bool asNobody = false;                 // uid/gid 65534 through setpriv (only when root)
     std::string stdoutPath;                // empty: captured
+    bool stdoutClosed = false;             // no standard output at all (>&-)
+    bool stdoutReaderGone = false;         // a pipe whose reader has gone (| head -0)
     std::string envName, envValue;         // one extra environment variable
     std::vector<std::pair<std::string, std::string>> env;  // more of them
     bool seams = false;                    // the test build (ravix-cli-seams)
+    std::string program;                   // another copy of the program; empty: the built one
 };
 
 class CliProcess {
@@ -51,7 +55,7 @@ public:
         std::vector<std::string> argv;
         if (options.asNobody && ::geteuid() == 0)
             argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-        argv.push_back(options.seams ? RAVIX_CLI_SEAMS_PATH : RAVIX_CLI_PATH);
+        argv.push_back(!options.program.empty() ? options.program : options.seams ? RAVIX_CLI_SEAMS_PATH : RAVIX_CLI_PATH);
         argv.insert(argv.end(), args.begin(), args.end());
         const std::string out = options.stdoutPath.empty() ? capture_.Path("stdout") : options.stdoutPath;
         const std::string err = capture_.Path("stderr");
@@ -64,7 +68,13 @@ public:
         const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
-        ::signal(SIGXFSZ, SIG_IGN);
+        int ends[2];
+        if (options.stdoutClosed) ::close(1);
+        if (options.stdoutReaderGone) {
+            ::signal(SIGPIPE, SIG_DFL);  // as a shell leaves it
+            if (::pipe(ends) != 0 || ::close(ends[0]) != 0 || ::dup2(ends[1], 1) < 0) ::_exit(126);
+        }
+        ::signal(SIGXFSZ, options.defaultSigxfsz ? SIG_DFL : SIG_IGN);
         const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
         if (!options.envName.empty()) ::setenv(options.envName.c_str(), options.envValue.c_str(), 1);

@@ -38,7 +38,7 @@ protected:
         try {
             ReadScriptFile(*ws_, path, [&](const std::string& name) { list.push_back(name); });
         } catch (const std::exception& e) {
-            if (error) *error = e.what();
+            if (error) *error = BoxTextOf(e);
             else ADD_FAILURE() << "unexpected error: " << e.what();
         }
         return list;
@@ -105,8 +105,8 @@ TEST_F(ScriptFiles, LoadTable) {
         {"entry 65535", Words({1, 65535}), {}, "Der Index der Liste überschreitet das Maximum (65535)"},
         {"count 0 with trailing bytes", Words({0, 7}), {}, ""},
         {"count 1000", full, fullNames, ""},
-        {"count 1001", Words({1001, 0}), {}, "Script too long: 1001 steps, at most 1000 are allowed"},
-        {"count 65535", Words({65535, 0}), {}, "Script too long: 65535 steps, at most 1000 are allowed"},
+        {"count 1001", Words({1001, 0}), {}, "the script has 1001 steps; at most 1000 are allowed"},
+        {"count 65535", Words({65535, 0}), {}, "the script has 65535 steps; at most 1000 are allowed"},
         {"0 bytes", {}, {}, pastEnd},
         {"1 byte", {0x05}, {}, pastEnd},
         {"3 bytes", {0x01, 0x00, 0x02}, {}, pastEnd},
@@ -194,7 +194,7 @@ TEST_F(ScriptFiles, SaveToFullDevice) {
         ADD_FAILURE() << "a save to /dev/full claimed success";
     } catch (const IoError& e) {
         EXPECT_EQ(e.kind(), IoKind::DiskFull);
-        EXPECT_EQ(std::string(e.what()), "Zu wenig Speicherplatz");
+        EXPECT_EQ(e.BoxText(), "Zu wenig Speicherplatz");
     }
     ASSERT_EQ(::stat("/dev/full", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
@@ -216,7 +216,7 @@ TEST_F(ScriptFiles, FailedSavesChangeNothing) {
             ADD_FAILURE() << "saved";
         } catch (const IoError& e) {
             if (!text.empty()) {
-                EXPECT_EQ(std::string(e.what()), text);
+                EXPECT_EQ(e.BoxText(), text);
             }
         }
     }
@@ -234,7 +234,7 @@ TEST_F(ScriptFiles, ReadOnlyFolderKeepsOldFile) {
             WriteScriptFile(*ws_, target);
             ADD_FAILURE() << "the save claimed success";
         } catch (const IoError& e) {
-            EXPECT_EQ(ErrorBoxText(e.what()), "Dateizugriff verweigert.");
+            EXPECT_EQ(ErrorBoxText(e), "Dateizugriff verweigert.");
         }
     });
     if (!ran) GTEST_SKIP() << "file modes cannot be enforced here";
@@ -250,7 +250,7 @@ TEST_F(ScriptFiles, UnreadableFileGivesAccessText) {
             ReadScriptFile(*ws_, path, [&](const std::string& n) { names.push_back(n); });
             ADD_FAILURE() << "an unreadable file loaded";
         } catch (const IoError& e) {
-            EXPECT_EQ(ErrorBoxText(e.what()), "Dateizugriff verweigert.");
+            EXPECT_EQ(ErrorBoxText(e), "Dateizugriff verweigert.");
         }
     });
     if (!ran) GTEST_SKIP() << "file modes cannot be enforced here";

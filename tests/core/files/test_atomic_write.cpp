@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "support/held_lock.h"
 #include "support/temp_dir.h"
 #include "core/files/atomic_write.h"
 #include "core/files/file_io.h"
@@ -160,28 +162,80 @@ TEST(AtomicWrite, AbandonedWritesLeaveNoTemporaryFile) {
     EXPECT_EQ(Entries(dir), 1u);
 }
 
-// Only temporary files whose process is gone are stale: not those of a live
-// process, nor anything that merely looks like one.
+// A temporary file is stale when no writer holds its lock, whatever pid its
+// name holds (the pid means nothing in another pid namespace or on another
+// host); the pid decides only where there are no locks. Nothing that merely
+// looks like a temporary file is touched.
 TEST(AtomicWrite, RemovesOnlyStaleTemporaryFiles) {
-    TempDir dir;
-    const pid_t child = ::fork();
-    if (child == 0) std::_Exit(0);
-    ASSERT_GT(child, 0);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);  // gone, its pid free
-    const std::string dead = std::to_string(child), live = std::to_string(::getpid());
-    const std::string stale[] = {".ravix-" + dead + "-0.tmp", ".ravix-" + dead + "-123456.tmp"};
-    const std::string kept[] = {".ravix-" + live + "-0.tmp", ".ravix-1-0.tmp", ".ravix-" + dead + "-x.tmp",
-                                ".ravix-" + dead + ".tmp",   "ravix-" + dead + "-0.tmp", ".ravix-" + dead + "-0.tmp~",
-                                "picture.png"};
-    for (const std::string& name : stale) dir.Write(name, "partial");
-    for (const std::string& name : kept) dir.Write(name, "kept");
-    fs::create_directory(dir.Path(".ravix-" + dead + "-1.tmp"));  // not a file
-    fs::create_symlink("picture.png", dir.Path(".ravix-" + dead + "-2.tmp"));
+    const pid_t gone = test::GonePid();
+    ASSERT_GT(gone, 0);
+    const std::string dead = std::to_string(gone), own = std::to_string(::getpid());
+    struct Case {
+        std::string name;
+        bool locked;
+        bool staleByLock, staleByPid;
+    };
+    const Case cases[] = {
+        {".ravix-" + dead + "-0.tmp", false, true, true},
+        {".ravix-" + dead + "-123456.tmp", false, true, true},
+        {".ravix-" + dead + "-5.tmp", true, false, true},  // a live writer whose pid is no process here
+        {".ravix-1-0.tmp", false, true, false},            // a gone writer whose pid is taken again
+        {".ravix-" + own + "-0.tmp", false, true, false},
+        {".ravix-" + own + "-1.tmp", true, false, false},
+        {".ravix-" + dead + "-x.tmp", false, false, false},
+        {".ravix-" + dead + ".tmp", false, false, false},
+        {"ravix-" + dead + "-0.tmp", false, false, false},
+        {".ravix-" + dead + "-0.tmp~", false, false, false},
+        {"picture.png", false, false, false},
+    };
+    for (bool byLock : {true, false}) {
+        SCOPED_TRACE(byLock ? "by lock" : "by pid");
+        TempDir dir;
+        std::vector<UniqueFd> holds;
+        int stale = 0;
+        for (const Case& c : cases) {
+            dir.Write(c.name, "partial");
+            if (c.locked) {
+                holds.push_back(test::HoldLock(dir.Path(c.name)));
+                ASSERT_TRUE(holds.back()) << c.name;
+            }
+            stale += byLock ? c.staleByLock : c.staleByPid;
+        }
+        fs::create_directory(dir.Path(".ravix-" + dead + "-1.tmp"));  // not a file
+        fs::create_symlink("picture.png", dir.Path(".ravix-" + dead + "-2.tmp"));
+        ::mkfifo(dir.Path(".ravix-" + dead + "-3.tmp").c_str(), 0600);
 
-    EXPECT_EQ(RemoveStaleTemporaryFiles(dir.path()), 2);
-    for (const std::string& name : stale) EXPECT_FALSE(fs::exists(dir.Path(name))) << name;
-    for (const std::string& name : kept) EXPECT_EQ(Text(dir.Path(name)), "kept") << name;
-    EXPECT_EQ(Entries(dir), std::size(kept) + 2);
+        EXPECT_EQ(byLock ? RemoveStaleTemporaryFiles(dir.path()) : RemoveStaleTemporaryFilesByPid(dir.path()), stale);
+        for (const Case& c : cases)
+            EXPECT_EQ(fs::exists(dir.Path(c.name)), !(byLock ? c.staleByLock : c.staleByPid)) << c.name;
+        EXPECT_EQ(Entries(dir), std::size(cases) + 3 - static_cast<std::size_t>(stale));
+    }
+}
+
+// The writers' own temporary files hold their lock until they are renamed,
+// also after the data is written and closed: a cleaner never takes them.
+TEST(AtomicWrite, ALiveWritersTemporaryFilesAreNotStale) {
+    TempDir dir;
+    AtomicFileStream stream;
+    ASSERT_EQ(stream.Open(dir.Path("streamed")), 0);
+    ScratchFile scratch;
+    ASSERT_EQ(scratch.Open(dir.path()), 0);
+    WriteOptions options;
+    bool kept = false;
+    options.beforeRename = [&](const std::string& temp) {
+        EXPECT_EQ(RemoveStaleTemporaryFiles(dir.path()), 0);
+        kept = fs::exists(temp);
+    };
+    ASSERT_EQ(WriteFileAtomically(dir.Path("whole"), kNew.data(), kNew.size(), options), 0);
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(Text(dir.Path("whole")), kNew);
+    EXPECT_EQ(stream.Write(kNew.data(), kNew.size()), 0);
+    EXPECT_EQ(scratch.Write(kNew.data(), kNew.size()), 0);
+    std::string back(kNew.size(), '\0');
+    EXPECT_EQ(scratch.ReadAt(0, back.data(), back.size()), 0);
+    EXPECT_EQ(back, kNew);
+    EXPECT_EQ(stream.Commit(), 0);
+    EXPECT_EQ(Text(dir.Path("streamed")), kNew);
 }
 
 }  // namespace

@@ -274,7 +274,7 @@ TEST(Loader, ReadErrorKeepsThePicture) {
         LoadPictureFile(*ws, link);
         ADD_FAILURE() << "no error";
     } catch (const IoError& e) {
-        EXPECT_EQ(std::string(e.what()), "E/A-Fehler " + std::to_string(EIO));
+        EXPECT_EQ(e.BoxText(), "E/A-Fehler " + std::to_string(EIO));
     }
     EXPECT_TRUE(ws->PictureLoaded);
     EXPECT_EQ(ws->LoadedPicture[0], kOld);

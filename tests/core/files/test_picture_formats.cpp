@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <png.h>
 #include <tiffio.h>
 #include <vips/vips.h>
 
@@ -22,6 +23,7 @@
 #include "core/files/loader.h"
 #include "core/workbench/picture_load.h"
 #include "core/files/picture_formats.h"
+#include "core/files/row_files.h"
 
 namespace ravix {
 namespace {
@@ -97,12 +99,49 @@ std::vector<std::string> PngChunkTypes(const Bytes& png) {
     return types;
 }
 
+// An EXIF block holding `orientation`, as libvips writes it into a WebP,
+// without the "Exif" header a JPEG puts before it (as a PNG's eXIf chunk
+// holds it).
+Bytes ExifBlock(int orientation) {
+    const Picture p(16, 16);
+    const Bytes webp = Encode(p.data(), 16, 16, 1, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_B_W, ".webp[lossless]", orientation);
+    Bytes exif;
+    for (std::size_t pos = 12; pos + 8 <= webp.size();) {
+        const std::size_t length = webp[pos + 4] | (webp[pos + 5] << 8) | (webp[pos + 6] << 16) | (webp[pos + 7] << 24);
+        if (std::memcmp(&webp[pos], "EXIF", 4) == 0) exif.assign(webp.begin() + static_cast<long>(pos + 8), webp.begin() + static_cast<long>(pos + 8 + length));
+        pos += 8 + length + (length & 1);
+    }
+    if (exif.size() > 6 && std::memcmp(exif.data(), "Exif\0\0", 6) == 0) exif.erase(exif.begin(), exif.begin() + 6);
+    return exif;
+}
+
+// A PNG with `chunks` put in before its first chunk of `before` ("IDAT",
+// or "IEND" for chunks after the pixels).
+Bytes WithPngChunks(const Bytes& png, const char* before, const std::vector<std::pair<const char*, Bytes>>& chunks) {
+    std::size_t at = 8;
+    while (at + 12 <= png.size() && std::memcmp(&png[at + 4], before, 4) != 0)
+        at += 12 + ((png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3]);
+    Bytes out(png.begin(), png.begin() + static_cast<long>(at));
+    for (const auto& [type, body] : chunks) PngChunk(out, type, body);
+    out.insert(out.end(), png.begin() + static_cast<long>(at), png.end());
+    return out;
+}
+
+// The picture a file gives streamed: every row of OpenRowFile.
+Picture StreamedPicture(const std::string& path) {
+    std::unique_ptr<RowSource> rows = OpenRowFile(path);
+    Picture p(rows->width(), rows->height());
+    rows->Read(p.data(), p.height());
+    return p;
+}
+
 // Where a GIF's one frame lies on its screen, and what else the file says.
 struct GifLayout {
     int screenWidth = 0, screenHeight = 0;  // 0: the frame's size
     int left = 0, top = 0;
     int background = 0;    // index of the screen's background colour
     int transparent = -1;  // index marked transparent, -1 for none
+    int tableSize = 256;   // entries of the global colour table: 2, 4, ... 256
 };
 
 // A GIF of one frame with a four-colour palette, written byte by byte: 9-bit
@@ -114,8 +153,10 @@ Bytes PaletteGif(int w, int h, const std::array<std::array<std::uint8_t, 3>, 4>&
     auto le16 = [&](int v) { g.push_back(static_cast<std::uint8_t>(v)), g.push_back(static_cast<std::uint8_t>(v >> 8)); };
     le16(layout.screenWidth ? layout.screenWidth : w);
     le16(layout.screenHeight ? layout.screenHeight : h);
-    g.insert(g.end(), {0xF7, static_cast<std::uint8_t>(layout.background), 0});  // global table of 256 entries
-    for (int i = 0; i < 256; ++i)
+    int tableBits = 1;
+    while ((1 << tableBits) < layout.tableSize) ++tableBits;
+    g.insert(g.end(), {static_cast<std::uint8_t>(0xF0 | (tableBits - 1)), static_cast<std::uint8_t>(layout.background), 0});
+    for (int i = 0; i < layout.tableSize; ++i)
         for (int c = 0; c < 3; ++c) g.push_back(i < 4 ? palette[i][c] : 0);
     if (layout.transparent >= 0)  // graphic control extension
         g.insert(g.end(), {0x21, 0xF9, 4, 1, 0, 0, static_cast<std::uint8_t>(layout.transparent), 0});
@@ -424,7 +465,7 @@ TEST_F(PictureFormats, RefusedFiles) {
              Case{"png.pgm", png, "the content is not a PGM picture"},
              Case{"empty.png", {}, "the file is empty"},
              Case{"folder.png", {}, "it is a folder, not a picture file"},
-             Case{"fifo.png", {}, "it is not a regular file (a pipe, device or socket), so it is not read"},
+             Case{"fifo.png", {}, "it is a pipe or socket, not a picture file"},
              Case{"missing.tif", {}, "the file does not exist"},
              Case{"bomb.png", bomb, *PictureSizeProblem(100000, 100000)},
              Case{"narrow.png", narrowPng, *PictureSizeProblem(15, 40)},
@@ -589,16 +630,21 @@ TEST_F(PictureFormats, GifTransparentIndexKeepsItsColour) {
 }
 
 TEST_F(PictureFormats, GifFrameOnALargerScreen) {
-    // A 16 x 16 frame at (5, 3) on a 40 x 20 screen whose background is colour 3.
+    // A 16 x 16 frame at (5, 3) on a 40 x 20 screen whose background is
+    // colour 3; black where the background index lies past the table.
     const std::array<std::array<std::uint8_t, 3>, 4> colours = {{{0, 0, 0}, {50, 50, 50}, {100, 100, 100}, {200, 200, 200}}};
-    const Bytes gif = PaletteGif(16, 16, colours, std::vector<std::uint8_t>(256, 1),
-                                 GifLayout{.screenWidth = 40, .screenHeight = 20, .left = 5, .top = 3, .background = 3});
-    const Picture p = ReadLibraryPicture(dir.Write("screen.gif", gif));
-    ASSERT_EQ(p.width(), 40);
-    ASSERT_EQ(p.height(), 20);
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 40; ++x)
-            ASSERT_EQ(p.at(x, y), x >= 5 && x < 21 && y >= 3 && y < 19 ? 50 : 200) << x << ", " << y;
+    for (auto [background, tableSize, level] : {std::tuple{3, 256, 200}, std::tuple{9, 4, 0}}) {
+        SCOPED_TRACE(background);
+        const Bytes gif = PaletteGif(16, 16, colours, std::vector<std::uint8_t>(256, 1),
+                                     GifLayout{.screenWidth = 40, .screenHeight = 20, .left = 5, .top = 3,
+                                               .background = background, .tableSize = tableSize});
+        const Picture p = ReadLibraryPicture(dir.Write("screen.gif", gif));
+        ASSERT_EQ(p.width(), 40);
+        ASSERT_EQ(p.height(), 20);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(p.at(x, y), x >= 5 && x < 21 && y >= 3 && y < 19 ? 50 : level) << x << ", " << y;
+    }
 }
 
 TEST_F(PictureFormats, GifBombsAndCutData) {
@@ -834,17 +880,10 @@ TEST_F(PictureFormats, MetadataIsSkippedAndOrientationKept) {
         EXPECT_TRUE(ReadLibraryPicture(dir.Write(name, bytes)) == p);
         EXPECT_TRUE(DecodeLibraryPicture(bytes.data(), bytes.size(), kind) == p);
     }
-    // Orientation 6 (a quarter turn clockwise) in PNG, TIFF and WebP. libvips
-    // writes no eXIf chunk into a PNG: the EXIF block of its WebP is put
-    // after the PNG's header, without its "Exif" prefix.
+    // Orientation 6 (a quarter turn clockwise) in PNG, TIFF and WebP: the
+    // EXIF block libvips writes into a WebP is put after the PNG's header.
     const Bytes webp = Encode(p.data(), 20, 16, 1, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_B_W, ".webp[lossless]", 6);
-    Bytes exif;
-    for (std::size_t pos = 12; pos + 8 <= webp.size();) {
-        const std::size_t length = webp[pos + 4] | (webp[pos + 5] << 8) | (webp[pos + 6] << 16) | (webp[pos + 7] << 24);
-        if (std::memcmp(&webp[pos], "EXIF", 4) == 0) exif.assign(webp.begin() + static_cast<long>(pos + 8), webp.begin() + static_cast<long>(pos + 8 + length));
-        pos += 8 + length + (length & 1);
-    }
-    if (exif.size() > 6 && std::memcmp(exif.data(), "Exif\0\0", 6) == 0) exif.erase(exif.begin(), exif.begin() + 6);
+    const Bytes exif = ExifBlock(6);
     ASSERT_FALSE(exif.empty());
     Bytes orientedPng(png.begin(), png.begin() + 33);
     PngChunk(orientedPng, "eXIf", exif);
@@ -858,6 +897,222 @@ TEST_F(PictureFormats, MetadataIsSkippedAndOrientationKept) {
         ASSERT_EQ(o.height(), 20);
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 16; ++x) ASSERT_EQ(o.at(x, y), p.at(y, 15 - x)) << x << ", " << y;
+    }
+}
+
+// The first eXIf chunk before the pixels that holds an EXIF block gives the
+// orientation, with or without the "Exif" header a JPEG puts first; one
+// after the pixels is ignored; chunks libpng would warn about are skipped.
+// The same file gives the same picture in memory and streamed.
+TEST_F(PictureFormats, PngExifChunksGiveOneReadingOnEveryPath) {
+    const Picture p = Pattern(20, 16);
+    Picture turned(16, 20);  // orientation 6: a quarter turn clockwise
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 16; ++x) turned.at(x, y) = p.at(y, 15 - x);
+    const Bytes png = EncodePicture(p, PictureKind::Png);
+    const Bytes six = ExifBlock(6), eight = ExifBlock(8);
+    ASSERT_FALSE(six.empty());
+    Bytes prefixed = {'E', 'x', 'i', 'f', 0, 0};
+    prefixed.insert(prefixed.end(), six.begin(), six.end());
+    const Bytes notExif = {'n', 'o', 't', ' ', 'E', 'X', 'I', 'F'};
+    const Bytes badText = {'n', 'o', ' ', 's', 'e', 'p', 'a', 'r', 'a', 't', 'o', 'r'};
+    const Bytes badProfile = {'p', 0, 0, 0x78, 0x9C, 1, 2, 3};  // a name, then a cut zlib stream
+    // A PNG that libvips writes from a JPEG with EXIF (vips copy a.jpg a.png).
+    const Bytes jpeg = Encode(p.data(), 20, 16, 1, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_B_W, ".jpg[Q=95]", 6);
+    VipsImage* fromJpeg = vips_image_new_from_buffer(jpeg.data(), jpeg.size(), "", nullptr);
+    ASSERT_NE(fromJpeg, nullptr);
+    void* buffer = nullptr;
+    std::size_t length = 0;
+    ASSERT_EQ(vips_image_write_to_buffer(fromJpeg, ".png", &buffer, &length, nullptr), 0) << vips_error_buffer();
+    g_object_unref(fromJpeg);
+    const Bytes vipsPng(static_cast<std::uint8_t*>(buffer), static_cast<std::uint8_t*>(buffer) + length);
+    g_free(buffer);
+    const std::vector<std::string> vipsChunks = PngChunkTypes(vipsPng);
+    ASSERT_NE(std::find(vipsChunks.begin(), vipsChunks.end(), "eXIf"), vipsChunks.end());
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const Picture* expected;  // null: the JPEG's levels, turned
+    };
+    const Case cases[] = {
+        {"prefixed.png", WithPngChunks(png, "IDAT", {{"eXIf", prefixed}}), &turned},
+        {"two.png", WithPngChunks(png, "IDAT", {{"eXIf", six}, {"eXIf", eight}}), &turned},
+        {"not-exif-first.png", WithPngChunks(png, "IDAT", {{"eXIf", notExif}, {"eXIf", six}}), &turned},
+        {"late.png", WithPngChunks(png, "IEND", {{"eXIf", six}}), &p},
+        {"bad-text.png", WithPngChunks(png, "IDAT", {{"tEXt", badText}, {"iCCP", badProfile}}), &p},
+        {"vips.png", vipsPng, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write(c.name, c.bytes);
+        const Picture memory = ReadLibraryPicture(path);
+        EXPECT_TRUE(DecodeLibraryPicture(c.bytes.data(), c.bytes.size(), PictureKind::Png) == memory);
+        EXPECT_TRUE(StreamedPicture(path) == memory);
+        if (c.expected) {
+            EXPECT_TRUE(memory == *c.expected);
+        } else {
+            EXPECT_EQ(memory.width(), 16);
+            EXPECT_EQ(memory.height(), 20);
+        }
+    }
+}
+
+// A palette PNG (indices of `bits` bits) of 16 x 16 pixels whose colours
+// are `colours` and whose pixel i is indices[i % indices.size()].
+Bytes PalettePng(const std::string& path, int bits, const std::vector<std::array<std::uint8_t, 3>>& colours,
+                 const std::vector<std::uint8_t>& indices) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_check_for_invalid_index(png, 0);  // the faults are the point
+    png_init_io(png, f);
+    png_set_IHDR(png, info, 16, 16, bits, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> palette;
+    for (const auto& c : colours) palette.push_back(png_color{c[0], c[1], c[2]});
+    png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    png_write_info(png, info);
+    png_set_packing(png);
+    std::vector<std::uint8_t> row(16);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) row[x] = indices[(y * 16 + x) % indices.size()];
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return test::TempDir::Read(path);
+}
+
+// An index past the palette is damage, in a PNG as in a GIF: both are
+// refused, in memory and streamed, where libpng alone would read black.
+TEST_F(PictureFormats, PaletteIndexPastThePaletteIsRefused) {
+    const std::vector<std::array<std::uint8_t, 3>> three = {{10, 200, 30}, {255, 0, 0}, {0, 0, 255}};
+    const std::array<std::array<std::uint8_t, 3>, 4> four = {{{10, 200, 30}, {255, 0, 0}, {0, 0, 255}, {255, 255, 255}}};
+    auto cycle = [](const std::vector<std::uint8_t>& v) {
+        std::vector<std::uint8_t> all(256);
+        for (int i = 0; i < 256; ++i) all[i] = v[i % v.size()];
+        return all;
+    };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        PictureKind kind;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"index3of3.png", PalettePng(dir.Path("a.png"), 8, three, {0, 1, 2, 3}), PictureKind::Png,
+         "a PNG pixel's palette index lies outside its palette"},
+        {"index3of3-2bit.png", PalettePng(dir.Path("b.png"), 2, three, {2, 1, 0, 3}), PictureKind::Png,
+         "a PNG pixel's palette index lies outside its palette"},
+        {"index4of4.gif", PaletteGif(16, 16, four, cycle({0, 1, 2, 3, 4}), GifLayout{.tableSize = 4}), PictureKind::Gif,
+         "a GIF pixel's colour index lies outside its colour table"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write(c.name, c.bytes);
+        ExpectRefused(path, c.bytes, c.kind, c.message);
+        if (c.kind == PictureKind::Png) {
+            try {
+                StreamedPicture(path);
+                ADD_FAILURE() << "streamed without complaint";
+            } catch (const PictureFormatError& e) {
+                EXPECT_EQ(std::string(e.what()), c.message);
+            }
+        }
+    }
+    // Within the palette, the same files read.
+    const Picture p = ReadLibraryPicture(dir.Write("ok.png", PalettePng(dir.Path("ok.png"), 2, three, {2, 1, 0})));
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(p[i], (std::array<int, 3>{29, 76, 124}[i % 3])) << i;
+    const Picture g = ReadLibraryPicture(dir.Write("ok.gif", PaletteGif(16, 16, four, cycle({0, 1, 2, 3, 2}), GifLayout{.tableSize = 4})));
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(g[i], (std::array<int, 5>{124, 76, 29, 255, 29}[i % 5])) << i;
+}
+
+// A palette TIFF's 16-bit colour map is scaled to grey levels as every
+// 16-bit sample is, (v * 255 + 32767) div 65535, not cut to its high byte;
+// a map whose every value is below 256 is taken as 8-bit levels, as
+// libtiff and libvips take it.
+TEST_F(PictureFormats, PaletteTiffColourMapsScaleExactly) {
+    auto scale = [](unsigned v) { return (v * 255 + 32767) / 65535; };
+    auto luma = [](unsigned r, unsigned g, unsigned b) { return (299 * r + 587 * g + 114 * b + 500) / 1000; };
+    struct Case {
+        const char* name;
+        int bits;
+        bool eightBitMap;
+    };
+    for (const Case& c : {Case{"8-bit indices", 8, false}, Case{"4-bit indices", 4, false}, Case{"8-bit map", 8, true}}) {
+        SCOPED_TRACE(c.name);
+        const int entries = 1 << c.bits;
+        std::vector<std::uint16_t> r(entries), g(entries), b(entries);
+        std::vector<int> grey(entries);
+        for (int i = 0; i < entries; ++i) {
+            if (c.eightBitMap) {
+                r[i] = g[i] = b[i] = static_cast<std::uint16_t>(i);
+                grey[i] = i;
+                continue;
+            }
+            // Values whose high byte and exact scaling differ (400: 1 against 2).
+            r[i] = static_cast<std::uint16_t>((i * 997 + 400) % 65536);
+            g[i] = static_cast<std::uint16_t>((i * 6007 + 131) % 65536);
+            b[i] = static_cast<std::uint16_t>((i * 251 + 65000) % 65536);
+            grey[i] = static_cast<int>(luma(scale(r[i]), scale(g[i]), scale(b[i])));
+        }
+        const std::string path = dir.Path("palette.tif");
+        TIFF* t = TIFFOpen(path.c_str(), "w");
+        ASSERT_NE(t, nullptr);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 32);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, 16);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, c.bits);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 4);
+        TIFFSetField(t, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
+        for (int y = 0; y < 16; ++y) {
+            std::vector<std::uint8_t> row(32 * c.bits / 8);
+            for (int x = 0; x < 32; ++x) {
+                const int index = (y * 32 + x) % entries;
+                if (c.bits == 8)
+                    row[x] = static_cast<std::uint8_t>(index);
+                else
+                    row[x / 2] |= static_cast<std::uint8_t>(index << (x % 2 ? 0 : 4));
+            }
+            ASSERT_GE(TIFFWriteScanline(t, row.data(), y, 0), 0);
+        }
+        TIFFClose(t);
+        const Picture memory = ReadLibraryPicture(path);
+        EXPECT_TRUE(StreamedPicture(path) == memory);
+        for (int i = 0; i < 32 * 16; ++i) ASSERT_EQ(memory[i], grey[i % entries]) << i;
+    }
+}
+
+// CIE L*a*b* has no grey rule of its own here; such a TIFF is refused, by
+// its name, rather than turned grey through a colour model.
+TEST_F(PictureFormats, LabTiffIsRefused) {
+    for (int bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        const std::string path = dir.Path("lab.tif");
+        TIFF* t = TIFFOpen(path.c_str(), "w");
+        ASSERT_NE(t, nullptr);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 16);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, 16);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_CIELAB);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16);
+        std::vector<std::uint8_t> row(16 * 3 * bits / 8, 100);
+        for (int y = 0; y < 16; ++y) ASSERT_GE(TIFFWriteScanline(t, row.data(), y, 0), 0);
+        TIFFClose(t);
+        const std::string message =
+            "its colours are CIE L*a*b* values, which have no fixed grey scale; L*a*b* TIFF pictures are not read";
+        ExpectRefused(path, test::TempDir::Read(path), PictureKind::Tiff, message);
+        try {
+            StreamedPicture(path);
+            ADD_FAILURE() << "streamed without complaint";
+        } catch (const PictureFormatError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
     }
 }
 

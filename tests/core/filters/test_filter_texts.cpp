@@ -77,17 +77,24 @@ TEST(FilterTexts, EveryCategoryHasASummary) {
     }
 }
 
-// The README's overview: one line per category, linking to its part of the gallery.
-TEST(FilterTexts, ReadmeTableNamesEveryCategory) {
-    std::ifstream in(RAVIX_README_PATH);
-    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(readme.empty());
-    for (const TreeCategory& c : FilterTree()) {
-        std::string anchor;
-        for (const char* p = c.text; *p; ++p)
-            anchor += *p == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-        const std::string row = std::string("| [") + c.text + "](docs/filters.md#" + anchor + ") | " + c.summary + " |\n";
-        EXPECT_NE(readme.find(row), std::string::npos) << row;
+// The overview of the README and of the manual's first page: one line per
+// category, linking to its part of the gallery.
+TEST(FilterTexts, OverviewTablesNameEveryCategory) {
+    const struct {
+        std::string path, gallery;
+    } pages[] = {{RAVIX_README_PATH, "docs/filters.md"}, {std::string(RAVIX_DOCS_DIR) + "/index.md", "filters.md"}};
+    for (const auto& page : pages) {
+        std::ifstream in(page.path);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(text.empty()) << page.path;
+        for (const TreeCategory& c : FilterTree()) {
+            std::string anchor;
+            for (const char* p = c.text; *p; ++p)
+                anchor += *p == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+            const std::string row =
+                std::string("| [") + c.text + "](" + page.gallery + "#" + anchor + ") | " + c.summary + " |\n";
+            EXPECT_NE(text.find(row), std::string::npos) << page.path << ": " << row;
+        }
     }
 }
 

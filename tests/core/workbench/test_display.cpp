@@ -75,7 +75,7 @@ TEST_F(PaletteFile, SizesAndFailures) {
                 FAIL() << "expected an I/O error";
             } catch (const IoError& e) {
                 EXPECT_EQ(e.kind(), IoKind::ReadPastEnd);
-                EXPECT_EQ(ErrorBoxText(e.what()), "Versuch hinter dem Dateiende zu lesen.");
+                EXPECT_EQ(ErrorBoxText(e), "Versuch hinter dem Dateiende zu lesen.");
             }
             for (Rgb555 c : ws->GreyLut) ASSERT_EQ(c, 0);
         }
@@ -88,7 +88,7 @@ TEST_F(PaletteFile, MissingAndDenied) {
         LoadGreyLut(*ws, (dir / "NOPE.PAL").c_str());
         FAIL();
     } catch (const IoError& e) {
-        EXPECT_EQ(ErrorBoxText(e.what()), "Datei nicht gefunden.");
+        EXPECT_EQ(ErrorBoxText(e), "Datei nicht gefunden.");
     }
     // Neither a directory nor a FIFO without a writer may hang or load.
     std::string fifo = (dir / "FIFO.PAL").string();
@@ -98,17 +98,17 @@ TEST_F(PaletteFile, MissingAndDenied) {
             LoadGreyLut(*ws, path.c_str());
             FAIL() << path;
         } catch (const IoError& e) {
-            EXPECT_EQ(ErrorBoxText(e.what()), "Dateizugriff verweigert.");
+            EXPECT_EQ(ErrorBoxText(e), "Dateizugriff verweigert.");
         }
     }
     for (Rgb555 c : ws->GreyLut) ASSERT_EQ(c, 0);
 }
 
 TEST(IoErrors, TextsAndFullStop) {
-    EXPECT_EQ(IoErrorFromErrno(EACCES).what(), std::string("Dateizugriff verweigert"));
-    EXPECT_EQ(IoErrorFromErrno(ENOSPC).what(), std::string("Zu wenig Speicherplatz"));
-    EXPECT_EQ(IoErrorFromErrno(EMFILE).what(), std::string("Zu viele geöffnete Dateien"));
-    EXPECT_EQ(IoErrorFromErrno(EIO).what(), "E/A-Fehler " + std::to_string(EIO));
+    EXPECT_EQ(IoErrorFromErrno(EACCES).BoxText(), "Dateizugriff verweigert");
+    EXPECT_EQ(IoErrorFromErrno(ENOSPC).BoxText(), "Zu wenig Speicherplatz");
+    EXPECT_EQ(IoErrorFromErrno(EMFILE).BoxText(), "Zu viele geöffnete Dateien");
+    EXPECT_EQ(IoErrorFromErrno(EIO).BoxText(), "E/A-Fehler " + std::to_string(EIO));
     EXPECT_EQ(ErrorBoxText("E/A-Fehler 5"), "E/A-Fehler 5.");
     EXPECT_EQ(ErrorBoxText("done."), "done.");
     EXPECT_EQ(ErrorBoxText("a!"), "a!");

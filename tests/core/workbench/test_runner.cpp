@@ -54,7 +54,8 @@ TEST(Catalogue, NamesAndLookups) {
         FilterName(39);
         FAIL();
     } catch (const ListIndexError& e) {
-        EXPECT_STREQ(e.what(), "Der Index der Liste überschreitet das Maximum (39)");
+        EXPECT_EQ(e.BoxText(), "Der Index der Liste überschreitet das Maximum (39)");
+        EXPECT_STREQ(e.what(), "filter 39 is not in the catalogue");
     }
     EXPECT_EQ(FilterIndexFromText("Hex&Vex"), 4u);
     EXPECT_EQ(FilterIndexFromText("Hurst Operator"), 38u);

@@ -1,8 +1,12 @@
 // Undo and redo over a table of command sequences: what each step restores,
 // what the history list shows (and greys), and the memory budget.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -258,6 +262,9 @@ TEST(UndoHistorySpilled, AFailingFileKeepsTheBudgetsWay) {
     EXPECT_EQ(h.SpilledCount(), 0u);
     EXPECT_EQ(h.StateCount(), 2u);
     EXPECT_EQ(h.BytesUsed(), 2 * kPictureBytes);
+    EXPECT_EQ(h.TakeSpillNotice(),
+              "Undo steps are kept in memory from now on: the temporary folder /nonexistent/ravix-no-such-dir does "
+              "not exist.");
     const UndoState* s = h.Undo();
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(s->picture == Pattern(16, 16, 2));
@@ -265,6 +272,110 @@ TEST(UndoHistorySpilled, AFailingFileKeepsTheBudgetsWay) {
     s = h.Redo();
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(s->picture == Pattern(16, 16, 3));
+}
+
+// A disk that fills up: the write numbered `cut` stores half of what it is
+// given, the next finds no room, and so do all after it unless the disk
+// `recovers`.
+struct FillingDisk {
+    int cut;
+    bool recovers = false;
+    int calls = 0;
+    int fd = -1;
+    SpillFile::Writer Writer() {
+        return [this](int to, const void* data, std::size_t bytes, off_t at) -> ssize_t {
+            fd = to;
+            ++calls;
+            if (calls == cut) bytes /= 2;
+            if (calls == cut + 1 || (calls > cut && !recovers)) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return ::pwrite(to, data, bytes, at);
+        };
+    }
+    // The file's length and the bytes its blocks take on the disk.
+    std::pair<long long, long long> Taken() const {
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0) return {-1, -1};
+        return {static_cast<long long>(st.st_size), static_cast<long long>(st.st_blocks) * 512};
+    }
+};
+
+std::string TestFolder() {
+    std::string dir = ::testing::TempDir();
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+// A write the disk cannot finish gives its blocks back, at the end of the
+// file and in the room of a freed picture alike; that room is used later.
+TEST(SpillFile, AFailedWriteGivesItsBlocksBack) {
+    const Picture a = Pattern(128, 128, 1), b = Pattern(128, 128, 2);
+    const auto bytes = static_cast<long long>(a.size());
+    for (const bool intoHole : {false, true}) {
+        SCOPED_TRACE(intoHole ? "into a freed room" : "at the end");
+        FillingDisk disk{intoHole ? 3 : 2, true};
+        SpillFile file(TestFolder(), disk.Writer());
+        ASSERT_EQ(file.Write(a), 0);
+        long long kept = bytes;
+        if (intoHole) {
+            ASSERT_EQ(file.Write(b), bytes);
+            file.Free(0, a.size());
+            kept = bytes;  // b's, a's room punched
+        }
+        EXPECT_EQ(file.Write(b), -1);
+        EXPECT_EQ(file.Error(), ENOSPC);
+        const auto [size, blocks] = disk.Taken();
+        EXPECT_EQ(size, intoHole ? 2 * bytes : bytes);
+        EXPECT_LE(blocks, kept);
+        // The disk has room again: the next write goes where the failed one went.
+        EXPECT_EQ(file.Write(b), intoHole ? 0 : bytes);
+        Picture back(128, 128);
+        ASSERT_TRUE(file.ReadInto(intoHole ? 0 : bytes, back));
+        EXPECT_TRUE(back == b);
+    }
+}
+
+// The disk fills up while steps are spilled: the steps in the file stay
+// there, undo and redo never pull them into memory for good, nothing more
+// is written, and the user is told once.
+TEST(UndoHistorySpilled, AFullDiskKeepsTheFileAndSaysSoOnce) {
+    std::vector<Picture> steps;
+    for (int i = 0; i < 10; ++i) steps.push_back(Pattern(128, 128, i));
+    const std::size_t bytes = steps[0].size();
+    FillingDisk disk{5};  // steps 2 to 5 go to the file, step 6 finds the disk full
+    UndoHistory h;
+    h.SpillTo(2 * bytes, UndoHistory::FileBudgetFor(h.Budget()),
+              std::make_unique<SpillFile>(TestFolder(), disk.Writer()));
+    h.Reset(steps[0], {});
+    for (int i = 1; i < 10; ++i) h.Push(steps[i], {std::to_string(i)});
+    EXPECT_TRUE(h.SpillingStopped());
+    EXPECT_EQ(h.TakeSpillNotice(),
+              "Undo steps are kept in memory from now on: the temporary folder " + TestFolder() + " is full.");
+    EXPECT_EQ(h.TakeSpillNotice(), "");
+    EXPECT_EQ(h.SpilledCount(), 4u);
+    EXPECT_EQ(h.BytesUsed(), 6 * bytes);
+    const auto [size, blocks] = disk.Taken();
+    EXPECT_EQ(size, static_cast<long long>(4 * bytes));
+    EXPECT_LE(blocks, static_cast<long long>(4 * bytes));
+    // In memory: the six the file did not take and at most the one restored.
+    for (int i = 8; i >= 0; --i) {
+        const UndoState* s = h.Undo();
+        ASSERT_NE(s, nullptr) << i;
+        EXPECT_TRUE(s->picture == steps[i]) << i;
+        EXPECT_LE(h.BytesUsed(), 7 * bytes) << i;
+    }
+    for (int i = 1; i < 10; ++i) {
+        const UndoState* s = h.Redo();
+        ASSERT_NE(s, nullptr) << i;
+        EXPECT_TRUE(s->picture == steps[i]) << i;
+        EXPECT_LE(h.BytesUsed(), 7 * bytes) << i;
+    }
+    EXPECT_EQ(h.SpilledCount(), 4u);
+    EXPECT_EQ(h.BytesUsed(), 6 * bytes);
+    EXPECT_EQ(disk.calls, 6);  // none after the disk was found full
+    EXPECT_EQ(h.TakeSpillNotice(), "");
 }
 
 TEST(ParkedPicture, TellsTheSamePictureFromAnother) {
