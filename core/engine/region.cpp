@@ -1,0 +1,238 @@
+#include "core/engine/region.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <iterator>
+#include <stdexcept>
+#include <vector>
+
+#include "core/engine/catalogue.h"
+#include "core/engine/pass_context.h"
+#include "core/engine/passes.h"
+#include "core/picture/byte_lut.h"
+
+namespace ravix {
+namespace {
+
+using Byte = std::uint8_t;
+
+// The columns each filter's pass reads beside a pixel, by index; the rows
+// are the table's reachAbove and reachBelow. Laplace's last tap in the
+// last inner column wraps to the first pixel of the row after next, which
+// RunStepsInRegion gives it apart.
+constexpr ReachAcross kReachAcross[] = {
+    {1, 1},  // Blur
+    {0, 2},  // Laplace: columns x..x+2
+    {1, 1},  // Hextract
+    {1, 1},  // Vextract
+    {1, 1},  // Hex&Vex
+    {0, 0},  // Lighten
+    {0, 0},  // Darken
+    {6, 6},  // MyKantenFinder: Hex&Vex, then five Blurs
+    {0, 0},  // KesAlg
+    {0, 3},  // GradientMapH
+    {0, 0},  // GradientMapV
+    {0, 3},  // GradientMixed
+    {0, 1},  // ReliefH
+    {0, 0},  // ReliefV
+    {0, 1},  // ReliefMixed
+    {0, 3},  // FaltenH: the 4 x 4 block right of and below the pixel
+    {0, 3},  // FaltenV
+    {0, 3},  // FaltenM
+    {0, 3},  // FaltenMed1
+    {0, 3},  // FaltenMed2
+    {0, 3},  // FaltenMedM
+    {0, 0},  // Threshold
+    {0, 3},  // FaltenAllDir
+    {2, 2},  // Gaußfilter
+    {1, 1},  // SobelX
+    {1, 1},  // SobelY
+    {1, 1},  // SobelMagnitude
+    {0, 0},  // Kontrast++
+    {1, 1},  // Erosion
+    {1, 1},  // Dilation
+    {1, 0},  // ThresWindow: the pixel and its left, upper and upper-left neighbours
+    {1, 1},  // SobelAngle
+    {1, 1},  // SemiKante
+    {6, 6},  // Marr-Hildreth: the 11 x 11 window, then the neighbours' responses
+    {2, 2},  // GaußH
+    {0, 0},  // GaußV
+    {1, 1},  // Prewitt
+    {0, 0},  // RegionGrow
+    {3, 3},  // Hurst Operator
+};
+static_assert(std::size(kReachAcross) == kFilterCount);
+
+constexpr unsigned kLaplace = 1;
+
+// [lo, hi) widened to at least `least` (at most `size`), staying in 0..size.
+void Widen(int& lo, int& hi, int size, int least) {
+    const int need = std::min(least, size) - (hi - lo);
+    if (need <= 0) return;
+    lo -= need / 2;
+    hi += need - need / 2;
+    if (lo < 0) hi -= lo, lo = 0;
+    if (hi > size) lo -= hi - size, hi = size;
+}
+
+Region Grown(const Region& r, int left, int top, int right, int bottom, int w, int h) {
+    int x0 = std::max(0, r.x - left), x1 = std::min(w, r.x + r.width + right);
+    int y0 = std::max(0, r.y - top), y1 = std::min(h, r.y + r.height + bottom);
+    Widen(x0, x1, w, kMinSide);
+    Widen(y0, y1, h, kMinSide);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Region Union(const Region& a, const Region& b) {
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// The rows of `r` of `from` into `to` at (toX, toY).
+void CopyRect(const Picture& from, const Region& r, Picture& to, int toX, int toY) {
+    for (int y = 0; y < r.height; ++y)
+        std::memcpy(to.row(toY + y) + toX, from.row(r.y + y) + r.x, static_cast<std::size_t>(r.width));
+}
+
+// A whole-picture row's pass over the region alone: its statistics from the
+// region's pixels, its level map applied to them.
+void MapInside(const FilterRow& row, Picture& picture, const Region& r) {
+    auto rowOf = [&](int y) { return picture.row(r.y + y) + r.x; };
+    const auto n = static_cast<std::size_t>(r.width);
+    if (row.levelMap.fromRange) {
+        ByteRange range{255, 0};
+        for (int y = 0; y < r.height; ++y) {
+            const ByteRange part = RangeOfBytes(rowOf(y), n);
+            range = {std::min(range.lo, part.lo), std::max(range.hi, part.hi)};
+        }
+        for (int y = 0; y < r.height; ++y) row.levelMap.fromRange(rowOf(y), rowOf(y), n, range.lo, range.hi);
+        return;
+    }
+    if (!row.levelMap.fromCounts) throw std::logic_error(std::string(row.listName) + " has no level map");
+    std::uint32_t counts[256] = {};
+    for (int y = 0; y < r.height; ++y) {
+        std::uint32_t part[256];
+        CountBytes(rowOf(y), n, part);
+        for (int v = 0; v < 256; ++v) counts[v] += part[v];
+    }
+    Byte map[256];
+    row.levelMap.fromCounts(counts, map);
+    for (int y = 0; y < r.height; ++y) MapBytes(rowOf(y), rowOf(y), n, map);
+}
+
+bool ComputesAround(const FilterRow& row) { return row.fast && !row.wholePicture; }
+
+}  // namespace
+
+std::optional<Region> RegionFromText(std::string_view text) {
+    int v[4];
+    const char* p = text.data();
+    const char* end = p + text.size();
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            if (p == end || *p != ',') return std::nullopt;
+            ++p;
+        }
+        auto [next, ec] = std::from_chars(p, end, v[i]);
+        if (ec != std::errc()) return std::nullopt;
+        p = next;
+    }
+    if (p != end) return std::nullopt;
+    return Region{v[0], v[1], v[2], v[3]};
+}
+
+std::string RegionText(const Region& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
+}
+
+std::optional<std::string> RegionProblem(const Region& r, long long w, long long h) {
+    const std::string named = "the region " + RegionText(r);
+    if (r.width < 1 || r.height < 1) return named + " is empty: its width and height must be at least 1";
+    const long long x1 = static_cast<long long>(r.x) + r.width, y1 = static_cast<long long>(r.y) + r.height;
+    if (r.x >= 0 && r.y >= 0 && x1 <= w && y1 <= h) return std::nullopt;
+    const std::string size = std::to_string(w) + " x " + std::to_string(h);
+    if (x1 <= 0 || y1 <= 0 || r.x >= w || r.y >= h) return named + " lies outside the picture, which is " + size;
+    return named + " reaches outside the picture, which is " + size + ": it must lie within x 0.." +
+           std::to_string(w - 1) + ", y 0.." + std::to_string(h - 1);
+}
+
+ReachAcross ReachAcrossOf(unsigned index) { return index < kFilterCount ? kReachAcross[index] : ReachAcross{0, 0}; }
+
+Region PassArea(const FilterRow& row, const Region& region, int w, int h) {
+    const ReachAcross across = ReachAcrossOf(row.index);
+    // As a band takes its rows (pass_context.h): what the pass reads, and
+    // enough that the region lies inside what the pass writes in the crop,
+    // whose cut edges are edges to the pass.
+    return Grown(region, std::max(across.left, row.written.left), ContextAbove(row),
+                 std::max(across.right, row.written.right), ContextBelow(row), w, h);
+}
+
+long long RunStepsInRegion(Picture& picture, const Region& region, std::span<const Step> steps, PassBuffers& buffers,
+                           StepObserver* observer) {
+    const int w = picture.width(), h = picture.height();
+    if (region == Region{0, 0, w, h}) return RunSteps(picture, steps, buffers, observer);
+
+    // One crop for every pass: the widest any step needs. More context than
+    // a pass needs changes nothing inside the region.
+    Region area = Grown(region, 0, 0, 0, 0, w, h);
+    bool laplace = false;
+    for (const Step& step : steps) {
+        if (step.filter >= kFilterCount || !ComputesAround(CatalogueRow(step.filter))) continue;
+        area = Union(area, PassArea(CatalogueRow(step.filter), region, w, h));
+        laplace = laplace || step.filter == kLaplace;
+    }
+    // The crop holds the outside as it was and the inside as the last pass
+    // left it, which is what the next pass reads.
+    Picture work(area.width, area.height);
+    CopyRect(picture, area, work, 0, 0);
+    const Region inside{region.x - area.x, region.y - area.y, region.width, region.height};
+
+    // Laplace's wrapped tap in the picture's last inner column reads the
+    // picture's first column, which a crop from further right does not hold
+    // in its own; its first column is not read otherwise (the region lies
+    // at least one column right of it), so it takes the picture's there.
+    std::vector<Byte> firstColumn;
+    if (laplace && area.x > 0 && area.x + area.width == w)
+        for (int y = 0; y < area.height; ++y) firstColumn.push_back(picture.at(0, area.y + y));
+
+    Picture pass;
+    long long done = 0;
+    for (std::size_t s = 0; s < steps.size(); ++s) {
+        const Step& step = steps[s];
+        for (int n = 0; n < step.times; ++n) {
+            if (observer && !observer->BeforePass(s, n, done)) return done;
+            const FilterRow* row = step.filter < kFilterCount ? &CatalogueRow(step.filter) : nullptr;
+            if (row && row->fast && row->wholePicture) {
+                MapInside(*row, work, inside);
+                CopyRect(work, inside, picture, region.x, region.y);
+            } else if (row && row->fast) {
+                pass.CopyFrom(work);
+                if (step.filter == kLaplace && !firstColumn.empty())
+                    for (int y = 0; y < area.height; ++y) pass.at(0, y) = firstColumn[static_cast<std::size_t>(y)];
+                RunPass(*row, pass, buffers.input, buffers.scratch);
+                CopyRect(pass, inside, work, inside.x, inside.y);
+                CopyRect(pass, inside, picture, region.x, region.y);
+            }
+            ++done;
+            if (observer) observer->AfterPass(s, n, done);
+        }
+    }
+    return done;
+}
+
+std::array<std::int32_t, 256> HistogramCountsIn(const Picture& picture, const Region& r) {
+    std::uint32_t counts[256] = {};
+    for (int y = r.y; y < r.y + r.height; ++y) {
+        std::uint32_t part[256];
+        CountBytes(picture.row(y) + r.x, static_cast<std::size_t>(r.width), part);
+        for (int v = 0; v < 256; ++v) counts[v] += part[v];
+    }
+    std::array<std::int32_t, 256> result{};
+    for (int v = 1; v < 256; ++v) result[static_cast<std::size_t>(v)] = static_cast<std::int32_t>(counts[v]);
+    return result;
+}
+
+}  // namespace ravix
