@@ -23,6 +23,7 @@
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "cli/memory.h"
+#include "cli/region.h"
 #include "cli/seams.h"
 #include "cli/signals.h"
 #include "cli/steps.h"
@@ -48,6 +49,7 @@ struct BatchArgs {
     bool quiet = false;
     bool verbose = false;
     std::string memory;
+    std::string region;
 };
 
 struct Job {
@@ -266,15 +268,20 @@ Finished Process(const CLI::App& cmd, const BatchArgs& args, const std::vector<O
     auto failed = [&](std::string text) { return Finished{index, Outcome::Failed, std::move(text)}; };
     if (!job.failure.empty()) return failed(job.failure);
     const std::atomic<bool>& stop = GracefulStop::StopFlag();
+    const std::optional<Region> region = args.region.empty() ? std::nullopt : RegionFromText(args.region);
     struct stat st {};
     if (args.skipExisting && ::stat(job.output.c_str(), &st) == 0) return {index, Outcome::Skipped, {}};
     try {
         if (WritesAsRows(OutputKindOf(job.output)))
             if (const std::unique_ptr<RowSource> source = OpenIfStreamed(cmd, job.input, budget))
-                return ProcessStreamed(*source, operations, job, index, writeOptions);
+                return region ? failed(StreamedRegionRefusal(*region, job.input, source->width(), source->height()))
+                              : ProcessStreamed(*source, operations, job, index, writeOptions);
         Picture picture = LoadInput(cmd, job.input);
+        if (region)
+            if (std::string refusal = RegionRefusal(*region, job.input, picture.width(), picture.height()); !refusal.empty())
+                return failed(refusal);
         if (std::string refusal = OutputRefusal(job.output, picture); !refusal.empty()) return failed(refusal);
-        if (!ApplyOperations(picture, operations, buffers, &stop) || stop.load())
+        if (!ApplyOperations(picture, operations, buffers, &stop, region) || stop.load())
             return {index, Outcome::Dropped, {}};
         int err = 0;
         try {
@@ -457,7 +464,7 @@ void AddBatchCommand(CLI::App& app) {
     SetUsage(*cmd,
              "ravix-cli batch INPUT... -o OUTDIR [--filter F [--times N]]... [--script FILE.OMS]... [-j N] "
              "[--format " + Joined(FormatWords(), "|") + "] [--recursive] [--skip-existing] [--quiet] [--verbose] "
-             "[--memory SIZE]");
+             "[--region X,Y,W,H] [--memory SIZE]");
     cmd->add_option("INPUT", args->inputs, "Pictures, and folders whose pictures are all taken")
         ->required()
         ->check(NonEmptyPath());
@@ -466,6 +473,7 @@ void AddBatchCommand(CLI::App& app) {
         ->required()
         ->check(NonEmptyPath());
     AddStepOptions(*cmd, args->stepOptions);
+    AddRegionOption(*cmd, args->region);
     cmd->add_option("-j", args->jobs, "Pictures worked on at once (default: one per core)")
         ->type_name("N")
         ->check(CLI::Range(1u, 4096u));

@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "cli/memory.h"
+#include "cli/region.h"
 #include "cli/streaming.h"
 #include "core/picture/byte_lut.h"
 #include "core/picture/measurements.h"
@@ -37,9 +38,10 @@ void AddLevels(const std::uint8_t* levels, std::size_t n, Levels& l) {
     l.count += n;
 }
 
-Levels LevelsOf(const Picture& picture) {
+Levels LevelsOf(const Picture& picture, const std::optional<Region>& region) {
     Levels l;
-    AddLevels(picture.data(), picture.size(), l);
+    if (!region) AddLevels(picture.data(), picture.size(), l);
+    for (int y = 0; region && y < region->height; ++y) AddLevels(picture.row(region->y + y) + region->x, region->width, l);
     return l;
 }
 
@@ -61,16 +63,33 @@ void ForEachBand(const CLI::App& cmd, const std::string& path, RowSource& source
     }
 }
 
+// The region's part of each of its rows, read until its last row.
+void ForEachRegionRow(const CLI::App& cmd, const std::string& path, RowSource& source, const Region& r,
+                      const std::function<void(const std::uint8_t* levels)>& take) {
+    ForEachBand(cmd, path, source, [&](const std::uint8_t* rows, int top, int count) {
+        for (int y = std::max(top, r.y); y < std::min(top + count, r.y + r.height); ++y)
+            take(rows + static_cast<std::size_t>(y - top) * source.width() + r.x);
+        return top + count < r.y + r.height;
+    });
+}
+
 // Counted as HistogramCountsOf counts, in 64 bits: a streamed picture may
 // hold more than 2^31 pixels of a level.
-std::array<unsigned long long, 256> StreamedCounts(const CLI::App& cmd, const std::string& path, RowSource& source) {
+std::array<unsigned long long, 256> StreamedCounts(const CLI::App& cmd, const std::string& path, RowSource& source,
+                                                   const std::optional<Region>& region) {
     std::array<unsigned long long, 256> counts{};
-    ForEachBand(cmd, path, source, [&](const std::uint8_t* rows, int, int count) {
+    auto add = [&](const std::uint8_t* levels, std::size_t n) {
         std::uint32_t counted[256];
-        CountBytes(rows, static_cast<std::size_t>(count) * source.width(), counted);
+        CountBytes(levels, n, counted);
         for (int v = 0; v < 256; ++v) counts[v] += counted[v];
-        return true;
-    });
+    };
+    if (region)
+        ForEachRegionRow(cmd, path, source, *region, [&](const std::uint8_t* levels) { add(levels, region->width); });
+    else
+        ForEachBand(cmd, path, source, [&](const std::uint8_t* rows, int, int count) {
+            add(rows, static_cast<std::size_t>(count) * source.width());
+            return true;
+        });
     counts[0] = 0;  // level 0 is never counted
     return counts;
 }
@@ -121,10 +140,12 @@ struct Table {
 
 void AddInfo(CLI::App& app) {
     auto files = std::make_shared<std::vector<std::string>>();
+    auto regionText = std::make_shared<std::string>();
     CLI::App* cmd = app.add_subcommand("info", "One line per picture: path, kind, width, height, min, max, mean");
-    SetUsage(*cmd, "ravix-cli info FILE...");
+    SetUsage(*cmd, "ravix-cli info FILE... [--region X,Y,W,H]");
     cmd->add_option("FILE", *files, "Pictures of any kind the program reads")->required()->check(NonEmptyPath());
-    cmd->callback([cmd, files] {
+    AddRegionOption(*cmd, *regionText);
+    cmd->callback([cmd, files, regionText] {
         // Every file is looked at; a bad one is reported and makes the exit status 1.
         std::string failures;
         const long long budget = MemoryBudget("");
@@ -133,12 +154,21 @@ void AddInfo(CLI::App& app) {
                 // A picture beyond the budget is reported from its header alone, at
                 // once whatever its size; its levels are what histogram streams.
                 if (const std::unique_ptr<RowSource> source = OpenIfStreamed(*cmd, path, budget)) {
+                    // A region's levels are streamed: only its rows are read.
+                    if (const auto region = RegionIn(*regionText, path, source->width(), source->height())) {
+                        Levels l;
+                        ForEachRegionRow(*cmd, path, *source, *region,
+                                         [&](const std::uint8_t* levels) { AddLevels(levels, region->width, l); });
+                        Table{false}.Row(ShownPath(path), KindName(InputKindOf(path)), source->width(), source->height(),
+                                         l.min, l.max, MeanText(l));
+                        continue;
+                    }
                     Table{false}.Row(ShownPath(path), KindName(InputKindOf(path)), source->width(), source->height(),
                                      "-", "-", "-");
                     continue;
                 }
                 const Picture picture = LoadInput(*cmd, path);
-                const Levels l = LevelsOf(picture);
+                const Levels l = LevelsOf(picture, RegionIn(*regionText, path, picture.width(), picture.height()));
                 Table{false}.Row(ShownPath(path), KindName(InputKindOf(path)), picture.width(), picture.height(), l.min, l.max,
                                  MeanText(l));
             } catch (const CommandError& e) {
@@ -153,18 +183,23 @@ void AddHistogram(CLI::App& app) {
     struct Args {
         std::string input;
         bool csv = false;
+        std::string region;
     };
     auto args = std::make_shared<Args>();
     CLI::App* cmd = app.add_subcommand("histogram", "The 256 counts of the histogram: level, count");
-    SetUsage(*cmd, "ravix-cli histogram INPUT [--csv]");
+    SetUsage(*cmd, "ravix-cli histogram INPUT [--csv] [--region X,Y,W,H]");
     cmd->add_option("INPUT", args->input, "A picture of any kind the program reads")->required()->check(NonEmptyPath());
     cmd->add_flag("--csv", args->csv, "Comma-separated with a header line");
+    AddRegionOption(*cmd, args->region);
     cmd->callback([cmd, args] {
         std::array<unsigned long long, 256> counts;
         if (const std::unique_ptr<RowSource> source = OpenIfStreamed(*cmd, args->input, MemoryBudget(""))) {
-            counts = StreamedCounts(*cmd, args->input, *source);
+            counts = StreamedCounts(*cmd, args->input, *source,
+                                    RegionIn(args->region, args->input, source->width(), source->height()));
         } else {
-            const auto counted = HistogramCountsOf(LoadInput(*cmd, args->input));
+            const Picture picture = LoadInput(*cmd, args->input);
+            const auto region = RegionIn(args->region, args->input, picture.width(), picture.height());
+            const auto counted = region ? HistogramCountsIn(picture, *region) : HistogramCountsOf(picture);
             std::copy(counted.begin(), counted.end(), counts.begin());
         }
         const Table table{args->csv};

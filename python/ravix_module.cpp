@@ -23,6 +23,7 @@
 
 #include "core/engine/catalogue.h"
 #include "core/engine/pass_context.h"
+#include "core/engine/region.h"
 #include "core/engine/script.h"
 #include "core/engine/steps.h"
 #include "core/files/io_error.h"
@@ -263,29 +264,57 @@ private:
     std::chrono::steady_clock::time_point next_{};
 };
 
+// region=(x, y, width, height) of the picture, or None for all of it.
+std::optional<Region> RegionOf(py::handle region, const Picture& picture) {
+    if (region.is_none()) return std::nullopt;
+    const char* shape = "region must be (x, y, width, height): four whole numbers";
+    if (!py::isinstance<py::sequence>(region) || py::isinstance<py::str>(region) || py::len(region) != 4)
+        throw py::type_error(shape);
+    int v[4];
+    for (int i = 0; i < 4; ++i) {
+        py::object item = py::reinterpret_borrow<py::sequence>(region)[static_cast<std::size_t>(i)];
+        if (!PyIndex_Check(item.ptr()) || py::isinstance<py::bool_>(item)) throw py::type_error(shape);
+        py::int_ number = py::reinterpret_steal<py::int_>(PyNumber_Index(item.ptr()));
+        if (!number) throw py::error_already_set();
+        int overflow = 0;
+        const long long value = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+        if (overflow || value < INT_MIN || value > INT_MAX)
+            throw ValueProblem{"the region's " + std::string("xywh").substr(static_cast<std::size_t>(i), 1) + " " +
+                               py::str(number).cast<std::string>() + " lies outside every picture"};
+        v[i] = static_cast<int>(value);
+    }
+    const Region r{v[0], v[1], v[2], v[3]};
+    if (auto problem = RegionProblem(r, picture.width(), picture.height())) throw ValueProblem{*problem};
+    return r;
+}
+
 // The work runs on the caller's copy; `out` is only written once every
 // pass is done, so an interrupted run leaves it as it was.
-py::array Run(py::handle array, const std::vector<Step>& steps, py::handle out) {
+py::array Run(py::handle array, const std::vector<Step>& steps, py::handle out, py::handle regionObj) {
     Picture picture = PictureFromArray(array);
     if (!out.is_none()) CheckedOut(out, picture);
+    const std::optional<Region> region = RegionOf(regionObj, picture);
     InterruptCheck interrupted;
     {
         py::gil_scoped_release unlocked;
         PassBuffers buffers;
-        RunSteps(picture, steps, buffers, &interrupted);
+        if (region)
+            RunStepsInRegion(picture, *region, steps, buffers, &interrupted);
+        else
+            RunSteps(picture, steps, buffers, &interrupted);
     }
     return Result(picture, out);
 }
 
-py::array Apply(py::handle array, py::handle filter, py::handle times, py::handle out) {
+py::array Apply(py::handle array, py::handle filter, py::handle times, py::handle out, py::handle region) {
     const unsigned index = FilterIndexOf(filter);
-    return Run(array, {Step{index, CheckedTimes(times)}}, out);
+    return Run(array, {Step{index, CheckedTimes(times)}}, out, region);
 }
 
-py::array RunScript(py::handle array, py::handle script, py::handle out) {
+py::array RunScript(py::handle array, py::handle script, py::handle out, py::handle region) {
     std::vector<Step> steps;
     for (std::uint16_t index : ScriptSteps(script)) steps.push_back({index, 1});
-    return Run(array, steps, out);
+    return Run(array, steps, out, region);
 }
 
 // ---- for ravix.dask: one pass's context, and whole-picture rows in parts ----
@@ -400,12 +429,13 @@ py::array MapLevels(py::handle blockObj, py::handle filter, py::handle statsObj)
 
 // ---- views of a picture ----
 
-py::array_t<std::int64_t> Histogram(py::handle array) {
+py::array_t<std::int64_t> Histogram(py::handle array, py::handle regionObj) {
     const Picture picture = PictureFromArray(array);
+    const std::optional<Region> region = RegionOf(regionObj, picture);
     std::array<std::int32_t, 256> counts{};
     {
         py::gil_scoped_release unlocked;
-        counts = HistogramCountsOf(picture);
+        counts = region ? HistogramCountsIn(picture, *region) : HistogramCountsOf(picture);
     }
     py::array_t<std::int64_t> result(256);
     auto view = result.mutable_unchecked<1>();
@@ -515,17 +545,24 @@ PYBIND11_MODULE(ravix, m) {
         "category and tree_text are None for a filter without a tree node, summary is one line and "
         "description a paragraph on what the filter computes and is for.");
     m.def("apply", &Apply, py::arg("array"), py::arg("filter"), py::arg("times") = 1, py::arg("out") = py::none(),
+          py::arg("region") = py::none(),
           "Runs `times` passes (1..1000) of the filter, given by index or list name, on a copy of the "
           "picture; returns the new array, or fills and returns `out`. Ctrl+C stops the run between passes "
-          "with KeyboardInterrupt and leaves `out` untouched.");
+          "with KeyboardInterrupt and leaves `out` untouched. With region=(x, y, width, height) only the "
+          "pixels inside that rectangle change: each pass is computed as over the whole picture and kept "
+          "inside, KesAlg, Threshold and Kontrast++ take their statistics from the inside, and a region "
+          "that is empty or not inside the picture raises ValueError.");
     m.def("run_script", &RunScript, py::arg("array"), py::arg("script"), py::arg("out") = py::none(),
+          py::arg("region") = py::none(),
           "Runs a script, the path of an .OMS file or a list of filters, one pass per step in order; "
-          "Ctrl+C stops it between steps as it stops apply.");
+          "Ctrl+C stops it between steps as it stops apply. region=(x, y, width, height) keeps the "
+          "changes inside that rectangle, as for apply.");
     m.def(
         "read_script", [](py::handle path) { return ReadScript(path); }, py::arg("path"),
         "The steps of an .OMS script file: a list of filter indices.");
-    m.def("histogram", &Histogram, py::arg("array"),
-          "The 256 level counts as the histogram counts them (level 0 is never counted).");
+    m.def("histogram", &Histogram, py::arg("array"), py::arg("region") = py::none(),
+          "The 256 level counts as the histogram counts them (level 0 is never counted); with "
+          "region=(x, y, width, height), of that rectangle's pixels only.");
     m.def("profile", &Profile, py::arg("array"), py::arg("p1"), py::arg("p2"),
           "The line tool's brightness run from p1 = (x1, y1) to p2 = (x2, y2): a list of (x, y, level).");
     m.def("load", &Load, py::arg("path"), "Reads a picture file of any kind the program reads.");
