@@ -113,6 +113,114 @@ TEST_P(RegionRowTest, InsideIsTheWholePassPerPassAndOutsideStays) {
         }
 }
 
+// Concrete levels: a region of 150s and 200s inside noise that spans
+// 0..255. With the inside's statistics KesAlg gives 151 and 202 (the two
+// levels are the most frequent, 150 the more so), Threshold's threshold is
+// 233, so both turn black, and Kontrast++ stretches 150..200 onto 0..255;
+// the whole picture's would give other levels with each.
+TEST(Region, WholePictureFiltersCountTheInsideOnly) {
+    Picture in = test::Make(Kind::Random, {64, 48}, 3);
+    const Region r{20, 10, 8, 4};
+    for (int y = r.y; y < r.y + r.height; ++y)
+        for (int x = r.x; x < r.x + r.width; ++x) in.at(x, y) = x < r.x + 6 ? 150 : 200;
+    struct Case {
+        const char* filter;
+        int low, high;
+    };
+    for (const Case& c : {Case{"KesAlg", 151, 202}, Case{"Threshold", 0, 0}, Case{"Kontrast++", 0, 255}}) {
+        SCOPED_TRACE(c.filter);
+        Picture got = in;
+        PassBuffers buffers;
+        const Step steps[] = {{*FilterIndexFromText(c.filter), 1}};
+        RunStepsInRegion(got, r, steps, buffers);
+        for (int y = 0; y < in.height(); ++y)
+            for (int x = 0; x < in.width(); ++x) {
+                const bool inside = x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+                const int want = !inside ? in.at(x, y) : in.at(x, y) == 150 ? c.low : c.high;
+                ASSERT_EQ(got.at(x, y), want) << x << "," << y;
+            }
+    }
+}
+
+// A 100 x 100 region of a 16000 x 12000 picture: each pass computes the
+// region grown by its reach and margins, never more than the smallest
+// picture's side beyond it.
+TEST(Region, PassesComputeTheRegionAndTheirReach) {
+    const Region r{8000, 6000, 100, 100};
+    struct Case {
+        const char* filter;
+        Region area;
+    };
+    const Case cases[] = {
+        {"Blur", {7999, 5999, 102, 102}},
+        {"Laplace", {7999, 5999, 103, 103}},
+        {"Lighten", {8000, 6000, 100, 100}},
+        {"GradientMapH", {8000, 6000, 103, 100}},
+        {"GaußV", {7998, 5998, 104, 104}},
+        {"Marr-Hildreth", {7994, 5994, 112, 112}},
+        {"Hurst Operator", {7996, 5996, 107, 107}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PassArea(CatalogueRow(*FilterIndexFromText(c.filter)), r, 16000, 12000), c.area) << c.filter;
+    // Clamped to the picture, and widened to the smallest picture's side.
+    EXPECT_EQ(PassArea(CatalogueRow(0), {0, 0, 1, 1}, 16000, 12000), (Region{0, 0, 16, 16}));
+    EXPECT_EQ(PassArea(CatalogueRow(0), {15990, 5000, 10, 1}, 16000, 12000), (Region{15984, 4993, 16, 16}));
+}
+
+// An observer sees every pass and may stop the run between them; the
+// picture then holds the passes done.
+TEST(Region, ObserverStopsBetweenPasses) {
+    const Picture in = test::Make(Kind::Random, {40, 30}, 9);
+    const Region r{5, 5, 20, 10};
+    class StopAfter : public StepObserver {
+    public:
+        bool BeforePass(std::size_t, int, long long done) override { return done < 2; }
+    } stop;
+    Picture got = in;
+    PassBuffers buffers;
+    const Step three[] = {{0, 3}};
+    EXPECT_EQ(RunStepsInRegion(got, r, three, buffers, &stop), 2);
+    Picture two = in;
+    const Step twice[] = {{0, 2}};
+    RunStepsInRegion(two, r, twice, buffers);
+    EXPECT_EQ(got, two);
+}
+
+TEST(Region, TextAndProblems) {
+    EXPECT_EQ(RegionFromText("120,80,400,300"), (Region{120, 80, 400, 300}));
+    EXPECT_EQ(RegionFromText("-1,0,5,5"), (Region{-1, 0, 5, 5}));
+    for (const char* bad : {"", "1,2,3", "1,2,3,4,", "1,2,3,4,5", " 1,2,3,4", "1, 2,3,4", "+1,2,3,4", "a,2,3,4",
+                            "99999999999,0,1,1"})
+        EXPECT_EQ(RegionFromText(bad), std::nullopt) << bad;
+    EXPECT_EQ(RegionText({120, 80, 400, 300}), "120,80 400x300");
+    struct Case {
+        Region region;
+        const char* problem;  // nullptr: none
+    };
+    const Case cases[] = {
+        {{0, 0, 320, 200}, nullptr},
+        {{319, 199, 1, 1}, nullptr},
+        {{0, 0, 0, 5}, "the region 0,0 0x5 is empty: its width and height must be at least 1"},
+        {{3, 3, 5, -2}, "the region 3,3 5x-2 is empty: its width and height must be at least 1"},
+        {{300, 180, 40, 40},
+         "the region 300,180 40x40 reaches outside the picture, which is 320 x 200: it must lie within x 0..319, y "
+         "0..199"},
+        {{-1, 0, 10, 10},
+         "the region -1,0 10x10 reaches outside the picture, which is 320 x 200: it must lie within x 0..319, y "
+         "0..199"},
+        {{320, 0, 1, 1}, "the region 320,0 1x1 lies outside the picture, which is 320 x 200"},
+        {{-10, 5, 10, 1}, "the region -10,5 10x1 lies outside the picture, which is 320 x 200"},
+        {{2147483000, 0, 2000, 1}, "the region 2147483000,0 2000x1 lies outside the picture, which is 320 x 200"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::string> problem = RegionProblem(c.region, 320, 200);
+        if (c.problem)
+            EXPECT_EQ(problem, std::string(c.problem));
+        else
+            EXPECT_EQ(problem, std::nullopt) << *problem;
+    }
+}
+
 std::vector<unsigned> AllRows() {
     std::vector<unsigned> rows;
     for (const FilterRow& row : FilterRows()) rows.push_back(row.index);
