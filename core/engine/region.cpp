@@ -97,29 +97,26 @@ void CopyRect(const Picture& from, const Region& r, Picture& to, int toX, int to
 }
 
 // A whole-picture row's pass over the region alone: its statistics from the
-// region's pixels, its level map applied to them.
-void MapInside(const FilterRow& row, Picture& picture, const Region& r) {
-    auto rowOf = [&](int y) { return picture.row(r.y + y) + r.x; };
-    const auto n = static_cast<std::size_t>(r.width);
+// region's pixels, its level map applied to them, on the region's rows laid
+// end to end in `levels` (one call each rather than one per row).
+void MapInside(const FilterRow& row, Picture& picture, const Region& r, std::vector<Byte>& levels) {
+    const auto w = static_cast<std::size_t>(r.width);
+    const std::size_t n = w * static_cast<std::size_t>(r.height);
+    levels.resize(n);
+    for (int y = 0; y < r.height; ++y) std::memcpy(levels.data() + y * w, picture.row(r.y + y) + r.x, w);
     if (row.levelMap.fromRange) {
-        ByteRange range{255, 0};
-        for (int y = 0; y < r.height; ++y) {
-            const ByteRange part = RangeOfBytes(rowOf(y), n);
-            range = {std::min(range.lo, part.lo), std::max(range.hi, part.hi)};
-        }
-        for (int y = 0; y < r.height; ++y) row.levelMap.fromRange(rowOf(y), rowOf(y), n, range.lo, range.hi);
-        return;
+        const ByteRange range = RangeOfBytes(levels.data(), n);
+        row.levelMap.fromRange(levels.data(), levels.data(), n, range.lo, range.hi);
+    } else if (row.levelMap.fromCounts) {
+        std::uint32_t counts[256];
+        CountBytes(levels.data(), n, counts);
+        Byte map[256];
+        row.levelMap.fromCounts(counts, map);
+        MapBytes(levels.data(), levels.data(), n, map);
+    } else {
+        throw std::logic_error(std::string(row.listName) + " has no level map");
     }
-    if (!row.levelMap.fromCounts) throw std::logic_error(std::string(row.listName) + " has no level map");
-    std::uint32_t counts[256] = {};
-    for (int y = 0; y < r.height; ++y) {
-        std::uint32_t part[256];
-        CountBytes(rowOf(y), n, part);
-        for (int v = 0; v < 256; ++v) counts[v] += part[v];
-    }
-    Byte map[256];
-    row.levelMap.fromCounts(counts, map);
-    for (int y = 0; y < r.height; ++y) MapBytes(rowOf(y), rowOf(y), n, map);
+    for (int y = 0; y < r.height; ++y) std::memcpy(picture.row(r.y + y) + r.x, levels.data() + y * w, w);
 }
 
 bool ComputesAround(const FilterRow& row) { return row.fast && !row.wholePicture; }
@@ -199,6 +196,7 @@ long long RunStepsInRegion(Picture& picture, const Region& region, std::span<con
         for (int y = 0; y < area.height; ++y) firstColumn.push_back(picture.at(0, area.y + y));
 
     Picture pass;
+    std::vector<Byte> levels;
     long long done = 0;
     for (std::size_t s = 0; s < steps.size(); ++s) {
         const Step& step = steps[s];
@@ -206,7 +204,7 @@ long long RunStepsInRegion(Picture& picture, const Region& region, std::span<con
             if (observer && !observer->BeforePass(s, n, done)) return done;
             const FilterRow* row = step.filter < kFilterCount ? &CatalogueRow(step.filter) : nullptr;
             if (row && row->fast && row->wholePicture) {
-                MapInside(*row, work, inside);
+                MapInside(*row, work, inside, levels);
                 CopyRect(work, inside, picture, region.x, region.y);
             } else if (row && row->fast) {
                 pass.CopyFrom(work);
