@@ -1,10 +1,17 @@
 // The pictures the row test runs every filter on: sizes from the smallest
-// allowed to over a million pixels, of four kinds.
+// allowed to over a million pixels, of four kinds; and the rows as test
+// parameters, named by their list names.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cctype>
 #include <cstdint>
 #include <random>
+#include <string>
+#include <vector>
 
+#include "core/engine/catalogue.h"
 #include "core/picture/picture.h"
 
 namespace ravix::test {
@@ -42,6 +49,22 @@ inline Picture Make(Kind kind, Size size, unsigned seed) {
             p.at(x, y) = static_cast<std::uint8_t>(v);
         }
     return p;
+}
+
+// Every row's index, RegionGrow included.
+inline std::vector<unsigned> AllRowIndices() {
+    std::vector<unsigned> rows;
+    for (const FilterRow& row : FilterRows()) rows.push_back(row.index);
+    return rows;
+}
+
+// "Hurst_Operator": the list name with every character that is not a letter
+// or digit as '_'.
+inline std::string RowTestName(const ::testing::TestParamInfo<unsigned>& info) {
+    std::string name;
+    for (char c : std::string(CatalogueRow(info.param).listName))
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
 }
 
 }  // namespace ravix::test

@@ -5,7 +5,6 @@
 // filters take their statistics from the inside.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -221,19 +220,7 @@ TEST(Region, TextAndProblems) {
     }
 }
 
-std::vector<unsigned> AllRows() {
-    std::vector<unsigned> rows;
-    for (const FilterRow& row : FilterRows()) rows.push_back(row.index);
-    return rows;
-}
-
-INSTANTIATE_TEST_SUITE_P(Catalogue, RegionRowTest, ::testing::ValuesIn(AllRows()),
-                         [](const ::testing::TestParamInfo<unsigned>& info) {
-                             std::string name;
-                             for (char c : std::string(CatalogueRow(info.param).listName))
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Catalogue, RegionRowTest, ::testing::ValuesIn(test::AllRowIndices()), test::RowTestName);
 
 }  // namespace
 }  // namespace ravix

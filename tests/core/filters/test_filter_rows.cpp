@@ -5,7 +5,6 @@
 // its routines.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -134,19 +133,7 @@ TEST_P(FilterRowTest, EveryTargetsRowMatchesThePortableOne) {
     }
 }
 
-std::vector<unsigned> AllRows() {
-    std::vector<unsigned> rows;
-    for (const FilterRow& row : FilterRowsFor(CpuTarget::Baseline)) rows.push_back(row.index);
-    return rows;
-}
-
-INSTANTIATE_TEST_SUITE_P(Catalogue, FilterRowTest, ::testing::ValuesIn(AllRows()),
-                         [](const ::testing::TestParamInfo<unsigned>& info) {
-                             std::string name;
-                             for (char c : std::string(CatalogueRow(info.param).listName))
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Catalogue, FilterRowTest, ::testing::ValuesIn(test::AllRowIndices()), test::RowTestName);
 
 }  // namespace
 }  // namespace ravix
