@@ -112,6 +112,59 @@ TEST_P(RegionRowTest, InsideIsTheWholePassPerPassAndOutsideStays) {
         }
 }
 
+// Every filter once in one script, whose passes share one crop as wide as
+// the widest reach: after each pass (as an observer sees the picture) the
+// inside is still what the whole-picture pass gives, on one thread and on
+// two in bands of 16 rows.
+TEST(Region, EveryFilterInOneScript) {
+    std::vector<Step> steps;
+    for (unsigned index : test::AllRowIndices()) steps.push_back({index, 1});
+    PassBuffers buffers;
+    for (Size size : {Size{17, 23}, Size{320, 200}, Size{1000, 37}}) {
+        const Picture in = test::Make(Kind::Random, size, 77u + static_cast<unsigned>(size.width));
+        for (const NamedRegion& named : RegionsFor(size.width, size.height)) {
+            const Region& r = named.region;
+            SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + ", " + named.name + " " +
+                         RegionText(r));
+            std::vector<Picture> expected;
+            for (const Step& step : steps) {
+                const FilterRow& row = CatalogueRow(step.filter);
+                Picture before = expected.empty() ? in : expected.back();
+                Picture whole = before;
+                if (row.wholePicture)
+                    whole = StatisticsFromInside(row, before, r);
+                else
+                    RunPass(row, whole, buffers.input, buffers.scratch);
+                KeepInside(whole, r, before);
+                expected.push_back(std::move(before));
+            }
+            for (int threads : {1, 2}) {
+                SetThreadCount(threads);
+                SetBanding(threads == 1 ? DefaultBanding() : Banding{0, 16});
+                Picture got = in;
+                struct EachPass : StepObserver {
+                    const Picture* got;
+                    const std::vector<Picture>* expected;
+                    const Region* r;
+                    const std::vector<Step>* steps;
+                    std::string firstDifference;
+                    void AfterPass(std::size_t step, int, long long done) override {
+                        if (!firstDifference.empty()) return;
+                        firstDifference = FirstDifference((*expected)[static_cast<std::size_t>(done - 1)], *got, *r);
+                        if (!firstDifference.empty())
+                            firstDifference = CatalogueRow((*steps)[step].filter).listName + (": " + firstDifference);
+                    }
+                } check;
+                check.got = &got, check.expected = &expected, check.r = &r, check.steps = &steps;
+                EXPECT_EQ(RunStepsInRegion(got, r, steps, buffers, &check), static_cast<long long>(steps.size()));
+                EXPECT_EQ(check.firstDifference, "") << threads << " threads";
+            }
+            SetThreadCount(0);
+            SetBanding(DefaultBanding());
+        }
+    }
+}
+
 // Concrete levels: a region of 150s and 200s inside noise that spans
 // 0..255. With the inside's statistics KesAlg gives 151 and 202 (the two
 // levels are the most frequent, 150 the more so), Threshold's threshold is
