@@ -11,6 +11,7 @@
 #include "core/engine/pass_context.h"
 #include "core/engine/passes.h"
 #include "core/picture/byte_lut.h"
+#include "core/picture/row_stream.h"
 
 namespace ravix {
 namespace {
@@ -167,34 +168,42 @@ Region PassArea(const FilterRow& row, const Region& region, int w, int h) {
                  std::max(across.right, row.written.right), ContextBelow(row), w, h);
 }
 
-long long RunStepsInRegion(Picture& picture, const Region& region, std::span<const Step> steps, PassBuffers& buffers,
-                           StepObserver* observer) {
-    const int w = picture.width(), h = picture.height();
-    if (region == Region{0, 0, w, h}) return RunSteps(picture, steps, buffers, observer);
+namespace {
 
-    // One crop for every pass: the widest any step needs. More context than
-    // a pass needs changes nothing inside the region.
-    Region area = Grown(region, 0, 0, 0, 0, w, h);
+// What a run inside a region reads of the picture: one crop for every pass,
+// the widest any step needs (more context than a pass needs changes nothing
+// inside the region), and whether Laplace needs the picture's first column
+// beside it.
+struct Crop {
+    Region area;
+    bool firstColumn = false;
+};
+
+Crop CropOf(std::span<const Step> steps, const Region& region, int w, int h) {
+    Crop crop{Grown(region, 0, 0, 0, 0, w, h)};
     bool laplace = false;
     for (const Step& step : steps) {
         if (step.filter >= kFilterCount || !ComputesAround(CatalogueRow(step.filter))) continue;
-        area = Union(area, PassArea(CatalogueRow(step.filter), region, w, h));
+        crop.area = Union(crop.area, PassArea(CatalogueRow(step.filter), region, w, h));
         laplace = laplace || step.filter == kLaplace;
     }
-    // The crop holds the outside as it was and the inside as the last pass
-    // left it, which is what the next pass reads.
-    Picture work(area.width, area.height);
-    CopyRect(picture, area, work, 0, 0);
-    const Region inside{region.x - area.x, region.y - area.y, region.width, region.height};
-
     // Laplace's wrapped tap in the picture's last inner column reads the
     // picture's first column, which a crop from further right does not hold
     // in its own; its first column is not read otherwise (the region lies
     // at least one column right of it), so it takes the picture's there.
-    std::vector<Byte> firstColumn;
-    if (laplace && area.x > 0 && area.x + area.width == w)
-        for (int y = 0; y < area.height; ++y) firstColumn.push_back(picture.at(0, area.y + y));
+    crop.firstColumn = laplace && crop.area.x > 0 && crop.area.x + crop.area.width == w;
+    return crop;
+}
 
+// The passes over `work`, which holds the picture's pixels of the crop's
+// area, and `firstColumn` the picture's first column beside its rows when
+// the crop asks for it. The crop keeps the outside as it was and the inside
+// as the last pass left it, which is what the next pass reads; after each
+// pass, `kept` is handed the crop and where the region lies in it.
+template <class Kept>
+long long RunOnCrop(Picture& work, const Crop& crop, const Region& region, const std::vector<Byte>& firstColumn,
+                    std::span<const Step> steps, PassBuffers& buffers, StepObserver* observer, Kept kept) {
+    const Region inside{region.x - crop.area.x, region.y - crop.area.y, region.width, region.height};
     Picture pass;
     std::vector<Byte> levels;
     long long done = 0;
@@ -205,20 +214,77 @@ long long RunStepsInRegion(Picture& picture, const Region& region, std::span<con
             const FilterRow* row = step.filter < kFilterCount ? &CatalogueRow(step.filter) : nullptr;
             if (row && row->fast && row->wholePicture) {
                 MapInside(*row, work, inside, levels);
-                CopyRect(work, inside, picture, region.x, region.y);
+                kept(work, inside);
             } else if (row && row->fast) {
                 pass.CopyFrom(work);
-                if (step.filter == kLaplace && !firstColumn.empty())
-                    for (int y = 0; y < area.height; ++y) pass.at(0, y) = firstColumn[static_cast<std::size_t>(y)];
+                if (step.filter == kLaplace && crop.firstColumn)
+                    for (int y = 0; y < pass.height(); ++y) pass.at(0, y) = firstColumn[static_cast<std::size_t>(y)];
                 RunPass(*row, pass, buffers.input, buffers.scratch);
                 CopyRect(pass, inside, work, inside.x, inside.y);
-                CopyRect(pass, inside, picture, region.x, region.y);
+                kept(pass, inside);
             }
             ++done;
             if (observer) observer->AfterPass(s, n, done);
         }
     }
     return done;
+}
+
+}  // namespace
+
+long long RunStepsInRegion(Picture& picture, const Region& region, std::span<const Step> steps, PassBuffers& buffers,
+                           StepObserver* observer) {
+    const int w = picture.width(), h = picture.height();
+    if (region == Region{0, 0, w, h}) return RunSteps(picture, steps, buffers, observer);
+    const Crop crop = CropOf(steps, region, w, h);
+    Picture work(crop.area.width, crop.area.height);
+    CopyRect(picture, crop.area, work, 0, 0);
+    std::vector<Byte> firstColumn;
+    for (int y = 0; crop.firstColumn && y < crop.area.height; ++y) firstColumn.push_back(picture.at(0, crop.area.y + y));
+    // The picture holds each pass's result as soon as it is made, as RunSteps leaves it.
+    return RunOnCrop(work, crop, region, firstColumn, steps, buffers, observer,
+                     [&](const Picture& from, const Region& inside) { CopyRect(from, inside, picture, region.x, region.y); });
+}
+
+void StreamStepsInRegion(RowSource& source, const Region& region, std::span<const Step> steps, RowSink& sink,
+                         PassBuffers& buffers) {
+    const int w = source.width(), h = source.height();
+    const Crop crop = CropOf(steps, region, w, h);
+    const Region& area = crop.area;
+    if (auto problem = PictureSizeProblem(area.width, area.height))
+        throw PictureSizeError("the region " + RegionText(region) + " and the filters' reach around it (" +
+                               std::to_string(area.width) + " x " + std::to_string(area.height) +
+                               ") are too large to hold in memory: " + *problem);
+    const int bandRows = std::clamp((4 << 20) / w, 1, h);
+    std::vector<Byte> band(static_cast<std::size_t>(bandRows) * static_cast<std::size_t>(w));
+    // Each band of rows from the top, down to row `end`.
+    auto forEachBand = [&](int end, auto take) {
+        source.Restart();
+        for (int top = 0; top < end; top += bandRows) {
+            const int count = std::min(bandRows, h - top);
+            source.Read(band.data(), count);
+            take(top, count);
+        }
+    };
+    // First the crop, read down to its last row; then every row through,
+    // the region's pixels from the crop.
+    Picture work(area.width, area.height);
+    std::vector<Byte> firstColumn(crop.firstColumn ? static_cast<std::size_t>(area.height) : 0);
+    forEachBand(area.y + area.height, [&](int top, int count) {
+        for (int y = std::max(top, area.y); y < std::min(top + count, area.y + area.height); ++y) {
+            const Byte* row = band.data() + static_cast<std::size_t>(y - top) * w;
+            std::memcpy(work.row(y - area.y), row + area.x, static_cast<std::size_t>(area.width));
+            if (crop.firstColumn) firstColumn[static_cast<std::size_t>(y - area.y)] = row[0];
+        }
+    });
+    RunOnCrop(work, crop, region, firstColumn, steps, buffers, nullptr, [](const Picture&, const Region&) {});
+    const Region inside{region.x - area.x, region.y - area.y, region.width, region.height};
+    forEachBand(h, [&](int top, int count) {
+        for (int y = std::max(top, region.y); y < std::min(top + count, region.y + region.height); ++y)
+            std::memcpy(band.data() + static_cast<std::size_t>(y - top) * w + region.x,
+                        work.row(inside.y + y - region.y) + inside.x, static_cast<std::size_t>(region.width));
+        sink.Write(band.data(), count);
+    });
 }
 
 std::array<std::int32_t, 256> HistogramCountsIn(const Picture& picture, const Region& r) {

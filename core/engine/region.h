@@ -20,6 +20,9 @@
 
 namespace ravix {
 
+class RowSource;
+class RowSink;
+
 // A rectangle in picture coordinates: columns x..x+width-1, rows y..y+height-1.
 struct Region {
     int x = 0, y = 0, width = 0, height = 0;
@@ -53,6 +56,14 @@ Region PassArea(const FilterRow& row, const Region& region, int pictureWidth, in
 // observer calls, the same count returned.
 long long RunStepsInRegion(Picture& picture, const Region& region, std::span<const Step> steps, PassBuffers& buffers,
                            StepObserver* observer = nullptr);
+
+// The same over the rows of `source` into `sink`, holding only the region
+// grown by the steps' reach: the source is read down to that crop's last
+// row, the passes run on the crop, then every row is read again and written
+// with the region's pixels from the crop. Throws PictureSizeError when the
+// crop is beyond the in-memory limits, and what the source and sink throw.
+void StreamStepsInRegion(RowSource& source, const Region& region, std::span<const Step> steps, RowSink& sink,
+                         PassBuffers& buffers);
 
 // The histogram's counts of the region's pixels (level 0 never counted).
 std::array<std::int32_t, 256> HistogramCountsIn(const Picture& picture, const Region& region);

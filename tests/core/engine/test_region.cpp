@@ -11,6 +11,7 @@
 #include "core/engine/catalogue.h"
 #include "core/engine/passes.h"
 #include "core/engine/region.h"
+#include "core/picture/row_stream.h"
 #include "support/row_pictures.h"
 
 namespace ravix {
@@ -162,6 +163,25 @@ TEST(Region, EveryFilterInOneScript) {
             SetThreadCount(0);
             SetBanding(DefaultBanding());
         }
+    }
+}
+
+// Streamed, the rows of a source hold only the crop: the same bytes as in
+// memory, over the table of regions (rows are read 4 MiB at a time, 512
+// rows of this width, so crops and regions cross the seams).
+TEST(Region, StreamedGivesTheBytesInMemory) {
+    const Picture in = test::Make(Kind::Random, {8192, 700}, 5);
+    const std::vector<Step> steps = {{0, 2}, {1, 1}, {8, 1}, {38, 1}, {33, 1}, {27, 1}};
+    PassBuffers buffers;
+    for (const NamedRegion& named : RegionsFor(in.width(), in.height())) {
+        SCOPED_TRACE(std::string(named.name) + " " + RegionText(named.region));
+        Picture expected = in;
+        RunStepsInRegion(expected, named.region, steps, buffers);
+        PictureRowSource source(in);
+        Picture got(in.width(), in.height());
+        PictureRowSink sink(got);
+        StreamStepsInRegion(source, named.region, steps, sink, buffers);
+        EXPECT_EQ(FirstDifference(expected, got, named.region), "");
     }
 }
 
