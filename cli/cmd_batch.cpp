@@ -235,7 +235,7 @@ private:
 
 // A picture streamed through the steps, as `run` streams it.
 Finished ProcessStreamed(RowSource& source, const std::vector<Operation>& operations, const Job& job,
-                         std::size_t index, const WriteOptions& writeOptions) {
+                         std::size_t index, const WriteOptions& writeOptions, const std::optional<Region>& region) {
     auto failed = [&](std::string text) { return Finished{index, Outcome::Failed, std::move(text)}; };
     // A write cut off by a second signal is not a failure of the picture.
     auto writeFailed = [&](int err) {
@@ -247,7 +247,7 @@ Finished ProcessStreamed(RowSource& source, const std::vector<Operation>& operat
     try {
         // The kept rows are read instead of the source in later sweeps, so
         // they watch for the stop as well.
-        StreamInto(stoppable, StepsOf(operations), sink, [] {
+        StreamRegionInto(stoppable, region, StepsOf(operations), sink, [] {
             if (GracefulStop::StopFlag().load()) throw StoppableSource::Stopped{};
         });
     } catch (const StoppableSource::Stopped&) {
@@ -273,13 +273,14 @@ Finished Process(const CLI::App& cmd, const BatchArgs& args, const std::vector<O
     if (args.skipExisting && ::stat(job.output.c_str(), &st) == 0) return {index, Outcome::Skipped, {}};
     try {
         if (WritesAsRows(OutputKindOf(job.output)))
-            if (const std::unique_ptr<RowSource> source = OpenIfStreamed(cmd, job.input, budget))
-                return region ? failed(StreamedRegionRefusal(*region, job.input, source->width(), source->height()))
-                              : ProcessStreamed(*source, operations, job, index, writeOptions);
+            if (const std::unique_ptr<RowSource> source = OpenIfStreamed(cmd, job.input, budget)) {
+                std::string refusal = RegionRefusal(region, job.input, source->width(), source->height());
+                return refusal.empty() ? ProcessStreamed(*source, operations, job, index, writeOptions, region)
+                                       : failed(refusal);
+            }
         Picture picture = LoadInput(cmd, job.input);
-        if (region)
-            if (std::string refusal = RegionRefusal(*region, job.input, picture.width(), picture.height()); !refusal.empty())
-                return failed(refusal);
+        if (std::string refusal = RegionRefusal(region, job.input, picture.width(), picture.height()); !refusal.empty())
+            return failed(refusal);
         if (std::string refusal = OutputRefusal(job.output, picture); !refusal.empty()) return failed(refusal);
         if (!ApplyOperations(picture, operations, buffers, &stop, region) || stop.load())
             return {index, Outcome::Dropped, {}};

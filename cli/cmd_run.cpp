@@ -32,12 +32,11 @@ bool RunStreamed(const CLI::App& cmd, const RunArgs& args, const std::vector<Ope
     const std::unique_ptr<RowSource> source = OpenIfStreamed(cmd, args.input, MemoryBudget(args.memory));
     if (!source) return false;
     const int w = source->width(), h = source->height();
-    if (const std::optional<Region> region = RegionIn(args.region, args.input, w, h))
-        throw CommandError(cmd, StreamedRegionRefusal(*region, args.input, w, h));
+    const std::optional<Region> region = RegionIn(args.region, args.input, w, h);
     RowFileSink sink;
     if (int err = sink.Open(args.output, w, h, CommandWriteOptions())) throw CommandError(cmd, CannotWriteText(args.output, err));
     try {
-        StreamInto(*source, StepsOf(operations), sink);
+        StreamRegionInto(*source, region, StepsOf(operations), sink);
     } catch (const RowFileError& e) {
         throw CommandError(cmd, CannotWriteText(args.output, e.err()));
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/common.h"
+#include "cli/streaming.h"
 
 namespace ravix::cli {
 
@@ -21,8 +22,9 @@ void AddRegionOption(CLI::App& command, std::string& text) {
             ""));
 }
 
-std::string RegionRefusal(const Region& region, const std::string& path, long long width, long long height) {
-    const std::optional<std::string> problem = RegionProblem(region, width, height);
+std::string RegionRefusal(const std::optional<Region>& region, const std::string& path, long long width,
+                          long long height) {
+    const std::optional<std::string> problem = region ? RegionProblem(*region, width, height) : std::nullopt;
     return problem ? ShownPath(path) + ": " + *problem : std::string();
 }
 
@@ -34,11 +36,12 @@ std::optional<Region> RegionIn(const std::string& text, const std::string& path,
     return region;
 }
 
-std::string StreamedRegionRefusal(const Region& region, const std::string& path, long long width, long long height) {
-    if (std::string refusal = RegionRefusal(region, path, width, height); !refusal.empty()) return refusal;
-    const std::string text = ShownPath(path) + ": --region needs the picture in memory, and this one (" +
-                             std::to_string(width) + " x " + std::to_string(height) + ") is streamed in bands";
-    return PictureSizeProblem(width, height) ? text : text + "; --memory can give it room";
+void StreamRegionInto(RowSource& source, const std::optional<Region>& region, std::span<const Step> steps,
+                      RowFileSink& sink, std::function<void()> beforeEach) {
+    if (!region || *region == Region{0, 0, source.width(), source.height()})
+        return StreamInto(source, steps, sink, std::move(beforeEach));
+    PassBuffers buffers;
+    StreamStepsInRegion(source, *region, steps, sink, buffers);
 }
 
 }  // namespace ravix::cli

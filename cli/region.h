@@ -1,10 +1,14 @@
 // --region X,Y,W,H: the rectangle run, batch, histogram and info work on.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "core/engine/region.h"
+#include "core/files/row_files.h"
+#include "core/picture/row_stream.h"
 
 namespace CLI {
 class App;
@@ -22,11 +26,14 @@ void AddRegionOption(CLI::App& command, std::string& text);
 std::optional<Region> RegionIn(const std::string& text, const std::string& path, long long width, long long height);
 
 // The same check for a command that goes on with its other pictures: the
-// message, empty when the region fits.
-std::string RegionRefusal(const Region& region, const std::string& path, long long width, long long height);
+// message, empty when the region fits or there is none.
+std::string RegionRefusal(const std::optional<Region>& region, const std::string& path, long long width,
+                          long long height);
 
-// The refusal of a region on a picture streamed in bands: RegionRefusal's
-// when it does not fit, else that a region needs the picture in memory.
-std::string StreamedRegionRefusal(const Region& region, const std::string& path, long long width, long long height);
+// The steps over the rows of `source` into `sink` as StreamInto runs them,
+// or inside the region (StreamStepsInRegion) when one is given that is not
+// the whole picture.
+void StreamRegionInto(RowSource& source, const std::optional<Region>& region, std::span<const Step> steps,
+                      RowFileSink& sink, std::function<void()> beforeEach = {});
 
 }  // namespace ravix::cli

@@ -1,7 +1,7 @@
 // --region on the command line: run, batch, histogram and info give the
-// core's bytes and numbers for the rectangle, in memory and streamed where
-// they stream; a region that is empty or not inside the picture is a usage
-// error naming the region and the picture's size.
+// core's bytes and numbers for the rectangle, in memory and streamed; a
+// region that is empty or not inside the picture is a usage error naming
+// the region and the picture's size.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -43,7 +43,8 @@ protected:
 };
 
 // Blur x 3, a script step of KesAlg, Hurst Operator: local and whole-picture
-// passes over regions inside, at the right edge and of one row.
+// passes over regions inside, at the right edge and of one row, the picture
+// held in memory and streamed in bands (a memory budget of 1K).
 TEST_F(CliRegion, RunAndBatchWriteTheCoresBytes) {
     const std::string script = dir_.Write("s.OMS", std::string("\x02\x00\x08\x00\x26\x00", 6));
     const std::vector<Step> steps = {{0, 3}, {8, 1}, {38, 1}};
@@ -54,19 +55,22 @@ TEST_F(CliRegion, RunAndBatchWriteTheCoresBytes) {
         RunStepsInRegion(expected, r, steps, buffers);
         const std::string region = std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) +
                                    "," + std::to_string(r.height);
-        const std::vector<std::string> stepArgs = {"--filter", "Blur", "--times", "3", "--script", script,
-                                                   "--region", region};
-        CliProcess run;
-        std::vector<std::string> args = {"run", input_, "-o", dir_.Path("out.raw")};
-        args.insert(args.end(), stepArgs.begin(), stepArgs.end());
-        ASSERT_EQ(test::RunCli(run, args), 0) << run.Stderr();
-        EXPECT_EQ(Bytes(dir_.Path("out.raw")), Bytes(expected));
+        for (const char* memory : {"1G", "1K"}) {
+            SCOPED_TRACE(std::string("--memory ") + memory);
+            const std::vector<std::string> stepArgs = {"--filter", "Blur", "--times",  "3",   "--script",
+                                                       script,     "--region", region, "--memory", memory};
+            CliProcess run;
+            std::vector<std::string> args = {"run", input_, "-o", dir_.Path("out.raw")};
+            args.insert(args.end(), stepArgs.begin(), stepArgs.end());
+            ASSERT_EQ(test::RunCli(run, args), 0) << run.Stderr();
+            EXPECT_EQ(Bytes(dir_.Path("out.raw")), Bytes(expected));
 
-        CliProcess batch;
-        args = {"batch", input_, "-o", dir_.Path("batch"), "--format", "raw", "--quiet"};
-        args.insert(args.end(), stepArgs.begin(), stepArgs.end());
-        ASSERT_EQ(test::RunCli(batch, args), 0) << batch.Stderr();
-        EXPECT_EQ(Bytes(dir_.Path("batch/in.raw")), Bytes(expected));
+            CliProcess batch;
+            args = {"batch", input_, "-o", dir_.Path(std::string("batch") + memory), "--format", "raw", "--quiet"};
+            args.insert(args.end(), stepArgs.begin(), stepArgs.end());
+            ASSERT_EQ(test::RunCli(batch, args), 0) << batch.Stderr();
+            EXPECT_EQ(Bytes(dir_.Path(std::string("batch") + memory + "/in.raw")), Bytes(expected));
+        }
     }
 }
 
@@ -104,6 +108,8 @@ TEST_F(CliRegion, HistogramAndInfoMeasureTheRegion) {
 
 TEST_F(CliRegion, BadRegionsAreUsageErrors) {
     const std::string out = dir_.Path("out.raw");
+    // Wider than a picture in memory may be: streamed whatever the budget.
+    const std::string wide = dir_.Write("wide.pgm", "P5\n40000 16\n255\n" + std::string(40000 * 16, '\x40'));
     const std::string outside = ": the region 300,180 40x40 reaches outside the picture, which is 321 x 199: it must "
                                 "lie within x 0..320, y 0..198\n";
     struct Case {
@@ -130,11 +136,19 @@ TEST_F(CliRegion, BadRegionsAreUsageErrors) {
         {{"batch", input_, "-o", dir_.Path("b"), "--quiet", "--region", "300,180,40,40"}, 1,
          "failed " + input_ + ": the region 300,180 40x40 reaches outside the picture, which is 321 x 199: it must "
                               "lie within x 0..320, y 0..198\n"},
-        // A region needs the picture in memory.
-        {{"run", input_, "-o", out, "--memory", "1K", "--filter", "Blur", "--region", "1,1,5,5"}, 1,
-         "ravix-cli run: " + input_ +
-             ": --region needs the picture in memory, and this one (321 x 199) is streamed in bands; --memory can "
-             "give it room\n"},
+        // Streamed, the size comes from the header.
+        {{"run", input_, "-o", out, "--memory", "1K", "--filter", "Blur", "--region", "300,180,40,40"}, 2,
+         "ravix-cli run: --region: " + input_ + outside},
+        {{"batch", input_, "-o", dir_.Path("b"), "--quiet", "--memory", "1K", "--format", "raw", "--region",
+          "300,180,40,40"},
+         1,
+         "failed " + input_ + ": the region 300,180 40x40 reaches outside the picture, which is 321 x 199: it must "
+                              "lie within x 0..320, y 0..198\n"},
+        // A region whose crop cannot be held in memory.
+        {{"run", wide, "-o", out, "--filter", "Blur", "--region", "1,0,39999,16"}, 1,
+         "ravix-cli run: " + wide +
+             ": the region 1,0 39999x16 and the filters' reach around it (40000 x 16) are too large to hold in "
+             "memory: picture size 40000 x 16 is not supported: width and height must be 16 to 32768 pixels\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args.back());
