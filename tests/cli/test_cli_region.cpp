@@ -93,10 +93,22 @@ TEST_F(CliRegion, HistogramAndInfoMeasureTheRegion) {
     std::snprintf(mean, sizeof mean, "%lld.%02lld", hundredths / 100, hundredths % 100);
     const std::string info = input_ + "\tpgm\t321\t199\t" + std::to_string(lo) + "\t" + std::to_string(hi) + "\t" +
                              mean + "\n";
+    // The region's statistics are those of a picture of its pixels alone.
+    std::string crop = "P5\n" + std::to_string(r.width) + " " + std::to_string(r.height) + "\n255\n";
+    for (int y = r.y; y < r.y + r.height; ++y)
+        for (int x = r.x; x < r.x + r.width; ++x) crop += static_cast<char>(picture_.at(x, y));
+    const std::string cropPath = dir_.Write("crop.pgm", crop);
+    CliProcess cropStats;
+    ASSERT_EQ(test::RunCli(cropStats, {"info", "--stats", cropPath}), 0) << cropStats.Stderr();
+    const std::string cropLine = cropStats.Stdout();
+    const std::string statsTail = cropLine.substr(cropLine.find("\t300\t49\t") + 8);
     for (const char* memory : {"", "1K"}) {
         SCOPED_TRACE(std::string("RAVIX_MEMORY=") + memory);
         CliOptions options;
         if (*memory) options.env = {{"RAVIX_MEMORY", memory}};
+        CliProcess s;
+        ASSERT_EQ(test::RunCli(s, {"info", "--stats", input_, "--region", "17,150,300,49"}, options), 0) << s.Stderr();
+        EXPECT_EQ(s.Stdout(), input_ + "\tpgm\t321\t199\t" + statsTail);
         CliProcess h;
         ASSERT_EQ(test::RunCli(h, {"histogram", input_, "--region", "17,150,300,49"}, options), 0) << h.Stderr();
         EXPECT_EQ(h.Stdout(), histogram);
