@@ -23,6 +23,7 @@
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "cli/memory.h"
+#include "cli/region.h"
 #include "cli/seams.h"
 #include "cli/signals.h"
 #include "cli/steps.h"
@@ -49,6 +50,7 @@ struct BatchArgs {
     bool quiet = false;
     bool verbose = false;
     std::string memory;
+    std::string region;
 };
 
 struct Job {
@@ -256,7 +258,7 @@ private:
 
 // A picture streamed through the steps, as `run` streams it.
 Finished ProcessStreamed(RowSource& source, const std::vector<Operation>& operations, const Job& job,
-                         std::size_t index, const WriteOptions& writeOptions) {
+                         std::size_t index, const WriteOptions& writeOptions, const std::optional<Region>& region) {
     auto failed = [&](std::string text) { return Finished{index, Outcome::Failed, std::move(text)}; };
     // A write cut off by a second signal is not a failure of the picture.
     auto writeFailed = [&](int err) {
@@ -269,7 +271,7 @@ Finished ProcessStreamed(RowSource& source, const std::vector<Operation>& operat
     try {
         // The kept rows are read instead of the source in later sweeps, so
         // they watch for the stop as well.
-        StreamInto(stoppable, StepsOf(operations), sink, [] {
+        StreamRegionInto(stoppable, region, StepsOf(operations), sink, [] {
             if (GracefulStop::StopFlag().load()) throw StoppableSource::Stopped{};
         });
     } catch (const StoppableSource::Stopped&) {
@@ -292,15 +294,21 @@ Finished Process(const CLI::App& cmd, const BatchArgs& args, const std::vector<O
     auto failed = [&](std::string text) { return Finished{index, Outcome::Failed, std::move(text)}; };
     if (!job.failure.empty()) return failed(job.failure);
     const std::atomic<bool>& stop = GracefulStop::StopFlag();
+    const std::optional<Region> region = args.region.empty() ? std::nullopt : RegionFromText(args.region);
     struct stat st {};
     if (args.skipExisting && ::stat(job.output.c_str(), &st) == 0) return {index, Outcome::Skipped, {}};
     try {
         if (WritesAsRows(OutputKindOf(job.output)))
-            if (const std::unique_ptr<RowSource> source = OpenIfStreamed(cmd, job.input, budget))
-                return ProcessStreamed(*source, operations, job, index, writeOptions);
+            if (const std::unique_ptr<RowSource> source = OpenIfStreamed(cmd, job.input, budget)) {
+                std::string refusal = RegionRefusal(region, job.input, source->width(), source->height());
+                return refusal.empty() ? ProcessStreamed(*source, operations, job, index, writeOptions, region)
+                                       : failed(refusal);
+            }
         Picture picture = LoadInput(cmd, job.input);
+        if (std::string refusal = RegionRefusal(region, job.input, picture.width(), picture.height()); !refusal.empty())
+            return failed(refusal);
         if (std::string refusal = OutputRefusal(job.output, picture); !refusal.empty()) return failed(refusal);
-        if (!ApplyOperations(picture, operations, buffers, &stop) || stop.load())
+        if (!ApplyOperations(picture, operations, buffers, &stop, region) || stop.load())
             return {index, Outcome::Dropped, {}};
         int err = 0;
         try {
@@ -483,7 +491,7 @@ void AddBatchCommand(CLI::App& app) {
     SetUsage(*cmd,
              "ravix-cli batch INPUT... -o OUTDIR [--filter F [--times N]]... [--script FILE.OMS]... [-j N] "
              "[--format " + Joined(FormatWords(), "|") + "] [--recursive] [--skip-existing] [--quiet] [--verbose] "
-             "[--memory SIZE]");
+             "[--region X,Y,W,H] [--memory SIZE]");
     cmd->add_option("INPUT", args->inputs, "Pictures, and folders whose pictures are all taken")
         ->required()
         ->check(NonEmptyPath());
@@ -492,6 +500,7 @@ void AddBatchCommand(CLI::App& app) {
         ->required()
         ->check(NonEmptyPath());
     AddStepOptions(*cmd, args->stepOptions);
+    AddRegionOption(*cmd, args->region);
     cmd->add_option("-j", args->jobs, "Pictures worked on at once (default: one per core)")
         ->type_name("N")
         ->check(CLI::Range(1u, 4096u));

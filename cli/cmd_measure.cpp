@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "cli/memory.h"
+#include "cli/region.h"
 #include "cli/streaming.h"
 #include "core/picture/measurements.h"
 #include "core/workbench/line_tool.h"
@@ -36,10 +37,18 @@ void AddLevels(const std::uint8_t* levels, std::size_t n, Levels& l) {
     l.count += n;
 }
 
-Levels LevelsOf(const Picture& picture) {
+Levels LevelsOf(const Picture& picture, const std::optional<Region>& region) {
     Levels l;
-    AddLevels(picture.data(), picture.size(), l);
+    if (!region) AddLevels(picture.data(), picture.size(), l);
+    for (int y = 0; region && y < region->height; ++y) AddLevels(picture.row(region->y + y) + region->x, region->width, l);
     return l;
+}
+
+LevelCounts LevelCountsIn(const Picture& picture, const std::optional<Region>& region) {
+    if (!region) return LevelCountsOf(picture);
+    LevelCounts counts{};
+    for (int y = 0; y < region->height; ++y) AddLevelCounts(picture.row(region->y + y) + region->x, region->width, counts);
+    return counts;
 }
 
 // The rows of a streamed picture a band at a time, from the top, until
@@ -60,14 +69,29 @@ void ForEachBand(const CLI::App& cmd, const std::string& path, RowSource& source
     }
 }
 
-// Every level counted, in 64 bits: a streamed picture may hold more than
-// 2^31 pixels of a level.
-LevelCounts StreamedLevelCounts(const CLI::App& cmd, const std::string& path, RowSource& source) {
-    LevelCounts counts{};
-    ForEachBand(cmd, path, source, [&](const std::uint8_t* rows, int, int count) {
-        AddLevelCounts(rows, static_cast<std::size_t>(count) * source.width(), counts);
-        return true;
+// The region's part of each of its rows, read until its last row.
+void ForEachRegionRow(const CLI::App& cmd, const std::string& path, RowSource& source, const Region& r,
+                      const std::function<void(const std::uint8_t* levels)>& take) {
+    ForEachBand(cmd, path, source, [&](const std::uint8_t* rows, int top, int count) {
+        for (int y = std::max(top, r.y); y < std::min(top + count, r.y + r.height); ++y)
+            take(rows + static_cast<std::size_t>(y - top) * source.width() + r.x);
+        return top + count < r.y + r.height;
     });
+}
+
+// Every level of the picture or of the region counted, in 64 bits: a
+// streamed picture may hold more than 2^31 pixels of a level.
+LevelCounts StreamedLevelCounts(const CLI::App& cmd, const std::string& path, RowSource& source,
+                                const std::optional<Region>& region) {
+    LevelCounts counts{};
+    if (region)
+        ForEachRegionRow(cmd, path, source, *region,
+                         [&](const std::uint8_t* levels) { AddLevelCounts(levels, region->width, counts); });
+    else
+        ForEachBand(cmd, path, source, [&](const std::uint8_t* rows, int, int count) {
+            AddLevelCounts(rows, static_cast<std::size_t>(count) * source.width(), counts);
+            return true;
+        });
     return counts;
 }
 
@@ -113,13 +137,15 @@ struct Table {
 void AddInfo(CLI::App& app) {
     auto files = std::make_shared<std::vector<std::string>>();
     auto stats = std::make_shared<bool>(false);
+    auto regionText = std::make_shared<std::string>();
     CLI::App* cmd = app.add_subcommand("info", "One line per picture: path, kind, width, height, min, max, mean");
-    SetUsage(*cmd, "ravix-cli info FILE... [--stats]");
+    SetUsage(*cmd, "ravix-cli info FILE... [--stats] [--region X,Y,W,H]");
     cmd->add_option("FILE", *files, "Pictures of any kind the program reads")->required()->check(NonEmptyPath());
     cmd->add_flag("--stats", *stats,
                   "Also pixels, standard deviation, median and mode, every level counted "
                   "(a streamed picture read through)");
-    cmd->callback([cmd, files, stats] {
+    AddRegionOption(*cmd, *regionText);
+    cmd->callback([cmd, files, stats, regionText] {
         // Every file is looked at; a bad one is reported and makes the exit status 1.
         std::string failures;
         const long long budget = MemoryBudget("");
@@ -129,11 +155,12 @@ void AddInfo(CLI::App& app) {
                     const std::unique_ptr<RowSource> source = OpenIfStreamed(*cmd, path, budget);
                     Picture picture;
                     if (!source) picture = LoadInput(*cmd, path);
-                    const LevelStatistics s =
-                        StatisticsOf(source ? StreamedLevelCounts(*cmd, path, *source) : LevelCountsOf(picture));
-                    Table{false}.Row(ShownPath(path), KindName(InputKindOf(path)),
-                                     source ? source->width() : picture.width(),
-                                     source ? source->height() : picture.height(), s.min, s.max,
+                    const int w = source ? source->width() : picture.width();
+                    const int h = source ? source->height() : picture.height();
+                    const std::optional<Region> region = RegionIn(*regionText, path, w, h);
+                    const LevelStatistics s = StatisticsOf(source ? StreamedLevelCounts(*cmd, path, *source, region)
+                                                                  : LevelCountsIn(picture, region));
+                    Table{false}.Row(ShownPath(path), KindName(InputKindOf(path)), w, h, s.min, s.max,
                                      HundredthsText(s.meanHundredths), s.pixels, HundredthsText(s.deviationHundredths),
                                      s.median, s.mode);
                     continue;
@@ -141,12 +168,21 @@ void AddInfo(CLI::App& app) {
                 // A picture beyond the budget is reported from its header alone, at
                 // once whatever its size; its levels are what histogram streams.
                 if (const std::unique_ptr<RowSource> source = OpenIfStreamed(*cmd, path, budget)) {
+                    // A region's levels are streamed: only its rows are read.
+                    if (const auto region = RegionIn(*regionText, path, source->width(), source->height())) {
+                        Levels l;
+                        ForEachRegionRow(*cmd, path, *source, *region,
+                                         [&](const std::uint8_t* levels) { AddLevels(levels, region->width, l); });
+                        Table{false}.Row(ShownPath(path), KindName(InputKindOf(path)), source->width(), source->height(),
+                                         l.min, l.max, MeanText(l));
+                        continue;
+                    }
                     Table{false}.Row(ShownPath(path), KindName(InputKindOf(path)), source->width(), source->height(),
                                      "-", "-", "-");
                     continue;
                 }
                 const Picture picture = LoadInput(*cmd, path);
-                const Levels l = LevelsOf(picture);
+                const Levels l = LevelsOf(picture, RegionIn(*regionText, path, picture.width(), picture.height()));
                 Table{false}.Row(ShownPath(path), KindName(InputKindOf(path)), picture.width(), picture.height(), l.min, l.max,
                                  MeanText(l));
             } catch (const CommandError& e) {
@@ -161,19 +197,24 @@ void AddHistogram(CLI::App& app) {
     struct Args {
         std::string input;
         bool csv = false;
+        std::string region;
     };
     auto args = std::make_shared<Args>();
     CLI::App* cmd = app.add_subcommand("histogram", "The 256 counts of the histogram: level, count");
-    SetUsage(*cmd, "ravix-cli histogram INPUT [--csv]");
+    SetUsage(*cmd, "ravix-cli histogram INPUT [--csv] [--region X,Y,W,H]");
     cmd->add_option("INPUT", args->input, "A picture of any kind the program reads")->required()->check(NonEmptyPath());
     cmd->add_flag("--csv", args->csv, "Comma-separated with a header line");
+    AddRegionOption(*cmd, args->region);
     cmd->callback([cmd, args] {
         LevelCounts counts;
         if (const std::unique_ptr<RowSource> source = OpenIfStreamed(*cmd, args->input, MemoryBudget(""))) {
-            counts = StreamedLevelCounts(*cmd, args->input, *source);
+            counts = StreamedLevelCounts(*cmd, args->input, *source,
+                                         RegionIn(args->region, args->input, source->width(), source->height()));
             counts[0] = 0;  // level 0 is never counted
         } else {
-            const auto counted = HistogramCountsOf(LoadInput(*cmd, args->input));
+            const Picture picture = LoadInput(*cmd, args->input);
+            const auto region = RegionIn(args->region, args->input, picture.width(), picture.height());
+            const auto counted = region ? HistogramCountsIn(picture, *region) : HistogramCountsOf(picture);
             std::copy(counted.begin(), counted.end(), counts.begin());
         }
         const Table table{args->csv};

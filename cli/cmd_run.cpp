@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "cli/memory.h"
+#include "cli/region.h"
 #include "cli/steps.h"
 #include "cli/streaming.h"
 #include "core/files/picture_kinds.h"
@@ -19,6 +20,7 @@ struct RunArgs {
     std::string output;
     std::vector<StepOption> stepOptions;
     std::string memory;
+    std::string region;
 };
 
 // Streams the picture through the steps when both files go row by row and
@@ -30,10 +32,11 @@ bool RunStreamed(const CLI::App& cmd, const RunArgs& args, const std::vector<Ope
     const std::unique_ptr<RowSource> source = OpenIfStreamed(cmd, args.input, MemoryBudget(args.memory));
     if (!source) return false;
     const int w = source->width(), h = source->height();
+    const std::optional<Region> region = RegionIn(args.region, args.input, w, h);
     RowFileSink sink;
     if (int err = sink.Open(args.output, w, h, CommandWriteOptions())) throw CommandError(cmd, CannotStreamText(args.output, err));
     try {
-        StreamInto(*source, StepsOf(operations), sink);
+        StreamRegionInto(*source, region, StepsOf(operations), sink);
     } catch (const RowFileError& e) {
         throw CommandError(cmd, StreamedWriteText(args.output, sink, e));
     } catch (const std::exception& e) {
@@ -47,9 +50,10 @@ void Run(const CLI::App& cmd, const RunArgs& args) {
     const std::vector<Operation> operations = LoadOperations(cmd, args.stepOptions);
     if (RunStreamed(cmd, args, operations)) return;
     Picture picture = LoadInput(cmd, args.input);
+    const std::optional<Region> region = RegionIn(args.region, args.input, picture.width(), picture.height());
     if (std::string refusal = OutputRefusal(args.output, picture); !refusal.empty()) throw CommandError(cmd, refusal);
     StepBuffers buffers;
-    ApplyOperations(picture, operations, buffers);
+    ApplyOperations(picture, operations, buffers, nullptr, region);
     WritePicture(cmd, args.output, picture);
 }
 
@@ -68,7 +72,7 @@ std::string PictureNames() {
 void AddRunCommand(CLI::App& app) {
     auto args = std::make_shared<RunArgs>();
     CLI::App* cmd = app.add_subcommand("run", "Apply filters and scripts to a picture and write the result");
-    SetUsage(*cmd, "ravix-cli run INPUT -o OUTPUT [--filter F [--times N]]... [--script FILE.OMS]... [--memory SIZE]");
+    SetUsage(*cmd, "ravix-cli run INPUT -o OUTPUT [--filter F [--times N]]... [--script FILE.OMS]... [--region X,Y,W,H] [--memory SIZE]");
     cmd->add_option("INPUT", args->input, "The picture, loaded as the workbench opens it")
         ->required()
         ->check(NonEmptyPath());
@@ -77,6 +81,7 @@ void AddRunCommand(CLI::App& app) {
         ->required()
         ->check(NonEmptyPath());
     AddStepOptions(*cmd, args->stepOptions);
+    AddRegionOption(*cmd, args->region);
     cmd->add_option("--memory", args->memory,
                     "Memory a picture may take before it is streamed in bands (TIFF, PNG or PGM in; TIFF, PGM or raw out), e.g. 512M "
                     "or 2G; default RAVIX_MEMORY, else a quarter of the machine's memory")

@@ -110,10 +110,12 @@ std::vector<Step> StepsOf(const std::vector<Operation>& operations) {
 }
 
 bool ApplyOperations(Picture& picture, const std::vector<Operation>& operations, StepBuffers& buffers,
-                     const std::atomic<bool>* stop) {
+                     const std::atomic<bool>* stop, const std::optional<Region>& region) {
     const std::vector<Step> steps = StepsOf(operations);
     StopBetweenPasses observer(stop);
-    return RunSteps(picture, steps, buffers, &observer) == PassCount(steps);
+    const long long done = region ? RunStepsInRegion(picture, *region, steps, buffers, &observer)
+                                  : RunSteps(picture, steps, buffers, &observer);
+    return done == PassCount(steps);
 }
 
 }  // namespace ravix::cli

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/engine/catalogue.h"
+#include "core/engine/region.h"
 #include "core/engine/steps.h"
 #include "core/picture/picture.h"
 
@@ -47,9 +48,9 @@ using StepBuffers = PassBuffers;
 // The operations as the step loop's steps, in order.
 std::vector<Step> StepsOf(const std::vector<Operation>& operations);
 
-// Runs every step on the picture. With `stop`, gives up between passes once
-// it is set and returns false.
+// Runs every step on the picture, or inside `region` of it. With `stop`,
+// gives up between passes once it is set and returns false.
 bool ApplyOperations(Picture& picture, const std::vector<Operation>& operations, StepBuffers& buffers,
-                     const std::atomic<bool>* stop = nullptr);
+                     const std::atomic<bool>* stop = nullptr, const std::optional<Region>& region = std::nullopt);
 
 }  // namespace ravix::cli

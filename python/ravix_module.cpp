@@ -25,6 +25,7 @@
 #include "core/engine/catalogue.h"
 #include "core/engine/pass_context.h"
 #include "core/engine/passes.h"
+#include "core/engine/region.h"
 #include "core/engine/script.h"
 #include "core/engine/steps.h"
 #include "core/files/io_error.h"
@@ -261,29 +262,57 @@ private:
     std::chrono::steady_clock::time_point next_{};
 };
 
+// region=(x, y, width, height) of the picture, or None for all of it.
+std::optional<Region> RegionOf(py::handle region, const Picture& picture) {
+    if (region.is_none()) return std::nullopt;
+    const char* shape = "region must be (x, y, width, height): four whole numbers";
+    if (!py::isinstance<py::sequence>(region) || py::isinstance<py::str>(region) || py::len(region) != 4)
+        throw py::type_error(shape);
+    int v[4];
+    for (int i = 0; i < 4; ++i) {
+        py::object item = py::reinterpret_borrow<py::sequence>(region)[static_cast<std::size_t>(i)];
+        if (!PyIndex_Check(item.ptr()) || py::isinstance<py::bool_>(item)) throw py::type_error(shape);
+        py::int_ number = py::reinterpret_steal<py::int_>(PyNumber_Index(item.ptr()));
+        if (!number) throw py::error_already_set();
+        int overflow = 0;
+        const long long value = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+        if (overflow || value < INT_MIN || value > INT_MAX)
+            throw ValueProblem{"the region's " + std::string("xywh").substr(static_cast<std::size_t>(i), 1) + " " +
+                               py::str(number).cast<std::string>() + " lies outside every picture"};
+        v[i] = static_cast<int>(value);
+    }
+    const Region r{v[0], v[1], v[2], v[3]};
+    if (auto problem = RegionProblem(r, picture.width(), picture.height())) throw ValueProblem{*problem};
+    return r;
+}
+
 // The work runs on the caller's copy; `out` is only written once every
 // pass is done, so an interrupted run leaves it as it was.
-py::array Run(py::handle array, const std::vector<Step>& steps, py::handle out) {
+py::array Run(py::handle array, const std::vector<Step>& steps, py::handle out, py::handle regionObj) {
     Picture picture = PictureFromArray(array);
     if (!out.is_none()) CheckedOut(out, picture);
+    const std::optional<Region> region = RegionOf(regionObj, picture);
     InterruptCheck interrupted;
     {
         py::gil_scoped_release unlocked;
         PassBuffers buffers;
-        RunSteps(picture, steps, buffers, &interrupted);
+        if (region)
+            RunStepsInRegion(picture, *region, steps, buffers, &interrupted);
+        else
+            RunSteps(picture, steps, buffers, &interrupted);
     }
     return Result(picture, out);
 }
 
-py::array Apply(py::handle array, py::handle filter, py::handle times, py::handle out) {
+py::array Apply(py::handle array, py::handle filter, py::handle times, py::handle out, py::handle region) {
     const unsigned index = FilterIndexOf(filter);
-    return Run(array, {Step{index, CheckedTimes(times)}}, out);
+    return Run(array, {Step{index, CheckedTimes(times)}}, out, region);
 }
 
-py::array RunScript(py::handle array, py::handle script, py::handle out) {
+py::array RunScript(py::handle array, py::handle script, py::handle out, py::handle region) {
     std::vector<Step> steps;
     for (std::uint16_t index : ScriptSteps(script)) steps.push_back({index, 1});
-    return Run(array, steps, out);
+    return Run(array, steps, out, region);
 }
 
 // ---- for ravix.dask: one pass's context, and whole-picture rows in parts ----
@@ -398,12 +427,13 @@ py::array MapLevels(py::handle blockObj, py::handle filter, py::handle statsObj)
 
 // ---- views of a picture ----
 
-py::array_t<std::int64_t> Histogram(py::handle array) {
+py::array_t<std::int64_t> Histogram(py::handle array, py::handle regionObj) {
     const Picture picture = PictureFromArray(array);
+    const std::optional<Region> region = RegionOf(regionObj, picture);
     std::array<std::int32_t, 256> counts{};
     {
         py::gil_scoped_release unlocked;
-        counts = HistogramCountsOf(picture);
+        counts = region ? HistogramCountsIn(picture, *region) : HistogramCountsOf(picture);
     }
     py::array_t<std::int64_t> result(256);
     auto view = result.mutable_unchecked<1>();
@@ -685,7 +715,8 @@ Example:
     39
 )doc");
     m.def("apply", &Apply, py::arg("array"), py::arg("filter"), py::arg("times") = 1, py::arg("out") = py::none(),
-          R"doc(apply(array, filter, times=1, out=None)
+          py::arg("region") = py::none(),
+          R"doc(apply(array, filter, times=1, out=None, region=None)
 --
 
 Runs `times` passes of one filter on a copy of the picture.
@@ -696,14 +727,19 @@ Args:
     times: how often the filter runs, 1 to 1000.
     out: None, or a uint8 array of the picture's shape to fill with the
         result; it is written only once the last pass is done.
+    region: None, or (x, y, width, height): only the pixels inside that
+        rectangle change. Each pass is computed as over the whole picture
+        and kept inside; KesAlg, Threshold and Kontrast++ take their
+        statistics from the inside.
 
 Returns:
     numpy.ndarray: a new array with the result, or `out`.
 
 Raises:
     ValueError: a wrong shape, type or size of `array` or `out`, an
-        unknown filter or a count out of range.
-    TypeError: a filter or count of the wrong type.
+        unknown filter, a count out of range, or a region that is empty
+        or not inside the picture.
+    TypeError: a filter, count or region of the wrong type.
     KeyboardInterrupt: Ctrl+C, between passes; `out` is left untouched.
 
 Example:
@@ -714,7 +750,8 @@ Example:
     ((200, 320), True)
 )doc");
     m.def("run_script", &RunScript, py::arg("array"), py::arg("script"), py::arg("out") = py::none(),
-          R"doc(run_script(array, script, out=None)
+          py::arg("region") = py::none(),
+          R"doc(run_script(array, script, out=None, region=None)
 --
 
 Runs a script on a copy of the picture: one pass per step, in order.
@@ -724,6 +761,8 @@ Args:
     script: the path of an .OMS file (str, bytes or os.PathLike), or a
         list of filters by index or list name.
     out: None, or a uint8 array of the picture's shape to fill.
+    region: None, or (x, y, width, height): the changes are kept inside
+        that rectangle, as for apply().
 
 Returns:
     numpy.ndarray: a new array with the result, or `out`.
@@ -768,20 +807,24 @@ Example:
     >>> ravix.read_script("s.OMS")
     [0, 27]
 )doc");
-    m.def("histogram", &Histogram, py::arg("array"),
-          R"doc(histogram(array)
+    m.def("histogram", &Histogram, py::arg("array"), py::arg("region") = py::none(),
+          R"doc(histogram(array, region=None)
 --
 
 The 256 level counts as the workbench's histogram counts them.
 
 Args:
     array: the picture, a 2-D uint8 array (height x width).
+    region: None, or (x, y, width, height): count that rectangle's pixels
+        only.
 
 Returns:
     numpy.ndarray: 256 int64 counts, by level; level 0 is never counted.
 
 Raises:
-    ValueError: an array that is not a picture.
+    ValueError: an array that is not a picture, or a region that is empty
+        or not inside the picture.
+    TypeError: a region of the wrong type.
 
 Example:
     >>> import ravix

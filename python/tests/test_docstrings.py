@@ -139,5 +139,5 @@ def test_filter_stub_has_the_fields():
 
 def test_help_shows_the_signature():
     text = __import__("pydoc").render_doc(ravix.apply, renderer=__import__("pydoc").plaintext)
-    assert "apply(array, filter, times=1, out=None)" in text
+    assert "apply(array, filter, times=1, out=None, region=None)" in text
     assert "Returns:" in text

@@ -21,7 +21,8 @@ using test::TempDir;
 
 const std::string kSamples = RAVIX_SAMPLES_DIR;
 const std::string kRunUsage =
-    "usage: ravix-cli run INPUT -o OUTPUT [--filter F [--times N]]... [--script FILE.OMS]... [--memory SIZE]\n";
+    "usage: ravix-cli run INPUT -o OUTPUT [--filter F [--times N]]... [--script FILE.OMS]... [--region X,Y,W,H] "
+    "[--memory SIZE]\n";
 const std::string kRenderUsage =
     "usage: ravix-cli render INPUT [--palette PAL] --display OUT --graph OUT [--line X1 Y1 X2 Y2]\n";
 

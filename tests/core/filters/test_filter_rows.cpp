@@ -5,53 +5,24 @@
 // its routines.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "core/engine/catalogue.h"
 #include "core/picture/cpu_target.h"
 #include "core/engine/passes.h"
+#include "support/row_pictures.h"
 
 namespace ravix {
 namespace {
 
-struct Size {
-    int width, height;
-};
-constexpr Size kSizes[] = {{16, 16}, {17, 23}, {320, 200}, {321, 199}, {1000, 37}, {1536, 1024}};
-
-enum class Kind { Random, Flat, Ramp, NearThreshold };
-constexpr Kind kKinds[] = {Kind::Random, Kind::Flat, Kind::Ramp, Kind::NearThreshold};
-const char* KindName(Kind k) {
-    switch (k) {
-        case Kind::Random: return "random";
-        case Kind::Flat: return "flat";
-        case Kind::Ramp: return "ramp";
-        case Kind::NearThreshold: return "near-threshold";
-    }
-    return "?";
-}
-
-Picture Make(Kind kind, Size size, unsigned seed) {
-    Picture p(size.width, size.height);
-    std::mt19937 rng(seed);
-    for (int y = 0; y < size.height; ++y)
-        for (int x = 0; x < size.width; ++x) {
-            int v = 0;
-            switch (kind) {
-                case Kind::Random: v = static_cast<int>(rng() & 255); break;
-                case Kind::Flat: v = 77; break;
-                case Kind::Ramp: v = (x * 255) / (size.width - 1) + y; break;
-                // Levels a few steps around the middle keep every response near its thresholds.
-                case Kind::NearThreshold: v = 125 + static_cast<int>(rng() % 7); break;
-            }
-            p.at(x, y) = static_cast<std::uint8_t>(v);
-        }
-    return p;
-}
+using test::Kind;
+using test::KindName;
+using test::kKinds;
+using test::kSizes;
+using test::Make;
+using test::Size;
 
 // The first pixel where a and b differ, as text; empty when equal.
 std::string FirstDifference(const Picture& a, const Picture& b) {
@@ -162,19 +133,7 @@ TEST_P(FilterRowTest, EveryTargetsRowMatchesThePortableOne) {
     }
 }
 
-std::vector<unsigned> AllRows() {
-    std::vector<unsigned> rows;
-    for (const FilterRow& row : FilterRowsFor(CpuTarget::Baseline)) rows.push_back(row.index);
-    return rows;
-}
-
-INSTANTIATE_TEST_SUITE_P(Catalogue, FilterRowTest, ::testing::ValuesIn(AllRows()),
-                         [](const ::testing::TestParamInfo<unsigned>& info) {
-                             std::string name;
-                             for (char c : std::string(CatalogueRow(info.param).listName))
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Catalogue, FilterRowTest, ::testing::ValuesIn(test::AllRowIndices()), test::RowTestName);
 
 }  // namespace
 }  // namespace ravix
