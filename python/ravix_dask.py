@@ -181,7 +181,8 @@ def apply(array, steps):
         the chunking.
 
     Raises:
-        ValueError: an array that is not 2-D uint8, a size out of range, an
+        ValueError: an array that is not 2-D uint8, one whose chunk sizes are
+            unknown (call compute_chunk_sizes() first), a size out of range, an
             unknown filter, or a script with KesAlg (which counts levels in
             32 bits) over more than 2**32 - 1 pixels; all before anything
             runs.
