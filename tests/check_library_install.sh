@@ -6,10 +6,13 @@
 # statistics those ravix-cli info --stats gives for that picture, and the
 # formats module it loads the one installed beside the library. The
 # installed library exports only the public API, under its SONAME.
-#   tests/check_library_install.sh BUILD_DIR SOURCE_DIR
+# FLAGS (may be empty) are the sanitizer flags the build was made with,
+# which a program using its library needs as well.
+#   tests/check_library_install.sh BUILD_DIR SOURCE_DIR [FLAGS]
 set -euo pipefail
 build=$(realpath "$1")
 source=$(realpath "$2")
+flags="${3:-}"
 fail() { echo "check_library_install: $*" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -37,7 +40,7 @@ for how in package pkg-config; do
     configure=(-DRAVIX_EXAMPLE_PKG_CONFIG=ON)
   fi
   PKG_CONFIG_PATH="$libdir/pkgconfig" cmake -S "$source/examples/cpp" -B "$work/build-$how" -G Ninja \
-    -DCMAKE_BUILD_TYPE=Release "${configure[@]}" >"$work/configure-$how.log" || { cat "$work/configure-$how.log"; fail "$how: configure"; }
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" "${configure[@]}" >"$work/configure-$how.log" || { cat "$work/configure-$how.log"; fail "$how: configure"; }
   cmake --build "$work/build-$how" >"$work/build-$how.log" || { cat "$work/build-$how.log"; fail "$how: build"; }
   program="$work/build-$how/gauss_three"
   got=$("$program" "$input" "$work/$how.png") || fail "$how: the example failed"

@@ -13,9 +13,9 @@
 
 #ifndef RAVIX_FORMATS_BUILT_IN
 // Defined, as the module's folder relative to the library's own file, only
-// by the shared library libravix (lib/formats_place.cpp); elsewhere it is
-// left unresolved and its address is null.
-extern "C" [[gnu::weak]] const char ravix_formats_module_from_library[];
+// by the shared library libravix (lib/formats_place.cpp); elsewhere its
+// address is null. Hidden, so no other object of the process can supply it.
+extern "C" [[gnu::weak, gnu::visibility("hidden")]] const char ravix_formats_module_from_library[];
 #endif
 
 namespace ravix {
