@@ -51,4 +51,11 @@ for how in package pkg-config; do
     || fail "$how: the example does not load the formats module beside the installed library: '$loads'"
   echo "$how: $got"
 done
+
+# Without the module the library names the one place it looked.
+rm "$libdir/ravix/ravix-formats.so"
+got=$("$program" "$input" "$work/none.png" 2>&1 >/dev/null) && fail "a PNG was written without the formats module"
+module="$(realpath "$libdir")/ravix/ravix-formats.so"
+want="gauss_three: $work/none.png: the picture library module cannot be loaded: $module: cannot open shared object file: No such file or directory"
+[ "$got" = "$want" ] || fail "without the module the example said '$got', expected '$want'"
 echo "check_library_install: passed"

@@ -20,8 +20,9 @@ struct Step {
 };
 
 struct RunOptions {
-    // Threads the passes may use; 0 for the process's setting (the
-    // environment variable RAVIX_THREADS, else every core).
+    // Threads the passes of this call may use, at most the process's limit
+    // (the environment variable RAVIX_THREADS, else every core); 0 for
+    // that limit.
     int threads = 0;
     // Called before each pass with the passes done and the passes in all;
     // false stops before that pass, the picture holding the passes done.
