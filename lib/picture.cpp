@@ -25,6 +25,7 @@ Picture::Picture() : data_(std::make_unique<Data>()) {}
 Picture::Picture(int width, int height) : data_(std::make_unique<Data>(Data{Sized(width, height)})) {}
 
 Picture::Picture(int width, int height, const std::uint8_t* levels) : Picture(width, height) {
+    if (!levels) throw Error("no levels were given for the picture of " + std::to_string(width) + " x " + std::to_string(height));
     std::memcpy(data_->picture.data(), levels, data_->picture.size());
 }
 

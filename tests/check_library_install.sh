@@ -28,6 +28,12 @@ others=$(grep -v -E '^((typeinfo( name)? for |vtable for )?ravix::api::|RAVIX_2$
 [ -z "$others" ] || fail "libravix exports more than the public API: $others"
 echo "libravix exports $(grep -c . <<<"$exports") names"
 
+# Each installed header stands alone in C++17.
+for header in "$prefix"/include/ravix/*.h; do
+  echo "#include <ravix/$(basename "$header")>" | ${CXX:-c++} -std=c++17 -Wall -Wextra -Werror -I"$prefix/include" -x c++ -fsyntax-only - \
+    || fail "$(basename "$header") does not compile on its own"
+done
+
 input="$source/samples/PORTRAIT.VGA"
 "$prefix/bin/ravix-cli" run "$input" -o "$work/expected.png" --filter Gaußfilter --times 3
 expected=$("$prefix/bin/ravix-cli" info --stats "$work/expected.png" | awk -F'\t' \

@@ -258,6 +258,7 @@ TEST(LibraryApi, ErrorsCarryTheOneLineMessages) {
         {[&] { api::RunScript(picture, {{40, 1}}); }, "filter 40 is not in the catalogue"},
         {[&] { api::Picture(8, 300); },
          "picture size 8 x 300 is not supported: width and height must be 16 to 32768 pixels"},
+        {[&] { api::Picture(20, 20, nullptr); }, "no levels were given for the picture of 20 x 20"},
         {[&] {
              api::Picture empty;
              api::Apply(empty, 0u);
