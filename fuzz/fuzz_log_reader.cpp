@@ -1,5 +1,6 @@
 // LoadLogPicture alone on arbitrary text: it always loads, and the picture is
-// exactly what the lines give (rows 0..59, columns 0..79, zero elsewhere).
+// exactly what the lines give (rows 0..59, columns 0..79, zero elsewhere);
+// the same bytes read from memory give the same picture.
 #include "fuzz_util.h"
 #include "core/files/io_error.h"
 #include "core/files/loader.h"
@@ -26,5 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PictureBuffer expected;
     ExpectedLogPicture(data, size, expected);
     FUZZ_CHECK(SameBytes(ws.LoadedPicture, expected));
+    const PictureOrMessage decoded = DecodePictureForUser(data, size, PictureKind::Log);
+    FUZZ_CHECK(decoded.picture && SameBytes(*decoded.picture, expected));
     return 0;
 }

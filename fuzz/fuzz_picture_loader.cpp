@@ -24,6 +24,18 @@ void ExpectUnchanged(const Workspace& ws, const Picture& before, bool loadedBefo
     FUZZ_CHECK(ws.PictureLoaded == loadedBefore);
 }
 
+// The same bytes read from memory as the kind the name gives: the same
+// picture, or (expected null) a refusal with the same size reason.
+void ExpectSameFromMemory(const std::uint8_t* file, std::size_t size, FileKind kind, const PictureBuffer* expected) {
+    const PictureKind as = kind == FileKind::Log ? PictureKind::Log : kind == FileKind::Ppm ? PictureKind::Ppm : PictureKind::Raw;
+    const PictureOrMessage decoded = DecodePictureForUser(file, size, as);
+    if (expected) {
+        FUZZ_CHECK(decoded.picture && SameBytes(*decoded.picture, *expected));
+    } else {
+        FUZZ_CHECK(!decoded.picture && decoded.message == (kind == FileKind::Ppm ? kPpmTooSmallReason : kRawTooSmallReason));
+    }
+}
+
 void ExpectMessage(LoadOutcome outcome, MessageKind kind, const char* text) {
     LoadMessage m = MessageFor(outcome);
     FUZZ_CHECK(m.kind == kind);
@@ -95,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 FUZZ_CHECK(outcome == LoadOutcome::PpmTooSmall);
                 ExpectMessage(outcome, MessageKind::Error, kPpmSizeErrorText);
                 ExpectUnchanged(ws, before, loadedBefore);
+                ExpectSameFromMemory(file, fileSize, FileKind::Ppm, nullptr);
                 return 0;
             }
             FUZZ_CHECK(outcome == LoadOutcome::Loaded);
@@ -105,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 FUZZ_CHECK(outcome == LoadOutcome::RawTooSmall);
                 ExpectMessage(outcome, MessageKind::Error, kRawSizeErrorText);
                 ExpectUnchanged(ws, before, loadedBefore);
+                ExpectSameFromMemory(file, fileSize, FileKind::Raw, nullptr);
                 return 0;
             }
             FUZZ_CHECK(outcome == LoadOutcome::Loaded);
@@ -114,5 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ExpectMessage(outcome, MessageKind::None, nullptr);
     FUZZ_CHECK(ws.PictureLoaded);
     FUZZ_CHECK(SameBytes(ws.LoadedPicture, expected));
+    ExpectSameFromMemory(file, fileSize, KindOfName(path), &expected);
     return 0;
 }

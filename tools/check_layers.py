@@ -17,9 +17,10 @@ FLOORS = {
     "core/files": 1,
     "core/engine": 2,
     "core/workbench": 3,
-    "app": 4,
-    "cli": 4,
-    "python": 4,
+    "lib": 4,
+    "app": 5,
+    "cli": 5,
+    "python": 5,
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 

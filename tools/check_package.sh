@@ -67,6 +67,26 @@ loads=$(LD_DEBUG=files "$bin/ravix-cli" run "$work/portrait.png" -o "$work/packa
 [[ "$loads" == "file=$(realpath "$root")/"* ]] \
   || fail "packaged ravix-cli does not load its own picture library module: '$loads'"
 
+# The C++ library comes with what building against it needs: the example
+# program, built with the packaged pkg-config file, gives ravix-cli's
+# picture and loads the packaged formats module beside the library.
+library=$(find "$root/usr" -name libravix.so.2 -print -quit)
+[ -n "$library" ] || fail "no libravix.so.2 in the package"
+libdir=$(dirname "$library")
+for file in "$libdir/libravix.so" "$libdir/pkgconfig/ravix.pc" "$libdir/cmake/Ravix/RavixConfig.cmake" \
+  "$libdir/cmake/Ravix/RavixConfigVersion.cmake" "$root/usr/include/ravix/ravix.h"; do
+  [ -e "$file" ] || fail "no ${file#"$root"} in the package"
+done
+read -r -a ravix_flags <<<"$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs ravix)"
+g++ -std=c++17 examples/cpp/gauss_three.cpp "${ravix_flags[@]}" -Wl,-rpath,"$libdir" -o "$work/gauss_three" \
+  || fail "the example does not build against the packaged library"
+"$dir/cli/ravix-cli" run samples/PORTRAIT.VGA -o "$work/gauss-cli.png" --filter Gaußfilter --times 3
+loads=$(LD_DEBUG=files "$work/gauss_three" samples/PORTRAIT.VGA "$work/gauss-library.png" 2>&1 >/dev/null \
+  | grep -o 'file=[^ ]*ravix-formats.so' | head -n 1)
+cmp "$work/gauss-cli.png" "$work/gauss-library.png" || fail "the packaged library computes differently"
+[ "$loads" = "file=$(realpath "$libdir")/ravix/ravix-formats.so" ] \
+  || fail "the packaged library does not load its own picture library module: '$loads'"
+
 help=$(QT_QPA_PLATFORM=offscreen "$bin/ravix" --help 2>/dev/null) || fail "ravix --help failed"
 grep -q -- "--version" <<<"$help" || fail "ravix --help lists no --version: $help"
 

@@ -11,6 +11,13 @@
 #include "core/files/library_formats.h"
 #include "core/files/picture_format_error.h"
 
+#ifndef RAVIX_FORMATS_BUILT_IN
+// Defined, as the module's folder relative to the library's own file, only
+// by the shared library libravix (lib/formats_place.cpp); elsewhere its
+// address is null. Hidden, so no other object of the process can supply it.
+extern "C" [[gnu::weak, gnu::visibility("hidden")]] const char ravix_formats_module_from_library[];
+#endif
+
 namespace ravix {
 namespace {
 
@@ -30,9 +37,22 @@ std::string RealPath(const std::string& path, std::string& problem) {
     return {};
 }
 
+// The shared object `holder` as the file the loader found it in (absolute,
+// as it was then, so that a later change of the working folder cannot move
+// it), its links followed.
+std::string SharedObjectPath(link_map* holder, const char* what, std::string& problem) {
+    char origin[PATH_MAX] = "";
+    const char* name = holder->l_name ? std::strrchr(holder->l_name, '/') : nullptr;
+    if (::dlinfo(holder, RTLD_DI_ORIGIN, origin) != 0 || !name) {
+        problem = std::string("the folder of ") + what + " is unknown";
+        return {};
+    }
+    return RealPath(std::string(origin) + name, problem);
+}
+
 // The one place the module may be, relative to the file that holds this
 // code with its links followed: the program (told by the kernel, never by
-// argv[0]) or the Python module. The build tree has the install's layout,
+// argv[0]), the library libravix or the Python module. The build tree has the install's layout,
 // so no path of the building machine is ever compiled in: whoever could
 // create that path would have their code run by every user.
 std::string ModulePath(std::string& problem) {
@@ -50,16 +70,11 @@ std::string ModulePath(std::string& problem) {
     if (inProgram) {
         return Beside(RealPath("/proc/self/exe", problem), RAVIX_FORMATS_MODULE_FROM_PROGRAM);
     }
-#ifdef RAVIX_FORMATS_MODULE_FROM_PYTHON
-    // The folder the loader found the object in (absolute, as it was then),
-    // so that a later change of the working folder cannot move it.
-    char origin[PATH_MAX] = "";
-    const char* name = holder->l_name ? std::strrchr(holder->l_name, '/') : nullptr;
-    if (::dlinfo(holder, RTLD_DI_ORIGIN, origin) != 0 || !name) {
-        problem = "the folder of the Python module is unknown";
-        return {};
+    if (ravix_formats_module_from_library) {
+        return Beside(SharedObjectPath(holder, "the library libravix", problem), ravix_formats_module_from_library);
     }
-    return Beside(RealPath(std::string(origin) + name, problem), RAVIX_FORMATS_MODULE_FROM_PYTHON);
+#ifdef RAVIX_FORMATS_MODULE_FROM_PYTHON
+    return Beside(SharedObjectPath(holder, "the Python module", problem), RAVIX_FORMATS_MODULE_FROM_PYTHON);
 #else
     problem = "the code is in a shared object that has no place for it";
     return {};

@@ -50,7 +50,10 @@ std::size_t CharacterCount(const std::string& text) {
 // file without line ends costs no memory.
 class LogLineReader {
 public:
-    explicit LogLineReader(int fd) : fd_(fd), buffer_(std::make_unique<char[]>(kBufferSize)) {}
+    explicit LogLineReader(int fd) : fd_(fd), buffer_(std::make_unique<char[]>(kBufferSize)), text_(buffer_.get()) {}
+    // The bytes in memory, read as one buffer.
+    LogLineReader(const std::uint8_t* data, std::size_t size)
+        : text_(reinterpret_cast<const char*>(data)), memorySize_(size) {}
 
     // Copies at most `keep` characters of the next line into `line`;
     // returns how many were copied (the line's length, capped at `keep`).
@@ -58,7 +61,7 @@ public:
         int stored = 0;
         while (!ended_) {
             if (pos_ == end_ && !Fill()) break;
-            const char* p = buffer_.get() + pos_;
+            const char* p = text_ + pos_;
             const std::size_t avail = end_ - pos_;
             const char* cr = static_cast<const char*>(std::memchr(p, kCarriageReturn, avail));
             std::size_t span = cr ? static_cast<std::size_t>(cr - p) : avail;
@@ -74,7 +77,7 @@ public:
                 ended_ = true;
             } else if (cr) {
                 ++pos_;
-                if ((pos_ < end_ || Fill()) && buffer_[pos_] == kLineFeed) ++pos_;
+                if ((pos_ < end_ || Fill()) && text_[pos_] == kLineFeed) ++pos_;
                 return stored;
             }
         }
@@ -86,6 +89,12 @@ private:
 
     bool Fill() {
         pos_ = end_ = 0;
+        if (!buffer_) {
+            end_ = memorySize_;
+            memorySize_ = 0;
+            if (end_ == 0) ended_ = true;
+            return end_ > 0;
+        }
         for (;;) {
             ssize_t n = ::read(fd_, buffer_.get(), kBufferSize);
             if (n > 0) {
@@ -100,12 +109,25 @@ private:
         }
     }
 
-    int fd_;
+    int fd_ = -1;
     std::unique_ptr<char[]> buffer_;
+    const char* text_;
+    std::size_t memorySize_ = 0;  // the bytes in memory not handed out yet
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool ended_ = false;
 };
+
+// Whether a dump or (ppm) a PPM file of `size` bytes holds a picture.
+LoadOutcome DumpSizeOutcome(long long size, bool ppm) {
+    if (ppm && size < kPpmMinBytes) return LoadOutcome::PpmTooSmall;
+    if (size < kRawMinBytes) return LoadOutcome::RawTooSmall;
+    return LoadOutcome::Loaded;
+}
+
+void ScalePpmLevels(Picture& picture) {
+    for (std::uint8_t& b : picture) b = static_cast<std::uint8_t>(b * 4);
+}
 
 // A raw dump or (ppm) a PPM file into `picture`; fills it only on success.
 // `openErr` receives the errno value of a failed open.
@@ -115,25 +137,17 @@ LoadOutcome ReadDumpPicture(const std::string& path, bool ppm, Picture& picture,
     UniqueFd fd = OpenRegularForReading(path, openErr, &size);
     if (!fd) return LoadOutcome::OpenFailed;
 
-    if (ppm) {
-        if (size < kPpmMinBytes) return LoadOutcome::PpmTooSmall;
-        if (::lseek(fd.get(), kPpmHeaderBytes, SEEK_SET) < 0) throw IoErrorFromErrno(errno);
-    }
-    if (size < kRawMinBytes) return LoadOutcome::RawTooSmall;
+    if (const LoadOutcome sized = DumpSizeOutcome(size, ppm); sized != LoadOutcome::Loaded) return sized;
+    if (ppm && ::lseek(fd.get(), kPpmHeaderBytes, SEEK_SET) < 0) throw IoErrorFromErrno(errno);
 
     if (ReadUpTo(fd.get(), picture.data(), picture.size(), err) != picture.size()) ThrowReadError(err);
-    if (ppm)
-        for (std::uint8_t& b : picture) b = static_cast<std::uint8_t>(b * 4);
+    if (ppm) ScalePpmLevels(picture);
     if (int closeErr = fd.close()) throw IoErrorFromErrno(closeErr);
     return LoadOutcome::Loaded;
 }
 
-LoadOutcome ReadLogPicture(const std::string& path, Picture& picture, int& openErr) {
-    UniqueFd fd = OpenRegularForReading(path, openErr);
-    if (!fd) return LoadOutcome::OpenFailed;
-
+void ReadLogLines(LogLineReader& reader, Picture& picture) {
     picture.fill(0);
-    LogLineReader reader(fd.get());
     std::uint8_t line[kLogColumns];
     for (int row = 0; row < kLogRows; ++row) {
         int length = reader.ReadLine(line, kLogColumns);
@@ -141,6 +155,13 @@ LoadOutcome ReadLogPicture(const std::string& path, Picture& picture, int& openE
         std::uint8_t* out = picture.data() + row * kWidth;
         for (int x = 0; x < kLogColumns; ++x) out[x] = x < length ? LogCharGrey(line[x]) : LogCharGrey(0);
     }
+}
+
+LoadOutcome ReadLogPicture(const std::string& path, Picture& picture, int& openErr) {
+    UniqueFd fd = OpenRegularForReading(path, openErr);
+    if (!fd) return LoadOutcome::OpenFailed;
+    LogLineReader reader(fd.get());
+    ReadLogLines(reader, picture);
     if (int closeErr = fd.close()) throw IoErrorFromErrno(closeErr);
     return LoadOutcome::Loaded;
 }
@@ -236,6 +257,36 @@ PictureOrMessage ReadPictureForUser(const std::string& path) {
         case LoadOutcome::RawTooSmall: result.message = kRawTooSmallReason; break;
         case LoadOutcome::Unreadable: result.message = load.message.empty() ? kUnreadableText : load.message; break;
     }
+    return result;
+}
+
+PictureOrMessage DecodePictureForUser(const std::uint8_t* data, std::size_t size, PictureKind kind) {
+    PictureOrMessage result;
+    if (IsLibraryKind(kind)) {
+        try {
+            result.picture = DecodeLibraryPicture(data, size, kind);
+        } catch (const PictureFormatError& e) {
+            result.message = e.what();
+        } catch (const PictureSizeError& e) {
+            result.message = e.what();
+        }
+        return result;
+    }
+    Picture picture(kWidth, kHeight);
+    if (kind == PictureKind::Log) {
+        LogLineReader reader(data, size);
+        ReadLogLines(reader, picture);
+    } else {
+        const bool ppm = kind == PictureKind::Ppm;
+        switch (DumpSizeOutcome(static_cast<long long>(size), ppm)) {
+            case LoadOutcome::PpmTooSmall: result.message = kPpmTooSmallReason; return result;
+            case LoadOutcome::RawTooSmall: result.message = kRawTooSmallReason; return result;
+            default: break;
+        }
+        std::memcpy(picture.data(), data + (ppm ? kPpmHeaderBytes : 0), picture.size());
+        if (ppm) ScalePpmLevels(picture);
+    }
+    result.picture = std::move(picture);
     return result;
 }
 

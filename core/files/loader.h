@@ -81,6 +81,10 @@ struct PictureOrMessage {
 };
 PictureOrMessage ReadPictureForUser(const std::string& path);
 
+// The same for a file's bytes already in memory, read as `kind` by the
+// same rules, with the same reasons; `err` stays 0.
+PictureOrMessage DecodePictureForUser(const std::uint8_t* data, std::size_t size, PictureKind kind);
+
 // Why `picture` cannot be written to `path` as the kind its name asks for
 // (a WebP side over 16383 pixels), known before any work; empty if it can.
 std::optional<std::string> WriteSizeProblem(const std::string& path, const Picture& picture);

@@ -1,0 +1,16 @@
+// What the shared library exports: only what these headers declare with
+// RAVIX_API. The library is built with hidden visibility, so everything
+// else in it stays its own.
+#pragma once
+
+#define RAVIX_API __attribute__((visibility("default")))
+
+// The declarations live in ravix::api and are used as ravix::Picture and
+// so on. The library's own sources also see the core's types of the same
+// names in ravix, so there they stay qualified (RAVIX_BUILDING_LIBRARY).
+namespace ravix::api {}
+#ifndef RAVIX_BUILDING_LIBRARY
+namespace ravix {
+using namespace api;
+}
+#endif

@@ -1,0 +1,36 @@
+// Pictures in files and in memory. A file's kind is told by its name as
+// ravix-cli and the workbench tell it: .png .jpg/.jpeg .tif/.tiff .webp
+// .gif .pgm by the extension; names ending in ppm or log are the classic
+// 320 x 200 kinds; every other name is a raw dump of 320 x 200 levels.
+// Written, a name's extension picks PNG, JPEG, TIFF, WebP or PGM, any other
+// name gets the raw levels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ravix/export.h"
+#include "ravix/picture.h"
+
+namespace ravix::api {
+
+RAVIX_API Picture ReadPicture(const std::string& path);
+// Written whole or not at all: a failure leaves an existing file as it was.
+RAVIX_API void WritePicture(const std::string& path, const Picture& picture);
+
+// The same in memory. `kind` is a kind's name ("raw", "ppm", "log", "png",
+// "jpeg", "tiff", "webp", "gif", "pgm") or one of its extensions ("jpg",
+// ".TIF"), any case.
+RAVIX_API Picture DecodePicture(const std::uint8_t* data, std::size_t size, std::string_view kind);
+// The bytes WritePicture writes for that kind; "ppm", "log" and "gif" are
+// read only.
+RAVIX_API std::vector<std::uint8_t> EncodePicture(const Picture& picture, std::string_view kind);
+
+// The kind's name a file of this name is read as, and written as.
+RAVIX_API std::string ReadKindOf(const std::string& path);
+RAVIX_API std::string WriteKindOf(const std::string& path);
+
+}  // namespace ravix::api

@@ -1,0 +1,48 @@
+// The filters: one row each, in index order (the index is what .OMS
+// scripts store), as `ravix-cli list` and `describe` show them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ravix/export.h"
+
+namespace ravix::api {
+
+struct Filter {
+    unsigned index = 0;
+    std::string listName;     // "Gaußfilter": in history lines and scripts (UTF-8)
+    std::string category;     // the tree's category, empty when the filter has no node of its own
+    std::string treeText;     // its node's text, empty likewise
+    std::string summary;      // one line
+    std::string reads;        // the cells a pass reads, a phrase after "Reads "
+    std::string description;  // a paragraph: what it computes and what it is for
+    int reachAbove = 0;       // rows above a pixel that one pass reads
+    int reachBelow = 0;       // rows below
+    bool runs = true;         // false for a name without a routine (RegionGrow): a pass leaves the picture
+};
+
+// Every filter in index order.
+RAVIX_API std::vector<Filter> Filters();
+// A filter by its list name exactly as listed, or its index in decimal;
+// throws Error for anything else.
+RAVIX_API Filter FindFilter(std::string_view nameOrIndex);
+// By index; throws Error beyond the last.
+RAVIX_API Filter FilterAt(unsigned index);
+
+// The workbench's tree: the categories in order, each with its nodes. The
+// last, "More filters", holds the filters that run something but have no
+// category, under their list names.
+struct TreeNode {
+    std::string text;
+    unsigned filter = 0;
+};
+struct FilterCategory {
+    std::string text;
+    std::string summary;
+    std::vector<TreeNode> nodes;
+};
+RAVIX_API std::vector<FilterCategory> FilterTree();
+
+}  // namespace ravix::api

@@ -1,0 +1,48 @@
+// A grey picture: width x height levels of one byte, row-major, the level
+// of (x, y) at levels()[y * width + x]. A value: copies are deep.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "ravix/error.h"
+#include "ravix/export.h"
+
+namespace ravix::api {
+
+class RAVIX_API Picture {
+public:
+    // No pixels: width and height 0.
+    Picture();
+    // Every level 0. Each side is 16 to 32768 pixels, 2^28 pixels in all;
+    // throws Error outside.
+    Picture(int width, int height);
+    // A copy of width * height levels, row-major.
+    Picture(int width, int height, const std::uint8_t* levels);
+    Picture(const Picture& other);
+    Picture(Picture&& other) noexcept;
+    Picture& operator=(const Picture& other);
+    Picture& operator=(Picture&& other) noexcept;
+    ~Picture();
+
+    int width() const;
+    int height() const;
+    // width * height.
+    std::size_t size() const;
+    bool empty() const;
+    std::uint8_t* levels();
+    const std::uint8_t* levels() const;
+    std::uint8_t at(int x, int y) const { return levels()[static_cast<std::size_t>(y) * width() + x]; }
+
+    struct Data;  // the library's own
+
+private:
+    friend struct PictureAccess;
+    std::unique_ptr<Data> data_;
+};
+
+// Same size and the same levels.
+RAVIX_API bool operator==(const Picture& a, const Picture& b);
+
+}  // namespace ravix::api

@@ -1,0 +1,294 @@
+// The public API (include/ravix/) against the core it wraps: every filter,
+// the files and buffers, the numbers, and the messages of its one error.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include "core/engine/catalogue.h"
+#include "core/engine/steps.h"
+#include "core/files/loader.h"
+#include "core/picture/measurements.h"
+#include "core/version.h"
+#include "core/workbench/line_tool.h"
+#include "ravix/ravix.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace api = ravix::api;
+using ravix::test::Bytes;
+using ravix::test::TempDir;
+
+// Edges, ramps and texture, so every filter has something to change.
+ravix::Picture CorePicture(int width, int height) {
+    ravix::Picture p(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            p.at(x, y) = static_cast<std::uint8_t>((x * 7 + y * 13 + (x * y) % 31 + (x / 9 + y / 7) % 2 * 90) & 255);
+    return p;
+}
+
+api::Picture ApiPicture(const ravix::Picture& p) { return api::Picture(p.width(), p.height(), p.data()); }
+
+bool SameLevels(const api::Picture& a, const ravix::Picture& b) {
+    return a.width() == b.width() && a.height() == b.height() && std::memcmp(a.levels(), b.data(), b.size()) == 0;
+}
+
+ravix::Picture CoreRun(ravix::Picture picture, const std::vector<ravix::Step>& steps) {
+    ravix::PassBuffers buffers;
+    ravix::RunSteps(picture, steps, buffers);
+    return picture;
+}
+
+TEST(LibraryApi, EveryFilterByIndexAndByNameIsTheCorePass) {
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{320, 200}, Size{67, 45}}) {
+        const ravix::Picture input = CorePicture(size.width, size.height);
+        unsigned changed = 0;
+        for (const ravix::FilterRow& row : ravix::FilterRows()) {
+            SCOPED_TRACE(std::string(row.listName) + " at " + std::to_string(size.width));
+            const ravix::Picture expected = CoreRun(input, {{row.index, 2}});
+            changed += !(expected == input);
+            api::Picture byIndex = ApiPicture(input);
+            EXPECT_EQ(api::Apply(byIndex, row.index, 2), 2);
+            EXPECT_TRUE(SameLevels(byIndex, expected));
+            api::Picture byName = ApiPicture(input);
+            api::Apply(byName, row.listName, 2);
+            EXPECT_TRUE(byName == byIndex);
+        }
+        // The fixture gives nearly every filter something to change.
+        EXPECT_GE(changed, ravix::kFilterCount - 2);
+    }
+}
+
+TEST(LibraryApi, TheFilterRowsAreTheCoreRows) {
+    const std::vector<api::Filter> filters = api::Filters();
+    ASSERT_EQ(filters.size(), ravix::FilterRows().size());
+    for (const ravix::FilterRow& row : ravix::FilterRows()) {
+        const api::Filter& f = filters[row.index];
+        EXPECT_EQ(f.index, row.index);
+        EXPECT_EQ(f.listName, row.listName);
+        EXPECT_EQ(f.category, row.category ? row.category : "");
+        EXPECT_EQ(f.summary, row.summary);
+        EXPECT_EQ(f.description, row.description);
+        EXPECT_EQ(f.reachAbove, row.reachAbove);
+        EXPECT_EQ(f.reachBelow, row.reachBelow);
+        EXPECT_EQ(f.runs, row.fast != nullptr);
+        EXPECT_EQ(api::FindFilter(row.listName).index, row.index);
+        EXPECT_EQ(api::FindFilter(std::to_string(row.index)).index, row.index);
+    }
+    const std::vector<api::FilterCategory> tree = api::FilterTree();
+    ASSERT_EQ(tree.size(), ravix::FilterTree().size());
+    for (std::size_t c = 0; c < tree.size(); ++c) {
+        const ravix::TreeCategory& core = ravix::FilterTree()[c];
+        EXPECT_EQ(tree[c].text, core.text);
+        ASSERT_EQ(tree[c].nodes.size(), core.nodes.size());
+        for (std::size_t n = 0; n < core.nodes.size(); ++n) {
+            EXPECT_EQ(tree[c].nodes[n].text, core.nodes[n].text);
+            EXPECT_EQ(tree[c].nodes[n].filter, static_cast<unsigned>(core.nodes[n].tag));
+        }
+    }
+}
+
+// Large enough to run in bands: the bytes stay those of one thread.
+TEST(LibraryApi, EveryThreadCountGivesTheSameBytes) {
+    const ravix::Picture input = CorePicture(1100, 1000);
+    const ravix::Picture expected = CoreRun(input, {{*ravix::FilterIndexFromText("Gaußfilter"), 2}});
+    for (int threads : {1, 3, 0}) {
+        SCOPED_TRACE(threads);
+        api::Picture picture = ApiPicture(input);
+        api::RunOptions options;
+        options.threads = threads;
+        api::Apply(picture, "Gaußfilter", 2, options);
+        EXPECT_TRUE(SameLevels(picture, expected));
+    }
+}
+
+TEST(LibraryApi, ScriptsRunAsTheirStepsAndTheFileHoldsThem) {
+    TempDir dir;
+    const ravix::Picture input = CorePicture(320, 200);
+    const std::vector<api::Step> steps = {{0, 2}, {api::FindFilter("Gaußfilter").index, 1}, {5, 3}};
+    const ravix::Picture expected = CoreRun(input, {{0, 2}, {steps[1].filter, 1}, {5, 3}});
+    api::Picture fromSteps = ApiPicture(input);
+    EXPECT_EQ(api::RunScript(fromSteps, steps), 6);
+    EXPECT_TRUE(SameLevels(fromSteps, expected));
+
+    api::WriteScript(dir.Path("s.OMS"), steps);
+    const std::vector<api::Step> read = api::ReadScript(dir.Path("s.OMS"));
+    ASSERT_EQ(read.size(), 6u);
+    EXPECT_EQ(read[0].filter, 0u);
+    EXPECT_EQ(read[5].filter, 5u);
+    api::Picture fromFile = ApiPicture(input);
+    EXPECT_EQ(api::RunScriptFile(fromFile, dir.Path("s.OMS")), 6);
+    EXPECT_TRUE(fromFile == fromSteps);
+}
+
+TEST(LibraryApi, BeforePassSeesEveryPassAndStops) {
+    const ravix::Picture input = CorePicture(64, 48);
+    std::vector<long long> seen;
+    api::RunOptions options;
+    options.beforePass = [&](long long done, long long total) {
+        seen.push_back(done * 100 + total);
+        return done < 2;
+    };
+    api::Picture picture = ApiPicture(input);
+    EXPECT_EQ(api::Apply(picture, 0u, 5, options), 2);
+    EXPECT_EQ(seen, (std::vector<long long>{5, 105, 205}));
+    EXPECT_TRUE(SameLevels(picture, CoreRun(input, {{0, 2}})));
+}
+
+TEST(LibraryApi, WhatBeforePassThrowsReachesTheCaller) {
+    api::Picture picture = ApiPicture(CorePicture(64, 48));
+    api::RunOptions options;
+    options.beforePass = [](long long, long long) -> bool { throw std::out_of_range("caller's own"); };
+    EXPECT_THROW(api::Apply(picture, 0u, 2, options), std::out_of_range);
+}
+
+TEST(LibraryApi, TheNumbersAreTheCoreNumbers) {
+    const ravix::Picture core = CorePicture(100, 70);
+    const api::Picture picture = ApiPicture(core);
+    const auto histogram = api::HistogramOf(picture);
+    const auto coreHistogram = ravix::HistogramCountsOf(core);
+    for (int level = 0; level < 256; ++level) EXPECT_EQ(histogram[level], static_cast<std::uint64_t>(coreHistogram[level]));
+    EXPECT_EQ(histogram[0], 0u);
+
+    const api::Statistics s = api::StatisticsOf(picture);
+    const ravix::LevelStatistics c = ravix::StatisticsOf(ravix::LevelCountsOf(core));
+    EXPECT_EQ(s.pixels, 7000u);
+    EXPECT_EQ(std::tie(s.min, s.max, s.sum, s.sumOfSquares, s.meanHundredths, s.deviationHundredths, s.median, s.mode),
+              std::tie(c.min, c.max, c.sum, c.sumOfSquares, c.meanHundredths, c.deviationHundredths, c.median, c.mode));
+    EXPECT_EQ(api::HundredthsText(973), "9.73");
+
+    const std::vector<api::ProfilePoint> profile = api::Profile(picture, -20, 5, 130, 60);
+    const std::vector<ravix::RunSample> samples = ravix::BrightnessRunSamples(core, -20, 5, 130, 60);
+    ASSERT_EQ(profile.size(), samples.size());
+    ASSERT_FALSE(samples.empty());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        EXPECT_EQ(std::tie(profile[i].x, profile[i].y, profile[i].level),
+                  std::tie(samples[i].x, samples[i].y, samples[i].level));
+}
+
+// Encoded, each written kind decodes as the same levels (JPEG is not
+// exact), and its bytes are those the file gets.
+TEST(LibraryApi, BuffersRoundTripAndAreTheFilesBytes) {
+    TempDir dir;
+    const api::Picture picture = ApiPicture(CorePicture(320, 200));
+    for (const char* kind : {"png", "tiff", "webp", "pgm", "raw"}) {
+        SCOPED_TRACE(kind);
+        const std::vector<std::uint8_t> bytes = api::EncodePicture(picture, kind);
+        EXPECT_TRUE(api::DecodePicture(bytes.data(), bytes.size(), kind) == picture);
+        const std::string path = dir.Path(std::string("p.") + kind);
+        api::WritePicture(path, picture);
+        EXPECT_EQ(TempDir::Read(path), Bytes(bytes.begin(), bytes.end()));
+        EXPECT_TRUE(api::ReadPicture(path) == picture);
+    }
+    const std::vector<std::uint8_t> jpeg = api::EncodePicture(picture, ".JPG");
+    EXPECT_EQ(api::DecodePicture(jpeg.data(), jpeg.size(), "jpeg").width(), 320);
+}
+
+// The classic kinds read from memory as from a file, with the same reasons.
+TEST(LibraryApi, ClassicKindsDecodeFromMemoryAsFromTheirFiles) {
+    TempDir dir;
+    Bytes dump(64000 + 123);
+    for (std::size_t i = 0; i < dump.size(); ++i) dump[i] = static_cast<std::uint8_t>(i * 37 % 251);
+    Bytes ppm(76814);
+    for (std::size_t i = 0; i < ppm.size(); ++i) ppm[i] = static_cast<std::uint8_t>(i % 64);
+    std::string log;
+    for (int row = 0; row < 70; ++row) log += std::string(static_cast<std::size_t>(row * 3 % 90), static_cast<char>('!' + row)) + "\r\n";
+    log += '\x1a';
+    const std::string logText = log;
+    const Bytes logBytes(logText.begin(), logText.end());
+    struct Case {
+        const char* name;
+        const char* kind;
+        Bytes bytes;
+    };
+    const Case cases[] = {{"a.vga", "raw", dump}, {"a.ppm", "ppm", ppm}, {"a.log", "log", logBytes},
+                          {"short.vga", "raw", Bytes(100, 1)}, {"short.ppm", "ppm", Bytes(70000, 1)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write(c.name, c.bytes);
+        const ravix::PictureOrMessage file = ravix::ReadPictureForUser(path);
+        if (file.picture) {
+            const api::Picture decoded = api::DecodePicture(c.bytes.data(), c.bytes.size(), c.kind);
+            EXPECT_TRUE(SameLevels(decoded, *file.picture));
+            EXPECT_TRUE(api::ReadPicture(path) == decoded);
+        } else {
+            try {
+                api::DecodePicture(c.bytes.data(), c.bytes.size(), c.kind);
+                ADD_FAILURE() << "decoded";
+            } catch (const api::Error& e) {
+                EXPECT_EQ(e.what(), file.message);
+            }
+        }
+    }
+}
+
+TEST(LibraryApi, ErrorsCarryTheOneLineMessages) {
+    TempDir dir;
+    api::Picture picture = ApiPicture(CorePicture(64, 48));
+    const std::string folder = dir.path();
+    const std::uint8_t notPng[] = {'h', 'e', 'l', 'l', 'o'};
+    dir.Write("tiny.vga", std::string(10, 'x'));
+    struct Case {
+        std::function<void()> call;
+        std::string message;
+    };
+    const Case cases[] = {
+        {[&] { api::ReadPicture(folder + "/missing.png"); }, folder + "/missing.png: the file does not exist"},
+        {[&] { api::ReadPicture(folder); }, folder + ": it is a folder, not a picture file"},
+        {[&] { api::ReadPicture(folder + "/tiny.vga"); },
+         folder + "/tiny.vga: the file is too small: a raw picture holds at least 64000 bytes (320 x 200)"},
+        {[&] { api::ReadScript(folder + "/missing.OMS"); }, folder + "/missing.OMS: the file does not exist"},
+        {[&] { api::WritePicture(folder + "/no/x.png", picture); },
+         folder + "/no/x.png: cannot write: No such file or directory"},
+        {[&] { api::DecodePicture(notPng, sizeof notPng, "png"); }, "the content is not a PNG picture"},
+        {[&] { api::DecodePicture(notPng, sizeof notPng, "bmp"); },
+         "unknown picture kind 'bmp'; the kinds are raw, ppm, log, png, jpeg, tiff, webp, gif, pgm"},
+        {[&] { api::EncodePicture(picture, "gif"); }, "GIF pictures are read, not written"},
+        {[&] { api::FindFilter("Nope"); }, "unknown filter 'Nope'"},
+        {[&] { api::FilterAt(39); }, "filter 39 is not in the catalogue"},
+        {[&] { api::Apply(picture, 0u, 0); }, "the count 0 is out of range: a filter runs 1 to 1000 times in a row"},
+        {[&] { api::RunScript(picture, {{40, 1}}); }, "filter 40 is not in the catalogue"},
+        {[&] { api::Picture(8, 300); },
+         "picture size 8 x 300 is not supported: width and height must be 16 to 32768 pixels"},
+        {[&] { api::Picture(20, 20, nullptr); }, "no levels were given for the picture of 20 x 20"},
+        {[&] {
+             api::Picture empty;
+             api::Apply(empty, 0u);
+         },
+         "the picture is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            c.call();
+            ADD_FAILURE() << "no error";
+        } catch (const api::Error& e) {
+            EXPECT_EQ(e.what(), c.message);
+            EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
+        }
+    }
+}
+
+TEST(LibraryApi, PicturesAreValues) {
+    api::Picture a = ApiPicture(CorePicture(32, 20));
+    api::Picture b = a;
+    b.levels()[0] ^= 1;
+    EXPECT_FALSE(a == b);
+    api::Picture c = std::move(b);
+    EXPECT_EQ(c.width(), 32);
+    EXPECT_TRUE(b.empty());  // NOLINT(bugprone-use-after-move): a moved-from picture is empty
+    b = a;
+    EXPECT_TRUE(b == a);
+    EXPECT_EQ(api::Picture(16, 16).at(15, 15), 0);
+    EXPECT_EQ(std::string(api::Version()), std::string(ravix::kVersion));
+}
+
+}  // namespace
