@@ -285,11 +285,9 @@ void TMainForm::AttachForms(TAboutForm* about, TProgressForm* progress) {
 
 // ---- display ----
 
-// Called with FrameLock held, possibly on the worker: copy the frame and
-// post one repaint request, never waiting for it.
+// On this thread with FrameLock held: copy the frame as it stands.
 void TMainForm::PresentPictureView() {
     ui_.skinImage->TakePictureView();
-    if (QThread::currentThread() != thread()) FeedZoomWindow();  // a pass of the worker
     ScheduleRepaint();
 }
 
@@ -298,8 +296,30 @@ void TMainForm::PresentGraphView() {
     ScheduleRepaint();
 }
 
-// The worker skips a render between passes while the last frame waits.
-bool TMainForm::FrameWanted() { return !repaintPending_; }
+// On the worker, no lock held: one request to take the frames, never waiting.
+void TMainForm::FramesReady() {
+    if (framesPending_.exchange(true)) return;
+    QMetaObject::invokeMethod(this, [this] { TakeWorkerFrames(); }, Qt::QueuedConnection);
+}
+
+void TMainForm::TakeWorkerFrames() {
+    {
+        std::lock_guard<std::mutex> lock(ws_.FrameLock);
+        // Cleared under the lock: a render after this one asks again.
+        framesPending_ = false;
+        ui_.skinImage->TakePictureView();
+        ui_.skinImage->TakeGraphView();
+        if (zoom_ && ws_.PictureCopyFresh) {
+            zoom_->TakePicture(ws_.PictureCopy, ws_.GreyLut);
+            ws_.PictureCopyFresh = false;
+        }
+    }
+    ui_.skinImage->update(ui_.skinImage->PictureViewArea());
+    ui_.skinImage->update(ui_.skinImage->GraphViewArea());
+}
+
+// The worker skips a render between passes while the last frames wait.
+bool TMainForm::FrameWanted() { return !framesPending_; }
 
 void TMainForm::ScheduleRepaint() {
     if (repaintPending_.exchange(true)) return;
@@ -819,7 +839,7 @@ void TMainForm::RunProgressDialog() {
         QWindow* zoomWindow = zoom_ ? zoom_->windowHandle() : nullptr;
         QWindow* zoomOwner = zoomWindow ? zoomWindow->transientParent() : nullptr;
         if (zoomWindow) zoomWindow->setTransientParent(progressForm_->windowHandle());
-        progressClock_.start();
+        progressStart_ = seams_->Seconds();
         ShowProgress(0);
         progressForm_->exec();
         if (zoomWindow) zoomWindow->setTransientParent(zoomOwner);
@@ -846,7 +866,7 @@ void TMainForm::ShowProgress(int position) {
     if (!progressForm_) return;
     const ProgressUnit unit = ws_.CalcMode == 0 ? ProgressUnit::Pass : ProgressUnit::Step;
     progressForm_->ShowProgress(position, Qs(ProgressText(unit, position, progressTotal_,
-                                                          progressClock_.elapsed() / 1000.0)));
+                                                          seams_->Seconds() - progressStart_)));
 }
 
 void TMainForm::Finished() {
@@ -1169,9 +1189,10 @@ void TMainForm::showZoomWindow() {
         if (!geometry.isEmpty()) zoom->restoreGeometry(geometry);
         connect(zoom, &TZoomWindow::GeometryChanged, this,
                 [this](const QByteArray& g) { settings_->setZoomGeometry(g); });
-        // The worker looks at the pointer under the frame lock.
+        // From now on the worker's renders leave a copy of the picture for it.
         std::lock_guard<std::mutex> lock(ws_.FrameLock);
         zoom_ = zoom;
+        ws_.KeepPictureCopy = true;
     }
     zoom_->show();
     zoom_->raise();
@@ -1179,15 +1200,9 @@ void TMainForm::showZoomWindow() {
     FeedZoomWindow();
 }
 
-// On the worker it is called from a render, between passes, with the frame
-// lock held: the picture is whole then. On this thread only when no worker runs.
+// During a run the worker's renders bring the picture (TakeWorkerFrames).
 void TMainForm::FeedZoomWindow() {
-    if (!zoom_) return;
-    const bool onWorker = QThread::currentThread() != thread();
-    if (onWorker) {
-        zoom_->TakePicture(ws_.CurrentPicture, ws_.GreyLut);
-    } else if (!calcRunning_) {
-        std::lock_guard<std::mutex> lock(ws_.FrameLock);
-        zoom_->TakePicture(ws_.CurrentPicture, ws_.GreyLut);
-    }
+    if (!zoom_ || calcRunning_) return;
+    std::lock_guard<std::mutex> lock(ws_.FrameLock);
+    zoom_->TakePicture(ws_.CurrentPicture, ws_.GreyLut);
 }

@@ -3,7 +3,6 @@
 // document, what every button, key and menu item does.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QPoint>
 #include <QWidget>
@@ -37,9 +36,11 @@ public:
     // The other two forms, created after this one.
     void AttachForms(TAboutForm* about, TProgressForm* progress);
 
-    // ViewSurface: only schedules a repaint; may be called from the worker.
+    // ViewSurface: Present* copy the frame now (this thread, FrameLock held);
+    // FramesReady, from the worker, only posts the taking of the frames.
     void PresentPictureView() override;
     void PresentGraphView() override;
+    void FramesReady() override;
     bool FrameWanted() override;
     // CalcSink: called on the worker thread, never waits.
     void Progress(int position) override;
@@ -133,6 +134,8 @@ private:
     // Presents both frames as they stand, as the timer and paint events do.
     void BlitViews();
     void ScheduleRepaint();
+    // On this thread: the frames a worker handed over, into the views.
+    void TakeWorkerFrames();
     // The history list shows the document's history model.
     void ShowHistory();
     void ResetPictureAndHistory();
@@ -184,6 +187,7 @@ private:
     std::atomic<int> latestProgress_{0};
     std::atomic<bool> progressPending_{false};
     std::atomic<bool> repaintPending_{false};
+    std::atomic<bool> framesPending_{false};
     bool shownOnce_ = false;
     bool screenWatched_ = false;  // the window's screenChanged is connected
     bool movingWindow_ = false;
@@ -208,7 +212,7 @@ private:
     // The recent pictures' Ctrl+digit keys, on the window.
     QList<QAction*> recentKeys_;
     int progressTotal_ = 0;
-    QElapsedTimer progressClock_;
+    double progressStart_ = 0;  // the seams' clock when the run began
     // What was last loaded or saved, and its file; the file and type a plain
     // save writes to (empty until the picture is saved).
     ravix::ParkedPicture cleanPicture_;

@@ -14,11 +14,16 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+#include <chrono>
 
 #include "app/palette_lookup.h"
 #include "app/save_types.h"
 
 namespace ravix::gui {
+
+double UiSeams::Seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 QString UiSeams::InstalledPalette() const { return InstalledPalettePath(QCoreApplication::applicationDirPath()); }
 

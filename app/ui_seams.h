@@ -55,6 +55,8 @@ public:
     virtual void Quit() = 0;
     // The installed GRAY2.PAL, beside the program; empty when there is none.
     virtual QString InstalledPalette() const;
+    // Seconds on a clock that only goes forward (the progress dialog's time left).
+    virtual double Seconds() const;
 };
 
 // Dialogs of Qt; the filter texts are "Caption|pattern|Caption|pattern".

@@ -43,15 +43,24 @@ struct Rect {
 };
 
 // Where the two frames are shown. The GUI implements it; the core, the CLI
-// and the tests may leave ViewDC empty. Present* is called with FrameLock
-// held and must only schedule the drawing, never wait for it.
+// and the tests may leave ViewDC empty. On the user-interface thread
+// Present* is called with FrameLock held and copies the frame as it stands
+// (the line tool's band lives in it only then). A worker never presents: it
+// calls FramesReady with no lock held, and the surface takes the frames
+// later on its own thread.
 class ViewSurface {
 public:
     virtual ~ViewSurface() = default;
     virtual void PresentPictureView() = 0;
     virtual void PresentGraphView() = 0;
-    // False while the frame presented last is still to be drawn: a worker
-    // may then skip a render between passes of a large picture.
+    // New frames are in the workspace (a worker's render). The default, for
+    // surfaces without a thread of their own, presents them at once.
+    virtual void FramesReady() {
+        PresentPictureView();
+        PresentGraphView();
+    }
+    // False while the frames handed over last are still to be taken: a
+    // worker may then skip a render between passes of a large picture.
     virtual bool FrameWanted() { return true; }
 };
 
@@ -115,6 +124,12 @@ struct Workspace : OpenPicture, PictureView {
     // one the present copy was composed at.
     int ViewDensity = 1;
     int ScaledDensity = 1;
+    // While set (a zoom window is open) a worker's render also leaves a
+    // copy of the picture, whole between two passes, in PictureCopy, and
+    // sets PictureCopyFresh; both under FrameLock.
+    bool KeepPictureCopy = false;
+    Picture PictureCopy;
+    bool PictureCopyFresh = false;
     bool LineDragActive = false;
     // Ends of the brightness run in picture coordinates.
     std::int32_t LineStartX = 0, LineStartY = 0, LineEndX = 0, LineEndY = 0;
@@ -156,8 +171,12 @@ void ConvertPicture(PictureView& view, const Picture& picture);
 inline void ConvertPicture(Workspace& ws) { ConvertPicture(ws, ws.CurrentPicture); }
 void BlitPictureView(Workspace& ws);
 void BlitGraphView(Workspace& ws);
-// Builds the frames for where they go (see ViewDC) and presents them.
+// Builds the frames for where they go (see ViewDC) and presents them; on
+// the user-interface thread.
 void RenderPicture(Workspace& ws, bool withHistogram);
+// A worker's render: builds the frames and hands them over (FramesReady)
+// once FrameLock is released.
+void RenderFromWorker(Workspace& ws, bool withHistogram);
 // The frame the picture view shows: ScaledFrame unless the plain view of a
 // 320 x 200 picture shows DisplayFrame; nullptr when there is none yet.
 // Its size is the view area's times ShownViewDensity (ShownViewWidth x

@@ -65,12 +65,15 @@ struct CountingSurface : ravix::ViewSurface {
     ravix::ViewSurface* inner = nullptr;
     std::atomic<int> pictures{0};
     std::chrono::microseconds delay{0};
-    void PresentPictureView() override {
+    void PresentPictureView() override { inner->PresentPictureView(); }
+    void PresentGraphView() override { inner->PresentGraphView(); }
+    // The worker's renders come here, with no lock held.
+    void FramesReady() override {
         ++pictures;
         std::this_thread::sleep_for(delay);
-        inner->PresentPictureView();
+        inner->FramesReady();
     }
-    void PresentGraphView() override { inner->PresentGraphView(); }
+    bool FrameWanted() override { return inner->FrameWanted(); }
 };
 
 void Load(Workbench& wb, const QString& path) {

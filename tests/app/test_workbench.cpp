@@ -675,7 +675,9 @@ private slots:
         QVERIFY(levelsMatch());
         const int before = zoom->PicturesTaken();
         Run(wb, QStringLiteral("Lighten"), 3);
-        QVERIFY(zoom->PicturesTaken() >= before + 3);  // every pass and the final render
+        // The newest of the worker's pictures whenever the window takes its
+        // frames (at least the final render's), and the step recorded after.
+        QVERIFY(zoom->PicturesTaken() >= before + 2);
         QVERIFY(levelsMatch());
         Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));
         QVERIFY(levelsMatch());
