@@ -4,9 +4,9 @@
 #include <QCommandLineParser>
 #include <memory>
 
-#include "app/aboutform.h"
-#include "app/mainform.h"
-#include "app/progressform.h"
+#include "app/about_dialog.h"
+#include "app/main_window.h"
+#include "app/progress_dialog.h"
 #include "core/version.h"
 
 int main(int argc, char** argv) {
@@ -24,9 +24,9 @@ int main(int argc, char** argv) {
 
     // The open document and its view, for as long as the window lives.
     const auto ws = std::make_unique<ravix::Workspace>();
-    TMainForm mainForm(*ws);
-    TAboutForm aboutForm;
-    TProgressForm progressForm(*ws);
+    MainWindow mainForm(*ws);
+    AboutDialog aboutForm;
+    ProgressDialog progressForm(*ws);
     mainForm.AttachForms(&aboutForm, &progressForm);
 
     mainForm.show();

@@ -71,7 +71,7 @@ QString Qs(const std::string& utf8) { return QString::fromStdString(utf8); }
 }  // namespace
 
 void MainWindowLayout::Build(QWidget* form, Workspace& ws) {
-    skinImage = new TSkinImage(form, ws);
+    skinImage = new SkinView(form, ws);
     BuildTitleBar(form);
     BuildControls(form);
     BuildPopup(form);
@@ -79,7 +79,7 @@ void MainWindowLayout::Build(QWidget* form, Workspace& ws) {
 }
 
 void MainWindowLayout::BuildTitleBar(QWidget* form) {
-    titleBar = new TPicture("TitleBar", form);
+    titleBar = new PictureButton("TitleBar", form);
     titleBar->setGeometry(5, 5, 632, 20);
     titleBar->setPixmap(QPixmap::fromImage(MakeTitleBar(632)));
     titleBar->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -93,7 +93,7 @@ void MainWindowLayout::BuildTitleBar(QWidget* form) {
     titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     auto button = [form](const char* name, int left, Glyph g, const QString& hint) {
-        auto* pic = new TPicture(name, form);
+        auto* pic = new PictureButton(name, form);
         pic->setGeometry(left, 5, 20, 20);
         pic->setPixmap(QPixmap::fromImage(MakeTitleButton(g)));
         pic->setToolTip(hint);
@@ -103,7 +103,7 @@ void MainWindowLayout::BuildTitleBar(QWidget* form) {
     closeImage = button("CloseImg", 608, Glyph::Cross, QStringLiteral("Close program (Ctrl+Q)"));
     menuImage = button("TitleImg", 8, Glyph::Info, QString());
 
-    runLabel = new TPicture("PasteImg", form);
+    runLabel = new PictureButton("PasteImg", form);
     const QImage label = MakeRunLabel();
     runLabel->setPixmap(QPixmap::fromImage(label));
     runLabel->setGeometry(QRect(QPoint(355, 25), label.size()));
@@ -119,7 +119,7 @@ void MainWindowLayout::BuildControls(QWidget* form) {
     loadButton = MakeButton("LoadFileBtn", QStringLiteral("&Load file"), QStringLiteral("Load graphics file (Ctrl+O)"),
                             QRect(18, 329, 75, 25), form);
     historyList = MakeListBox("FHist", form);
-    historyList->setItemDelegate(new THistoryDelegate(historyList));
+    historyList->setItemDelegate(new HistoryLineDelegate(historyList));
     historyList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     historyList->setGeometry(248, 360, 100, 105);
     historyList->setToolTip(QStringLiteral("Filter history"));

@@ -52,11 +52,11 @@
 //   splitViewButton      SplitViewButton
 //   fullScreenItem       FullScreenItem
 // The window's own: repaintTimer Timer1.
-// TProgressForm:
+// ProgressDialog:
 //   messageLabel         Label1
 //   progressBar          CalcProgress
 //   abortButton          AbortBtn
-// TAboutForm:
+// AboutDialog:
 //   titleLabel           Label1
 //   writtenByLabel       Label2
 //   firstAuthorLabel     Label3
@@ -80,8 +80,8 @@ class QSpinBox;
 class QToolButton;
 class QTreeWidget;
 class QWidget;
-class TPicture;
-class TSkinImage;
+class PictureButton;
+class SkinView;
 
 namespace ravix::gui {
 
@@ -91,13 +91,13 @@ struct MainWindowLayout {
     // and the tab order.
     void Build(QWidget* form, Workspace& ws);
 
-    TSkinImage* skinImage = nullptr;
-    TPicture* titleBar = nullptr;
+    SkinView* skinImage = nullptr;
+    PictureButton* titleBar = nullptr;
     QLabel* titleLabel = nullptr;
-    TPicture* minimizeImage = nullptr;
-    TPicture* closeImage = nullptr;
-    TPicture* menuImage = nullptr;
-    TPicture* runLabel = nullptr;
+    PictureButton* minimizeImage = nullptr;
+    PictureButton* closeImage = nullptr;
+    PictureButton* menuImage = nullptr;
+    PictureButton* runLabel = nullptr;
     QListWidget* filterList = nullptr;
     QPushButton* loadButton = nullptr;
     QListWidget* historyList = nullptr;

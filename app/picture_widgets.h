@@ -11,10 +11,10 @@
 #include "core/workbench/workspace.h"
 
 // A picture control. Clicks are reported only from pictures that take them.
-class TPicture : public QLabel {
+class PictureButton : public QLabel {
     Q_OBJECT
 public:
-    TPicture(const char* name, QWidget* parent);
+    PictureButton(const char* name, QWidget* parent);
 signals:
     void clicked();
     void doubleClicked();
@@ -28,10 +28,10 @@ protected:
 // The views show what was last presented (a blit), not the frames as they
 // change: the rubber band lives in the frame only between two draws.
 // Mouse, wheel and the view's keys go out as signals, in client coordinates.
-class TSkinImage : public QWidget {
+class SkinView : public QWidget {
     Q_OBJECT
 public:
-    TSkinImage(QWidget* parent, ravix::Workspace& ws);
+    SkinView(QWidget* parent, ravix::Workspace& ws);
 
     // Copy a frame as it stands into what the view shows; FrameLock held.
     void TakePictureView();

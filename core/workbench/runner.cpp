@@ -158,7 +158,7 @@ Calculation::~Calculation() {
 
 void Calculation::StartSingle(Workspace& ws, unsigned index, int passes, CalcSink* sink) {
     Join();
-    ws.CalcMode = 0;
+    ws.LastRun = RunKind::Filter;
     ws.AbortRequested = false;
     ws.PassesDone = 0;
     thread_ = std::thread([&ws, index, passes, sink] { SingleFilterWorker(ws, index, passes, sink); });
@@ -166,7 +166,7 @@ void Calculation::StartSingle(Workspace& ws, unsigned index, int passes, CalcSin
 
 void Calculation::StartScript(Workspace& ws, CalcSink* sink) {
     Join();
-    ws.CalcMode = 1;
+    ws.LastRun = RunKind::Script;
     ws.AbortRequested = false;
     ws.PassesDone = 0;
     thread_ = std::thread([&ws, sink] { ScriptWorker(ws, sink); });

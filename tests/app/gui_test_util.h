@@ -13,10 +13,10 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/aboutform.h"
-#include "app/mainform.h"
+#include "app/about_dialog.h"
+#include "app/main_window.h"
 #include "app/picture_widgets.h"
-#include "app/progressform.h"
+#include "app/progress_dialog.h"
 #include "app/ui_seams.h"
 
 struct FakeSeams : ravix::gui::UiSeams {
@@ -86,9 +86,9 @@ struct FakeSeams : ravix::gui::UiSeams {
 struct Workbench {
     std::unique_ptr<ravix::Workspace> ws = std::make_unique<ravix::Workspace>();
     FakeSeams seams;
-    TMainForm main{*ws, &seams};
-    TAboutForm about;
-    TProgressForm progress{*ws};
+    MainWindow main{*ws, &seams};
+    AboutDialog about;
+    ProgressDialog progress{*ws};
 
     Workbench() { main.AttachForms(&about, &progress); }
 

@@ -313,7 +313,7 @@ private slots:
         QVERIFY(!hist->horizontalScrollBar()->isVisible());
         QCOMPARE(hist->horizontalScrollBar()->maximum(), 0);  // nothing lies out of sight sideways
 
-        auto* delegate = dynamic_cast<ravix::gui::THistoryDelegate*>(hist->itemDelegate());
+        auto* delegate = dynamic_cast<ravix::gui::HistoryLineDelegate*>(hist->itemDelegate());
         QVERIFY(delegate);
         const QFontMetrics fm(hist->font());
         const int margin = hist->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, hist) + 1;
@@ -377,7 +377,7 @@ private slots:
         });
         wb.main.Controls().useFilterButton->click();
         QVERIFY(dialogWasShown);
-        QCOMPARE(wb.progress.result(), TProgressForm::kAbortResult);
+        QCOMPARE(wb.progress.result(), ProgressDialog::kAbortResult);
         QVERIFY(wb.ws->AbortRequested);
         QVERIFY(!wb.progress.isVisible());
         // Until the worker has ended its pass, the window takes no commands.
@@ -406,7 +406,7 @@ private slots:
         wb.progress.open();
         QTest::keyClick(&wb.progress, Qt::Key_Escape);
         QVERIFY(wb.ws->AbortRequested);
-        QCOMPARE(wb.progress.result(), TProgressForm::kAbortResult);
+        QCOMPARE(wb.progress.result(), ProgressDialog::kAbortResult);
         QCOMPARE(wb.progress.windowTitle(), QStringLiteral("Calculation in progress..."));
         QCOMPARE(wb.progress.size(), QSize(352, 85));
         QCOMPARE(wb.progress.abortButton->geometry(), QRect(123, 56, 105, 25));

@@ -254,7 +254,7 @@ private slots:
         QTest::keyRelease(skin, Qt::Key_Space);
         QCOMPARE(wb.ws->View.Mapping().ViewToPicture(200, 200), p);
         QVERIFY(!wb.ws->BrightnessRunShown);
-        QVERIFY(!wb.main.ZoomWindow());
+        QVERIFY(!wb.main.zoomWindow());
         // Without Space the left button draws the brightness run again.
         QTest::mousePress(skin, Qt::LeftButton, {}, QPoint(60, 80));
         QTest::mouseRelease(skin, Qt::LeftButton, {}, QPoint(300, 200));

@@ -231,7 +231,7 @@ private slots:
         // The tree's type-ahead keeps its Space.
         wb.main.Controls().filterTree->setFocus();
         QTest::keyClick(wb.main.Controls().filterTree, Qt::Key_Space);
-        QVERIFY(!wb.main.ZoomWindow());
+        QVERIFY(!wb.main.zoomWindow());
         // A cancelled load dialog: Space does not bring it back.
         wb.main.Controls().skinImage->setFocus();
         const int asked = wb.seams.openFilters.size();
@@ -241,7 +241,7 @@ private slots:
         QCOMPARE(wb.seams.openFilters.size(), asked + 1);
         // In the view Space opens the zoom window.
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(wb.main.Controls().skinImage));
-        QVERIFY(wb.main.ZoomWindow() && wb.main.ZoomWindow()->isVisible());
+        QVERIFY(wb.main.zoomWindow() && wb.main.zoomWindow()->isVisible());
     }
 
     // ---- Use Filter, the About box, the version ----
@@ -384,7 +384,7 @@ private slots:
         wb.Show();
         Load(wb, SamplePath("PORTRAIT.VGA"));
         wb.main.Controls().zoomItem->trigger();
-        ravix::gui::TZoomWindow* zoom = wb.main.ZoomWindow();
+        ravix::gui::ZoomWindow* zoom = wb.main.zoomWindow();
         QVERIFY(zoom);
         QVERIFY(QTest::qWaitForWindowExposed(zoom));
         QWindow* window = zoom->windowHandle();

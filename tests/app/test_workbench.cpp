@@ -22,7 +22,7 @@
 #include "core/files/picture_formats.h"
 #include "core/workbench/save_file.h"
 
-using ravix::gui::TZoomWindow;
+using ravix::gui::ZoomWindow;
 using ravix::gui::ZoomMapping;
 
 namespace {
@@ -659,10 +659,10 @@ private slots:
         Workbench wb;
         wb.Show();
         Load(wb, SamplePath("PORTRAIT.VGA"));
-        QVERIFY(!wb.main.ZoomWindow());
+        QVERIFY(!wb.main.zoomWindow());
         wb.main.Controls().skinImage->setFocus();  // Space is the view's
         Key(wb, QKeySequence(Qt::Key_Space));
-        TZoomWindow* zoom = wb.main.ZoomWindow();
+        ZoomWindow* zoom = wb.main.zoomWindow();
         QVERIFY(zoom);
         QVERIFY(zoom->isVisible());
         auto levelsMatch = [&] {
@@ -696,7 +696,7 @@ private slots:
         zoom->hide();
         wb.main.Controls().zoomItem->trigger();
         QVERIFY(zoom->isVisible());
-        QCOMPARE(wb.main.ZoomWindow(), zoom);
+        QCOMPARE(wb.main.zoomWindow(), zoom);
     }
 
     void spaceStillPressesAFocusedButton() {
@@ -707,7 +707,7 @@ private slots:
         QSignalSpy pressed(wb.main.Controls().clearScriptButton, &QPushButton::clicked);
         QTest::keyClick(wb.main.Controls().clearScriptButton, Qt::Key_Space);
         QCOMPARE(pressed.count(), 1);
-        QVERIFY(!wb.main.ZoomWindow());
+        QVERIFY(!wb.main.zoomWindow());
     }
 
     // ---- settings ----

@@ -17,24 +17,24 @@
 
 class QAction;
 class QTimer;
-class TAboutForm;
-class TProgressForm;
+class AboutDialog;
+class ProgressDialog;
 
 namespace ravix::gui {
 class Settings;
-class TZoomWindow;
+class ZoomWindow;
 }
 
-class TMainForm : public QWidget, public ravix::ViewSurface, public ravix::CalcSink {
+class MainWindow : public QWidget, public ravix::ViewSurface, public ravix::CalcSink {
     Q_OBJECT
 public:
     // Runs the creation steps (workspace set-up, palette). Without seams the
     // Qt dialogs are used.
-    explicit TMainForm(ravix::Workspace& ws, ravix::gui::UiSeams* seams = nullptr, QWidget* parent = nullptr);
-    ~TMainForm() override;
+    explicit MainWindow(ravix::Workspace& ws, ravix::gui::UiSeams* seams = nullptr, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The other two forms, created after this one.
-    void AttachForms(TAboutForm* about, TProgressForm* progress);
+    void AttachForms(AboutDialog* about, ProgressDialog* progress);
 
     // ViewSurface: Present* copy the frame now (this thread, FrameLock held);
     // FramesReady, from the worker, only posts the taking of the frames.
@@ -54,7 +54,7 @@ public:
 
     ravix::UndoHistory& UndoSteps();
     ravix::gui::Settings& AppSettings() { return *settings_; }
-    ravix::gui::TZoomWindow* ZoomWindow() const { return zoom_; }
+    ravix::gui::ZoomWindow* zoomWindow() const { return zoom_; }
     // Enables the popup's commands by what they can do now.
     void UpdateCommandStates();
     // The picture differs from what was last loaded or saved.
@@ -116,7 +116,7 @@ protected:
 
 private:
     void ConnectCommands();
-    void FormCreate();
+    void AttachToWorkspace();
     void FillRecentMenu();
     // skinImage's mouse events, client coordinates: window drag or line tool.
     void onSkinMouseDown(Qt::MouseButton button, QPoint pos, QPoint globalPos);
@@ -139,9 +139,9 @@ private:
     // The history list shows the document's history model.
     void ShowHistory();
     void ResetPictureAndHistory();
-    void Perform_Calc();
-    void Single_Filter();
-    void Script_Filter();
+    void StartRun(ravix::RunKind kind);
+    void StartFilterRun();
+    void StartScriptRun();
     void RunProgressDialog();
     // The bar and its text before pass (or step) `position`.
     void ShowProgress(int position);
@@ -177,8 +177,8 @@ private:
     ravix::gui::MainWindowLayout ui_;
     std::unique_ptr<ravix::gui::UiSeams> ownSeams_;
     ravix::gui::UiSeams* seams_;
-    TAboutForm* aboutForm_ = nullptr;
-    TProgressForm* progressForm_ = nullptr;
+    AboutDialog* aboutForm_ = nullptr;
+    ProgressDialog* progressForm_ = nullptr;
     QTimer* repaintTimer_ = nullptr;
     ravix::Calculation calc_;
     bool calcRunning_ = false;
@@ -205,21 +205,14 @@ private:
     QPoint movePressGlobal_;
     QPoint moveStartPos_;
     std::unique_ptr<ravix::gui::Settings> settings_;
-    ravix::gui::TZoomWindow* zoom_ = nullptr;
-    std::unique_ptr<ravix::gui::TZoomWindow> zoomOwner_;
+    ravix::gui::ZoomWindow* zoom_ = nullptr;
+    std::unique_ptr<ravix::gui::ZoomWindow> zoomOwner_;
     // Waits out a double click before the title menu opens.
     QTimer* titleMenuDelay_ = nullptr;
     // The recent pictures' Ctrl+digit keys, on the window.
     QList<QAction*> recentKeys_;
     int progressTotal_ = 0;
     double progressStart_ = 0;  // the seams' clock when the run began
-    // What was last loaded or saved, and its file; the file and type a plain
-    // save writes to (empty until the picture is saved).
-    ravix::ParkedPicture cleanPicture_;
-    QString loadedFile_;
-    QString pictureFile_;
-    QString savedPath_;
-    QString savedPattern_;
     // The user has let the changes go; the close that quitting sends passes.
     bool quitConfirmed_ = false;
 };

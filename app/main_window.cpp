@@ -1,0 +1,574 @@
+#include "app/main_window.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QResizeEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "app/about_dialog.h"
+#include "app/command_text.h"
+#include "app/forms_common.h"
+#include "app/hit_test.h"
+#include "app/palette_lookup.h"
+#include "app/picture_widgets.h"
+#include "app/progress_dialog.h"
+#include "app/recent_pictures.h"
+#include "app/save_types.h"
+#include "app/settings.h"
+#include "app/zoom_window.h"
+#include "core/engine/catalogue.h"
+#include "core/engine/script.h"
+#include "core/workbench/script_edit.h"
+#include "core/files/io_error.h"
+#include "core/files/loader.h"
+#include "core/files/picture_formats.h"
+#include "core/files/picture_kinds.h"
+#include "core/workbench/line_tool.h"
+#include "core/workbench/save_file.h"
+#include "core/workbench/picture_load.h"
+
+using namespace ravix;
+using namespace ravix::gui;
+
+namespace {
+
+std::optional<MouseButton> LineToolButton(Qt::MouseButton b) {
+    switch (b) {
+        case Qt::LeftButton: return MouseButton::Left;
+        case Qt::RightButton: return MouseButton::Right;
+        case Qt::MiddleButton: return MouseButton::Middle;
+        default: return std::nullopt;
+    }
+}
+
+// Space opens the zoom window, except on a button or check box, which it
+// presses as it always did.
+class SpaceStaysWithButtons : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::ShortcutOverride && qobject_cast<QAbstractButton*>(watched) &&
+            static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space && static_cast<QKeyEvent*>(e)->modifiers() == 0) {
+            e->accept();
+            return true;
+        }
+        return false;
+    }
+};
+
+// The workbench's undo and redo keys win over a control's own (the repeat
+// count's text undo). Claimed before the control sees them, they come back
+// as key presses, which run the command whichever control has the focus.
+class UndoKeysStayWithWorkbench : public QObject {
+public:
+    UndoKeysStayWithWorkbench(QList<QAction*> actions, QObject* parent) : QObject(parent), actions_(std::move(actions)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyPress) return false;
+        const QKeySequence pressed(static_cast<QKeyEvent*>(e)->keyCombination());
+        for (QAction* a : actions_)
+            if (a->shortcuts().contains(pressed)) {
+                e->accept();
+                if (e->type() == QEvent::KeyPress && a->isEnabled()) a->trigger();
+                return true;
+            }
+        return false;
+    }
+
+private:
+    QList<QAction*> actions_;
+};
+
+}  // namespace
+
+// ---- creation ----
+
+MainWindow::MainWindow(Workspace& ws, UiSeams* seams, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ws_(ws), seams_(seams) {
+    if (!seams_) {
+        ownSeams_ = std::make_unique<QtUiSeams>();
+        seams_ = ownSeams_.get();
+    }
+    setObjectName(QStringLiteral("MainForm"));
+    // The title the window manager shows (task bar, minimised icon); the
+    // borderless window shows its own in titleLabel.
+    setWindowTitle(QStringLiteral("Ravix"));
+    setFont(FormFont());
+    // 640 x 480 at the least: there the window looks as it always did.
+    setMinimumSize(640, 480);
+    resize(640, 480);
+    setAcceptDrops(true);
+
+    ui_.Build(this, ws_);
+    settings_ = std::make_unique<Settings>();
+    // The size and maximised state of the last session.
+    const QByteArray geometry = settings_->windowGeometry();
+    if (!geometry.isEmpty() && restoreGeometry(geometry)) shownOnce_ = true;
+    ws_.Undo.SetBudget(static_cast<std::size_t>(settings_->undoBudget()));
+    // The steps of a large picture wait in a temporary file, not in memory.
+    ws_.Undo.SpillTo(UndoHistory::kResidentBytes, UndoHistory::FileBudgetFor(ws_.Undo.Budget()));
+    ws_.History.SetListener([this] { ShowHistory(); });
+    ConnectCommands();
+    FillRecentMenu();
+    UpdateCommandStates();
+
+    repaintTimer_ = new QTimer(this);
+    repaintTimer_->setObjectName(QStringLiteral("Timer1"));
+    repaintTimer_->setInterval(100);
+    connect(repaintTimer_, &QTimer::timeout, this, &MainWindow::onRepaintTimer);
+    repaintTimer_->start();
+
+    AttachToWorkspace();
+}
+
+MainWindow::~MainWindow() {
+    // Leaving while a worker runs: let it stop after its pass, then detach
+    // the views so nothing presents into a dead window.
+    ws_.AbortRequested = true;
+    calc_.Join();
+    ws_.History.SetListener(nullptr);
+    std::lock_guard<std::mutex> lock(ws_.FrameLock);
+    if (ws_.ViewDC == this) ws_.ViewDC = nullptr;
+}
+
+void MainWindow::AttachToWorkspace() {
+    {
+        std::lock_guard<std::mutex> lock(ws_.FrameLock);
+        ws_.ViewDC = this;
+        InitWorkspaceForWindow(ws_);
+        ws_.ViewDensity = std::max(1, static_cast<int>(std::lround(devicePixelRatioF())));
+    }
+    try {
+        LoadStartupPalette(ws_, seams_->InstalledPalette());
+    } catch (const IoError& e) {
+        // The window still opens; every grey level shows black.
+        seams_->ErrorBox(this, StartupPaletteMessage(e, seams_->InstalledPalette()));
+    }
+}
+
+void MainWindow::ConnectCommands() {
+    connect(ui_.skinImage, &SkinView::mouseDown, this, &MainWindow::onSkinMouseDown);
+    connect(ui_.skinImage, &SkinView::mouseMove, this, &MainWindow::onSkinMouseMove);
+    connect(ui_.skinImage, &SkinView::mouseUp, this, &MainWindow::onSkinMouseUp);
+    connect(ui_.skinImage, &SkinView::mouseDoubleClick, this, &MainWindow::onSkinDoubleClick);
+    connect(ui_.skinImage, &SkinView::wheelTurned, this, &MainWindow::onWheel);
+    connect(ui_.skinImage, &SkinView::viewKey, this, &MainWindow::onViewKey);
+    connect(ui_.showLoadedItem, &QAction::toggled, this,
+            [this](bool on) { ShowCompare(on ? CompareMode::Loaded : CompareMode::Current); });
+    connect(ui_.splitViewItem, &QAction::toggled, this,
+            [this](bool on) { ShowCompare(on ? CompareMode::Split : CompareMode::Current); });
+    connect(ui_.fullScreenItem, &QAction::toggled, this, [this](bool on) { on ? showFullScreen() : showNormal(); });
+    connect(ui_.minimizeImage, &PictureButton::clicked, this, &MainWindow::minimizeFromTitleBar);
+    connect(ui_.closeImage, &PictureButton::clicked, this, &MainWindow::closeFromTitleBar);
+
+    // A single click opens the menu only once it is clear that no second
+    // click follows; otherwise the open menu would swallow the double click.
+    auto* popupDelay = new QTimer(this);
+    popupDelay->setSingleShot(true);
+    popupDelay->setInterval(QApplication::doubleClickInterval());
+    connect(popupDelay, &QTimer::timeout, this, [this] { openTitleMenu(); });
+    connect(ui_.menuImage, &PictureButton::clicked, popupDelay, qOverload<>(&QTimer::start));
+    // While the menu is open a press on the icon is the menu's: it closes the
+    // menu and the icon never sees the click, so every other click was lost.
+    // That press counts as the icon's click.
+    ui_.titleMenu->installEventFilter(this);
+    titleMenuDelay_ = popupDelay;
+    connect(ui_.menuImage, &PictureButton::doubleClicked, this, [this, popupDelay] {
+        popupDelay->stop();
+        closeFromMenuImage();
+    });
+
+    connect(ui_.loadButton, &QPushButton::clicked, this, &MainWindow::loadPicture);
+    connect(ui_.resetButton, &QPushButton::clicked, this, &MainWindow::resetPicture);
+    connect(ui_.useFilterButton, &QPushButton::clicked, this, &MainWindow::useFilter);
+    connect(ui_.clearHistoryButton, &QPushButton::clicked, this, &MainWindow::clearHistory);
+    connect(ui_.runScriptButton, &QPushButton::clicked, this, &MainWindow::runScript);
+    connect(ui_.loadScriptButton, &QPushButton::clicked, this, &MainWindow::loadScript);
+    connect(ui_.saveScriptButton, &QPushButton::clicked, this, &MainWindow::saveScript);
+    connect(ui_.deleteStepButton, &QPushButton::clicked, this, &MainWindow::deleteScriptStep);
+    connect(ui_.clearScriptButton, &QPushButton::clicked, this, &MainWindow::clearScript);
+    // A click anywhere in the tree counts, also beside the nodes.
+    ui_.filterTree->viewport()->installEventFilter(this);
+
+    connect(ui_.minimizeItem, &QAction::triggered, this, &MainWindow::minimizeFromMenu);
+    connect(ui_.closeItem, &QAction::triggered, this, &MainWindow::closeFromMenu);
+    connect(ui_.aboutItem, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(ui_.openPictureItem, &QAction::triggered, this, &MainWindow::loadPicture);
+    connect(ui_.useFilterItem, &QAction::triggered, this, &MainWindow::useFilter);
+    connect(ui_.recentMenu, &QMenu::aboutToShow, this, &MainWindow::FillRecentMenu);
+
+    connect(ui_.undoItem, &QAction::triggered, this, &MainWindow::undoStep);
+    connect(ui_.redoItem, &QAction::triggered, this, &MainWindow::redoStep);
+    connect(ui_.savePictureItem, &QAction::triggered, this, &MainWindow::savePicture);
+    connect(ui_.savePictureAsItem, &QAction::triggered, this, &MainWindow::savePictureAs);
+    connect(ui_.exportHistogramItem, &QAction::triggered, this, &MainWindow::exportHistogram);
+    connect(ui_.exportRunItem, &QAction::triggered, this, &MainWindow::exportBrightnessRun);
+    connect(ui_.zoomItem, &QAction::triggered, this, &MainWindow::showZoomWindow);
+    connect(ui_.titleMenu, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);
+    connect(ui_.titleMenuKeys, &QAction::triggered, this, [this] { openTitleMenu(true); });
+    connect(ui_.filterTree, &QTreeWidget::itemSelectionChanged, this, &MainWindow::UpdateCommandStates);
+
+    auto* spaceFilter = new SpaceStaysWithButtons(this);
+    for (QAbstractButton* b : findChildren<QAbstractButton*>()) b->installEventFilter(spaceFilter);
+    auto* undoKeys = new UndoKeysStayWithWorkbench({ui_.undoItem, ui_.redoItem}, this);
+    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(undoKeys);
+
+    connect(ui_.historyList, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { goToHistoryLine(ui_.historyList->row(i)); });
+}
+
+void MainWindow::FillRecentMenu() {
+    ui_.recentMenu->clear();
+    // Later: the list is refilled from one of its own entries too.
+    for (QAction* a : recentKeys_) {
+        removeAction(a);
+        a->deleteLater();
+    }
+    recentKeys_.clear();
+    const QStringList recent = RecentPictures();
+    for (int i = 0; i < recent.size(); ++i) {
+        const QString path = recent[i];
+        QAction* a = ui_.recentMenu->addAction(path);
+        // Ctrl+1 opens the newest, with the menu closed too.
+        if (i < 9) {
+            a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
+            addAction(a);
+            recentKeys_ << a;
+        }
+        connect(a, &QAction::triggered, this, [this, path] { OpenPictureFile(path); });
+    }
+    ui_.recentMenu->setEnabled(!recent.isEmpty());
+}
+
+void MainWindow::AttachForms(AboutDialog* about, ProgressDialog* progress) {
+    aboutForm_ = about;
+    progressForm_ = progress;
+}
+
+// ---- display ----
+
+// On this thread with FrameLock held: copy the frame as it stands.
+void MainWindow::PresentPictureView() {
+    ui_.skinImage->TakePictureView();
+    ScheduleRepaint();
+}
+
+void MainWindow::PresentGraphView() {
+    ui_.skinImage->TakeGraphView();
+    ScheduleRepaint();
+}
+
+// On the worker, no lock held: one request to take the frames, never waiting.
+void MainWindow::FramesReady() {
+    if (framesPending_.exchange(true)) return;
+    QMetaObject::invokeMethod(this, [this] { TakeWorkerFrames(); }, Qt::QueuedConnection);
+}
+
+void MainWindow::TakeWorkerFrames() {
+    {
+        std::lock_guard<std::mutex> lock(ws_.FrameLock);
+        // Cleared under the lock: a render after this one asks again.
+        framesPending_ = false;
+        ui_.skinImage->TakePictureView();
+        ui_.skinImage->TakeGraphView();
+        if (zoom_ && ws_.PictureCopyFresh) {
+            zoom_->TakePicture(ws_.PictureCopy, ws_.GreyLut);
+            ws_.PictureCopyFresh = false;
+        }
+    }
+    ui_.skinImage->update(ui_.skinImage->PictureViewArea());
+    ui_.skinImage->update(ui_.skinImage->GraphViewArea());
+}
+
+// The worker skips a render between passes while the last frames wait.
+bool MainWindow::FrameWanted() { return !framesPending_; }
+
+void MainWindow::ScheduleRepaint() {
+    if (repaintPending_.exchange(true)) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            repaintPending_ = false;
+            ui_.skinImage->update(ui_.skinImage->PictureViewArea());
+            ui_.skinImage->update(ui_.skinImage->GraphViewArea());
+        },
+        Qt::QueuedConnection);
+}
+
+void MainWindow::BlitViews() {
+    std::lock_guard<std::mutex> lock(ws_.FrameLock);
+    PresentPictureView();
+    PresentGraphView();
+}
+
+void MainWindow::onRepaintTimer() { BlitViews(); }
+
+void MainWindow::showEvent(QShowEvent* e) {
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        if (QScreen* s = screen()) {
+            const QRect area = s->geometry();
+            move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+        }
+    }
+    QWidget::showEvent(e);
+    if (QWindow* w = windowHandle(); w && !screenWatched_) {
+        screenWatched_ = true;
+        connect(w, &QWindow::screenChanged, this, [this] { UpdateViewDensity(); });
+    }
+    UpdateViewDensity();
+    BlitViews();
+}
+
+void MainWindow::UpdateViewDensity() {
+    const int density = std::max(1, static_cast<int>(std::lround(devicePixelRatioF())));
+    {
+        std::lock_guard<std::mutex> lock(ws_.FrameLock);
+        if (ws_.ViewDensity == density) return;
+    }
+    SetViewDensity(ws_, density);
+    RefreshPictureView();
+}
+
+void MainWindow::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) BlitViews();
+    // Without a window manager to do it (a bare X server), the window takes
+    // the screen itself; with one, this is the size it gives anyway.
+    if (e->type() == QEvent::WindowStateChange && screen() && (isMaximized() || isFullScreen())) {
+        const QRect target = isFullScreen() ? screen()->geometry() : screen()->availableGeometry();
+        if (geometry() != target) setGeometry(target);
+    }
+    QWidget::changeEvent(e);
+}
+
+void MainWindow::UpdateRunLabel() { ui_.runLabel->setVisible(ws_.BrightnessRunShown); }
+
+void MainWindow::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    ui_.Arrange(size());
+    const QRect a = ui_.skinImage->PictureViewArea();
+    const ViewRect& was = ws_.View.Area();
+    if (was.left == a.x() && was.top == a.y() && was.width == a.width() && was.height == a.height()) return;
+    SetViewArea(ws_, ViewRect{a.x(), a.y(), a.width(), a.height()});
+    RefreshPictureView();
+}
+
+void MainWindow::RefreshPictureView() {
+    if (!calcRunning_) RefreshView(ws_);
+    UpdateStatusLine();
+}
+
+void MainWindow::UpdateStatusLine() {
+    const Picture& picture = ws_.CurrentPicture;
+    const QString loadedFile = Qs(ws_.LoadedFile);
+    const std::string name = ws_.PictureLoaded ? QFileInfo(loadedFile).fileName().toStdString() : std::string();
+    const std::string kind = loadedFile.isEmpty() ? std::string() : KindName(InputKindOf(FsPath(loadedFile)));
+    ViewState view;
+    {
+        std::lock_guard<std::mutex> lock(ws_.FrameLock);
+        view = ws_.View;
+    }
+    view.SetPicture(picture.width(), picture.height());
+    const ViewPoint p = view.Mapping().ViewToPicture(cursor_.x(), cursor_.y());
+    // While a worker writes the picture its levels are not read here.
+    const bool over = ws_.PictureLoaded && !calcRunning_ && ui_.skinImage->PictureViewArea().contains(cursor_) &&
+                      p.x >= 0 && p.y >= 0 && p.x < picture.width() && p.y < picture.height();
+    const std::string text = ViewStatusText(name, kind, picture.width(), picture.height(), view.ZoomText(), over,
+                                            p.x, p.y, over ? picture.at(p.x, p.y) : 0);
+    ui_.statusLine->setText(Qs(text));
+}
+
+void MainWindow::ToggleMaximised() {
+    if (isFullScreen()) return;
+    isMaximized() ? showNormal() : showMaximized();
+}
+
+void MainWindow::onSkinDoubleClick(Qt::MouseButton button, QPoint pos) {
+    if (button == Qt::LeftButton && HitTest(pos.x(), pos.y(), width()) == kHitCaption) ToggleMaximised();
+}
+
+// ---- title bar ----
+
+void MainWindow::openTitleMenu(bool fromKeyboard) {
+    if (ui_.titleMenu->isVisible()) return;
+    ui_.titleMenu->popup(QPoint(x() + ui_.menuImage->x(), y() + ui_.menuImage->y() + 20));
+    // From the keyboard the arrows start at the first item.
+    if (fromKeyboard) ui_.titleMenu->setActiveAction(ui_.minimizeItem);
+}
+
+void MainWindow::closeFromMenuImage() { EndProgram(); }
+void MainWindow::closeFromTitleBar() { EndProgram(); }
+void MainWindow::closeFromMenu() { EndProgram(); }
+void MainWindow::EndProgram() {
+    if (!MayDiscardPicture()) return;
+    quitConfirmed_ = true;
+    seams_->Quit();
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+    if (quitConfirmed_ || MayDiscardPicture()) {
+        quitConfirmed_ = true;
+        if (zoom_) zoom_->close();  // a window of its own would keep the program running
+        settings_->setWindowGeometry(saveGeometry());
+        e->accept();
+    } else {
+        e->ignore();
+    }
+}
+
+void MainWindow::minimizeFromTitleBar() { showMinimized(); }
+void MainWindow::minimizeFromMenu() { showMinimized(); }
+
+void MainWindow::showAbout() {
+    if (!aboutForm_) return;
+    // Centred on the window, wherever that is: placed by its client area,
+    // whose size is known before the frame is.
+    QRect box(QPoint(), aboutForm_->size());
+    box.moveCenter(geometry().center());
+    aboutForm_->setGeometry(box);
+    aboutForm_->exec();
+}
+
+// ---- mouse on the skin: window drag or line tool ----
+
+void MainWindow::onSkinMouseDown(Qt::MouseButton button, QPoint pos, QPoint globalPos) {
+    if (button == Qt::LeftButton && HitTest(pos.x(), pos.y(), width()) == kHitCaption) {
+        // The title bar: the system drags the window if it can; otherwise
+        // follow the mouse ourselves while the button is held.
+        if (QWindow* w = windowHandle(); w && w->startSystemMove()) return;
+        movingWindow_ = true;
+        movePressGlobal_ = globalPos;
+        moveStartPos_ = this->pos();
+        return;
+    }
+    // The bevel round the window, where the title bar is not, resizes it.
+    const bool normal = !isMaximized() && !isFullScreen();
+    if (const int edges = ResizeEdgesAt(pos.x(), pos.y(), width(), height());
+        button == Qt::LeftButton && edges && normal) {
+        // The system resizes the window if it can; otherwise follow the mouse.
+        if (QWindow* w = windowHandle(); w && w->startSystemResize(Qt::Edges(edges))) return;
+        drag_ = Drag::Resize;
+        resizeEdges_ = edges;
+        resizeStartGeometry_ = geometry();
+        dragLast_ = globalPos;
+        return;
+    }
+    const bool inView = ui_.skinImage->PictureViewArea().contains(pos);
+    if (inView && (button == Qt::MiddleButton || (button == Qt::LeftButton && spaceHeld_))) {
+        spacePanned_ = spaceHeld_;
+        drag_ = Drag::Pan;
+        dragLast_ = pos;
+        return;
+    }
+    if (inView && button == Qt::LeftButton && ws_.View.Compare() == CompareMode::Split &&
+        std::abs(pos.x() - ws_.View.SplitX()) <= 3) {
+        drag_ = Drag::Divider;
+        return;
+    }
+    const auto b = LineToolButton(button);
+    if (b && LineToolMouseDown(ws_, *b, pos.x(), pos.y())) UpdateRunLabel();
+}
+
+void MainWindow::ResizeByDrag(QPoint globalPos) {
+    const QPoint d = globalPos - dragLast_;
+    QRect g = resizeStartGeometry_;
+    if (resizeEdges_ & Qt::LeftEdge) g.setLeft(std::min(g.left() + d.x(), g.right() - minimumWidth() + 1));
+    if (resizeEdges_ & Qt::RightEdge) g.setRight(g.right() + d.x());
+    if (resizeEdges_ & Qt::TopEdge) g.setTop(std::min(g.top() + d.y(), g.bottom() - minimumHeight() + 1));
+    if (resizeEdges_ & Qt::BottomEdge) g.setBottom(g.bottom() + d.y());
+    setGeometry(QRect(g.topLeft(), g.size().expandedTo(minimumSize())));
+}
+
+void MainWindow::onSkinMouseMove(QPoint pos, QPoint globalPos) {
+    cursor_ = pos;
+    if (movingWindow_) {
+        move(moveStartPos_ + (globalPos - movePressGlobal_));
+        return;
+    }
+    switch (drag_) {
+        case Drag::Resize: ResizeByDrag(globalPos); return;
+        case Drag::Pan: {
+            const QPoint d = pos - dragLast_;
+            dragLast_ = pos;
+            {
+                std::lock_guard<std::mutex> lock(ws_.FrameLock);
+                ws_.View.Pan(d.x(), d.y());
+            }
+            RefreshPictureView();
+            return;
+        }
+        case Drag::Divider: {
+            {
+                std::lock_guard<std::mutex> lock(ws_.FrameLock);
+                ws_.View.SetSplitX(pos.x());
+            }
+            RefreshPictureView();
+            return;
+        }
+        case Drag::None: break;
+    }
+    // The edges show that they resize.
+    const bool caption = HitTest(pos.x(), pos.y(), width()) == kHitCaption;
+    const int edges =
+        isMaximized() || isFullScreen() || caption ? 0 : ResizeEdgesAt(pos.x(), pos.y(), width(), height());
+    const Qt::Edges e(edges);
+    const bool diagonal = e == (Qt::TopEdge | Qt::LeftEdge) || e == (Qt::BottomEdge | Qt::RightEdge);
+    const bool anti = e == (Qt::TopEdge | Qt::RightEdge) || e == (Qt::BottomEdge | Qt::LeftEdge);
+    if (!edges)
+        ui_.skinImage->unsetCursor();
+    else
+        ui_.skinImage->setCursor(diagonal ? Qt::SizeFDiagCursor
+                                 : anti   ? Qt::SizeBDiagCursor
+                                 : (e & (Qt::LeftEdge | Qt::RightEdge)) ? Qt::SizeHorCursor
+                                                                             : Qt::SizeVerCursor);
+    LineToolMouseMove(ws_, pos.x(), pos.y());
+    UpdateStatusLine();
+}
+
+void MainWindow::onSkinMouseUp(Qt::MouseButton button, QPoint pos) {
+    if (movingWindow_) {
+        if (button == Qt::LeftButton) movingWindow_ = false;
+        return;
+    }
+    if (drag_ != Drag::None) {
+        if ((drag_ == Drag::Pan && (button == Qt::MiddleButton || button == Qt::LeftButton)) ||
+            (drag_ != Drag::Pan && button == Qt::LeftButton))
+            drag_ = Drag::None;
+        return;
+    }
+    const auto b = LineToolButton(button);
+    if (b && LineToolMouseUp(ws_, *b, pos.x(), pos.y())) UpdateRunLabel();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == ui_.titleMenu && e->type() == QEvent::MouseButtonPress) {
+        const auto* me = static_cast<QMouseEvent*>(e);
+        const QRect icon(ui_.menuImage->mapToGlobal(QPoint(0, 0)), ui_.menuImage->size());
+        if (me->button() == Qt::LeftButton && icon.contains(me->globalPosition().toPoint())) titleMenuDelay_->start();
+    }
+    if (watched == ui_.filterTree->viewport()) {
+        if (e->type() == QEvent::MouseButtonRelease) resetRepeatCount();
+        if (e->type() == QEvent::MouseButtonDblClick) addFilterToScript();
+    }
+    return QWidget::eventFilter(watched, e);
+}
