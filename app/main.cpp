@@ -2,9 +2,11 @@
 // event loop. Nothing is saved on the way out unless the user says so.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <cstdio>
 #include <memory>
 
 #include "app/about_dialog.h"
+#include "app/actions.h"
 #include "app/main_window.h"
 #include "app/progress_dialog.h"
 #include "core/version.h"
@@ -19,8 +21,15 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(QStringLiteral("Desktop workbench for grey-level picture filters."));
     parser.addHelpOption();
     parser.addVersionOption();
+    const QCommandLineOption keysOption(QStringLiteral("keys"),
+                                        QStringLiteral("Print every command's keys, menu and name, and leave."));
+    parser.addOption(keysOption);
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Picture to open."), QStringLiteral("[FILE]"));
     parser.process(app);
+    if (parser.isSet(keysOption)) {
+        std::fputs(ravix::gui::KeysPlainText().toUtf8().constData(), stdout);
+        return 0;
+    }
 
     // The open document and its view, for as long as the window lives.
     const auto ws = std::make_unique<ravix::Workspace>();

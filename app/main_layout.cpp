@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -211,80 +212,45 @@ void MainWindowLayout::BuildTree(QWidget* form) {
 }
 
 void MainWindowLayout::BuildPopup(QWidget* form) {
+    actions.Build(form);
     titleMenu = new QMenu(form);
     titleMenu->setObjectName(QStringLiteral("TitlePopup"));
-    minimizeItem = titleMenu->addAction(QIcon(QPixmap::fromImage(MakeMenuIcon(Glyph::Underscore))),
-                                        QStringLiteral("Mi&nimize"));
-    minimizeItem->setObjectName(QStringLiteral("Minimieren1"));
-    minimizeItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    menuSeparator = titleMenu->addSeparator();
-    menuSeparator->setObjectName(QStringLiteral("N1"));
-    closeItem = titleMenu->addAction(QIcon(QPixmap::fromImage(MakeMenuIcon(Glyph::Cross))), QStringLiteral("&Close"));
-    closeItem->setObjectName(QStringLiteral("Close1"));
-    aboutItem = titleMenu->addAction(QIcon(QPixmap::fromImage(MakeMenuIcon(Glyph::Info))), QStringLiteral("&About"));
-    aboutItem->setObjectName(QStringLiteral("About1"));
-
-    // Added after the original four; the keys work with the menu closed.
-    titleMenu->addSeparator();
-    openPictureItem = titleMenu->addAction(QStringLiteral("&Open picture..."));
-    openPictureItem->setObjectName(QStringLiteral("OpenPicture1"));
-    recentMenu = titleMenu->addMenu(QStringLiteral("&Recent pictures"));
+    recentMenu = new QMenu(QStringLiteral("&Recent pictures"), form);
     recentMenu->setObjectName(QStringLiteral("RecentMenu"));
-    useFilterItem = titleMenu->addAction(QStringLiteral("&Use filter"));
-    useFilterItem->setObjectName(QStringLiteral("UseFilter1"));
-    openPictureItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    useFilterItem->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    closeItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    aboutItem->setShortcut(QKeySequence(Qt::Key_F1));
-    form->addActions({minimizeItem, openPictureItem, useFilterItem, closeItem, aboutItem});
+    actions.FillTitleMenu(titleMenu, recentMenu);
+    menuSeparator = titleMenu->findChild<QAction*>(QStringLiteral("N1"));
+    // Above the controls, under the title bar; only where there is room.
+    menuBar = new QMenuBar(form);
+    menuBar->setObjectName(QStringLiteral("MenuBar"));
+    menuBar->setNativeMenuBar(false);
+    actions.FillMenuBar(menuBar, recentMenu);
+    menuBar->hide();
 
-    // The workbench's own commands.
-    auto item = [this, form](const char* name, const QString& text, QList<QKeySequence> keys) {
-        QAction* a = titleMenu->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setShortcuts(keys);
-        a->setShortcutContext(Qt::WindowShortcut);
-        form->addAction(a);  // the keys work while the menu is closed
-        return a;
-    };
-    titleMenu->addSeparator();
-    undoItem = item("UndoItem", QStringLiteral("&Undo"), {QKeySequence(Qt::CTRL | Qt::Key_Z)});
-    redoItem = item("RedoItem", QStringLiteral("&Redo"),
-                    {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-    titleMenu->addSeparator();
-    savePictureItem = item("SavePictureItem", QStringLiteral("&Save picture"), {QKeySequence(Qt::CTRL | Qt::Key_S)});
-    savePictureAsItem = item("SavePictureAsItem", QStringLiteral("Save picture &as..."),
-                             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)});
-    exportHistogramItem = item("ExportHistogramItem", QStringLiteral("Export &histogram..."),
-                               {QKeySequence(Qt::CTRL | Qt::Key_E)});
-    exportRunItem = item("ExportRunItem", QStringLiteral("Export &brightness run..."),
-                         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)});
-    zoomItem = item("ZoomItem", QStringLiteral("&Zoom window"), {QKeySequence(Qt::Key_Space)});
+    minimizeItem = actions["Minimieren1"];
+    closeItem = actions["Close1"];
+    aboutItem = actions["About1"];
+    openPictureItem = actions["OpenPicture1"];
+    useFilterItem = actions["UseFilter1"];
+    undoItem = actions["UndoItem"];
+    redoItem = actions["RedoItem"];
+    savePictureItem = actions["SavePictureItem"];
+    savePictureAsItem = actions["SavePictureAsItem"];
+    exportHistogramItem = actions["ExportHistogramItem"];
+    exportRunItem = actions["ExportRunItem"];
+    zoomItem = actions["ZoomItem"];
+    titleMenuKeys = actions["TitleMenuKeys"];
+    showLoadedItem = actions["ShowLoadedItem"];
+    splitViewItem = actions["SplitViewItem"];
+    fullScreenItem = actions["FullScreenItem"];
+    minimizeItem->setIcon(QIcon(QPixmap::fromImage(MakeMenuIcon(Glyph::Underscore))));
+    closeItem->setIcon(QIcon(QPixmap::fromImage(MakeMenuIcon(Glyph::Cross))));
+    aboutItem->setIcon(QIcon(QPixmap::fromImage(MakeMenuIcon(Glyph::Info))));
+
     // Space is the view's: elsewhere it types (the tree) or presses (a button).
     form->removeAction(zoomItem);
     zoomItem->setShortcutContext(Qt::WidgetShortcut);
     skinImage->addAction(zoomItem);
     skinImage->setFocusPolicy(Qt::StrongFocus);
-
-    titleMenuKeys = new QAction(form);
-    titleMenuKeys->setObjectName(QStringLiteral("TitleMenuKeys"));
-    titleMenuKeys->setShortcuts({QKeySequence(Qt::Key_F10), QKeySequence(Qt::Key_Menu),
-                                 QKeySequence(Qt::ALT | Qt::Key_Space)});
-    form->addAction(titleMenuKeys);
-    // The view's own, by key only: the window takes them while the menu is closed.
-    auto windowItem = [form](const char* name, const QString& text, QList<QKeySequence> keys) {
-        auto* a = new QAction(text, form);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setShortcuts(keys);
-        a->setShortcutContext(Qt::WindowShortcut);
-        a->setCheckable(true);
-        form->addAction(a);
-        return a;
-    };
-    showLoadedItem = windowItem("ShowLoadedItem", QStringLiteral("Show &loaded picture"), {});
-    splitViewItem = windowItem("SplitViewItem", QStringLiteral("S&plit view: loaded | current"),
-                               {QKeySequence(Qt::CTRL | Qt::Key_Backslash)});
-    fullScreenItem = windowItem("FullScreenItem", QStringLiteral("&Full screen"), {QKeySequence(Qt::Key_F11)});
 
     // Buttons for the mouse; their hints name the keys.
     showLoadedItem->setIconText(QStringLiteral("Before"));
@@ -331,6 +297,8 @@ void MainWindowLayout::Arrange(QSize window) {
     showLoadedButton->setGeometry(splitViewButton->x() - kButtonWidth, 1, kButtonWidth, 15);
     statusLine->setContentsMargins(0, 0, 2 * kButtonWidth + 4, 0);
     statusLine->setVisible(l.statusShown);
+    menuBar->setGeometry(5, 25, window.width() - 10, menuBar->sizeHint().height());
+    menuBar->setVisible(window != QSize(640, 480));
 }
 
 void MainWindowLayout::SetTabOrder() {

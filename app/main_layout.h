@@ -51,6 +51,8 @@
 //   showLoadedButton     ShowLoadedButton
 //   splitViewButton      SplitViewButton
 //   fullScreenItem       FullScreenItem
+//   menuBar              MenuBar (its menus FileMenu ... HelpMenu)
+// The other commands by their names in the action table (actions.cpp).
 // The window's own: repaintTimer Timer1.
 // ProgressDialog:
 //   messageLabel         Label1
@@ -65,6 +67,7 @@
 //   okButton             Button1
 #pragma once
 
+#include "app/actions.h"
 #include "core/workbench/workspace.h"
 
 class QAction;
@@ -73,8 +76,10 @@ class QCheckBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QMenu;
+class QMenuBar;
 class QPushButton;
 class QSpinBox;
 class QToolButton;
@@ -107,6 +112,8 @@ struct MainWindowLayout {
     QPushButton* clearHistoryButton = nullptr;
     QFrame* scriptPanel = nullptr;
     QTreeWidget* filterTree = nullptr;
+    // Above the tree where there is room: shows only the filters it finds.
+    QLineEdit* filterSearch = nullptr;
     QLabel* loadedNameLabel = nullptr;
     QGroupBox* scriptGroup = nullptr;
     QListWidget* scriptList = nullptr;
@@ -116,6 +123,10 @@ struct MainWindowLayout {
     QPushButton* deleteStepButton = nullptr;
     QCheckBox* resetBeforeScript = nullptr;
     QPushButton* clearScriptButton = nullptr;
+    // Every command, from the action table; the items below are some of them.
+    Actions actions;
+    // The menus of the table, shown when the window is larger than 640 x 480.
+    QMenuBar* menuBar = nullptr;
     QMenu* titleMenu = nullptr;
     QAction* minimizeItem = nullptr;
     QAction* menuSeparator = nullptr;

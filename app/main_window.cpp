@@ -11,6 +11,8 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <functional>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
@@ -78,26 +80,46 @@ public:
     }
 };
 
-// The workbench's undo and redo keys win over a control's own (the repeat
-// count's text undo). Claimed before the control sees them, they come back
-// as key presses, which run the command whichever control has the focus.
-class UndoKeysStayWithWorkbench : public QObject {
+// A control's own key (the repeat count's text undo, a list's Ctrl+A) gives
+// way to the window's commands with Ctrl, Alt or a function key: claimed
+// before the control sees them, they come back as key presses, which run
+// the command whichever control has the focus. Plain keys stay with a text
+// field while it is typed in; elsewhere the shortcut takes them, and the
+// held backslash (the picture as loaded) goes to the view.
+class WindowKeysStayWithWorkbench : public QObject {
 public:
-    UndoKeysStayWithWorkbench(QList<QAction*> actions, QObject* parent) : QObject(parent), actions_(std::move(actions)) {}
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyPress) return false;
-        const QKeySequence pressed(static_cast<QKeyEvent*>(e)->keyCombination());
+    WindowKeysStayWithWorkbench(QList<QAction*> actions, std::function<void(int, bool)> viewKey, QObject* parent)
+        : QObject(parent), actions_(std::move(actions)), viewKey_(std::move(viewKey)) {}
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        const QEvent::Type t = e->type();
+        if (t != QEvent::ShortcutOverride && t != QEvent::KeyPress && t != QEvent::KeyRelease) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        const Qt::KeyboardModifiers mods = k->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+        if (k->key() == Qt::Key_Backslash && mods == 0 && !IsTextField(watched)) {
+            e->accept();
+            if (t == QEvent::KeyPress) viewKey_(Qt::Key_Backslash, true);
+            if (t == QEvent::KeyRelease && !k->isAutoRepeat()) viewKey_(Qt::Key_Backslash, false);
+            return true;
+        }
+        if (t == QEvent::KeyRelease) return false;
+        const bool functionKey = k->key() >= Qt::Key_F1 && k->key() <= Qt::Key_F35;
+        if (!(mods & (Qt::ControlModifier | Qt::AltModifier)) && !functionKey) return false;
+        const QKeySequence pressed(k->keyCombination());
         for (QAction* a : actions_)
             if (a->shortcuts().contains(pressed)) {
                 e->accept();
-                if (e->type() == QEvent::KeyPress && a->isEnabled()) a->trigger();
+                if (t == QEvent::KeyPress && a->isEnabled()) a->trigger();
                 return true;
             }
         return false;
     }
 
 private:
+    static bool IsTextField(QObject* o) {
+        return qobject_cast<QLineEdit*>(o) || qobject_cast<QAbstractSpinBox*>(o);
+    }
     QList<QAction*> actions_;
+    std::function<void(int, bool)> viewKey_;
 };
 
 }  // namespace
@@ -226,15 +248,42 @@ void MainWindow::ConnectCommands() {
     connect(ui_.exportRunItem, &QAction::triggered, this, &MainWindow::exportBrightnessRun);
     connect(ui_.zoomItem, &QAction::triggered, this, &MainWindow::showZoomWindow);
     connect(ui_.titleMenu, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);
+    ConnectTableCommands();
     connect(ui_.titleMenuKeys, &QAction::triggered, this, [this] { openTitleMenu(true); });
     connect(ui_.filterTree, &QTreeWidget::itemSelectionChanged, this, &MainWindow::UpdateCommandStates);
 
     auto* spaceFilter = new SpaceStaysWithButtons(this);
     for (QAbstractButton* b : findChildren<QAbstractButton*>()) b->installEventFilter(spaceFilter);
-    auto* undoKeys = new UndoKeysStayWithWorkbench({ui_.undoItem, ui_.redoItem}, this);
-    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(undoKeys);
+    QList<QAction*> windowKeys = ui_.actions.All().values();
+    windowKeys.removeOne(ui_.zoomItem);
+    auto* keys = new WindowKeysStayWithWorkbench(windowKeys, [this](int key, bool pressed) { onViewKey(key, pressed); },
+                                                  this);
+    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(keys);
 
     connect(ui_.historyList, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { goToHistoryLine(ui_.historyList->row(i)); });
+}
+
+// The commands the table adds to those of the buttons and the title menu.
+void MainWindow::ConnectTableCommands() {
+    const Actions& a = ui_.actions;
+    auto on = [this, &a](const char* name, auto&& slot) { connect(a[name], &QAction::triggered, this, slot); };
+    on("ResetPictureItem", [this] { resetPicture(); });
+    on("ClearHistoryItem", [this] { clearHistory(); });
+    on("ZoomInItem", [this] { onViewKey(Qt::Key_Plus, true); });
+    on("ZoomOutItem", [this] { onViewKey(Qt::Key_Minus, true); });
+    on("FitItem", [this] { onViewKey(Qt::Key_0, true); });
+    on("OneToOneItem", [this] { onViewKey(Qt::Key_1, true); });
+    on("MaximiseItem", [this] { ToggleMaximised(); });
+    on("FindFilterItem", [this] { findFilter(); });
+    on("AddToScriptItem", [this] { addFilterToScript(); });
+    on("RunScriptItem", [this] { runScript(); });
+    on("LoadScriptItem", [this] { loadScript(); });
+    on("SaveScriptItem", [this] { saveScript(); });
+    on("DeleteStepItem", [this] { deleteScriptStep(); });
+    on("ClearScriptItem", [this] { clearScript(); });
+    on("DescribeFilterItem", [this] { showFilterDescription(); });
+    on("KeysItem", [this] { showKeys(); });
+    on("DocumentationItem", [this] { openDocumentation(); });
 }
 
 void MainWindow::FillRecentMenu() {
@@ -361,7 +410,11 @@ void MainWindow::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
 }
 
-void MainWindow::UpdateRunLabel() { ui_.runLabel->setVisible(ws_.BrightnessRunShown); }
+// Export brightness run follows the run at once, menu open or not.
+void MainWindow::UpdateRunLabel() {
+    ui_.runLabel->setVisible(ws_.BrightnessRunShown);
+    UpdateCommandStates();
+}
 
 void MainWindow::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);

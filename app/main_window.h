@@ -17,6 +17,7 @@
 
 class QAction;
 class QTimer;
+class HelpDialog;
 class AboutDialog;
 class ProgressDialog;
 
@@ -55,6 +56,8 @@ public:
     ravix::UndoHistory& UndoSteps();
     ravix::gui::Settings& AppSettings() { return *settings_; }
     ravix::gui::ZoomWindow* zoomWindow() const { return zoom_; }
+    // The help window, once a help command has opened it.
+    HelpDialog* Help() const { return help_; }
     // Enables the popup's commands by what they can do now.
     void UpdateCommandStates();
     // The picture differs from what was last loaded or saved.
@@ -99,6 +102,12 @@ public slots:
     void exportHistogram();
     void exportBrightnessRun();
     void showZoomWindow();
+    // Help: the chosen filter's description, the keys, the documentation.
+    void showFilterDescription();
+    void showKeys();
+    void openDocumentation();
+    // The keys go to the tree's search field.
+    void findFilter();
     // Loads a picture as a drop, the command line and the recent list do: a
     // file that cannot be read leaves the open picture and all its state.
     bool OpenPictureFile(const QString& path);
@@ -116,6 +125,8 @@ protected:
 
 private:
     void ConnectCommands();
+    void ConnectTableCommands();
+    bool CanRun(ravix::gui::EnabledWhen when) const;
     void AttachToWorkspace();
     void FillRecentMenu();
     // skinImage's mouse events, client coordinates: window drag or line tool.
@@ -178,6 +189,7 @@ private:
     std::unique_ptr<ravix::gui::UiSeams> ownSeams_;
     ravix::gui::UiSeams* seams_;
     AboutDialog* aboutForm_ = nullptr;
+    HelpDialog* help_ = nullptr;  // made when first asked for
     ProgressDialog* progressForm_ = nullptr;
     QTimer* repaintTimer_ = nullptr;
     ravix::Calculation calc_;

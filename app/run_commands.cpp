@@ -211,18 +211,27 @@ void MainWindow::clearScript() {
     ui_.scriptList->clear();
 }
 
+bool MainWindow::CanRun(EnabledWhen when) const {
+    switch (when) {
+        case EnabledWhen::Always: return true;
+        case EnabledWhen::Picture: return ws_.PictureLoaded;
+        case EnabledWhen::CanUndo: return ws_.Undo.CanUndo();
+        case EnabledWhen::CanRedo: return ws_.Undo.CanRedo();
+        // A category, or no picture: nothing a filter could run on.
+        case EnabledWhen::FilterToRun: return ws_.PictureLoaded && SelectedFilterIndex() >= 0 && !calcRunning_;
+        case EnabledWhen::FilterChosen: return SelectedFilterIndex() >= 0;
+        case EnabledWhen::BrightnessRun: return ws_.PictureLoaded && ws_.BrightnessRunShown;
+        case EnabledWhen::ScriptSteps: return ws_.ScriptLength > 0;
+        case EnabledWhen::ScriptStepChosen: return !ui_.scriptList->selectedItems().isEmpty();
+    }
+    return true;
+}
+
 void MainWindow::UpdateCommandStates() {
     if (!ui_.undoItem) return;
-    ui_.undoItem->setEnabled(ws_.Undo.CanUndo());
-    ui_.redoItem->setEnabled(ws_.Undo.CanRedo());
-    ui_.savePictureItem->setEnabled(ws_.PictureLoaded);
-    ui_.savePictureAsItem->setEnabled(ws_.PictureLoaded);
-    ui_.exportHistogramItem->setEnabled(ws_.PictureLoaded);
-    ui_.exportRunItem->setEnabled(ws_.PictureLoaded && ws_.BrightnessRunShown);
-    // A category, or no picture: nothing a filter could run on.
-    const bool canRun = ws_.PictureLoaded && SelectedFilterIndex() >= 0 && !calcRunning_;
-    ui_.useFilterButton->setEnabled(canRun);
-    ui_.useFilterItem->setEnabled(canRun);
+    for (const ActionRow& row : ActionTable())
+        if (QAction* a = ui_.actions.Find(QString::fromLatin1(row.name))) a->setEnabled(CanRun(row.enabled));
+    ui_.useFilterButton->setEnabled(ui_.useFilterItem->isEnabled());
 }
 
 // ---- undo and the history ----

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
+#include <QUrl>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -20,6 +22,8 @@
 #include "app/save_types.h"
 
 namespace ravix::gui {
+
+bool UiSeams::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 double UiSeams::Seconds() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();

@@ -78,6 +78,11 @@ struct FakeSeams : ravix::gui::UiSeams {
     // The installed palette the next windows find; none unless a test says.
     static inline QString installedPalette;
     QString InstalledPalette() const override { return installedPalette; }
+    QList<QUrl> urlsOpened;
+    bool OpenUrl(const QUrl& url) override {
+        urlsOpened << url;
+        return true;
+    }
     // The clock stands still unless a test moves it.
     double clock = 0;
     double Seconds() const override { return clock; }
