@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +18,7 @@
 
 #include "app/forms_common.h"
 #include "app/history_view.h"
+#include "app/panels/split_handle.h"
 #include "app/picture_widgets.h"
 #include "app/skin.h"
 #include "core/engine/catalogue.h"
@@ -147,6 +149,17 @@ void MainWindowLayout::BuildControls(QWidget* form) {
     BuildScriptGroup();
 
     BuildTree(form);
+    filterSearch = new QLineEdit(form);
+    filterSearch->setObjectName(QStringLiteral("FilterSearch"));
+    filterSearch->setPlaceholderText(QStringLiteral("Find a filter (Ctrl+F)"));
+    filterSearch->setToolTip(QStringLiteral("Shows the filters whose names or descriptions hold every word typed"));
+    filterSearch->setClearButtonEnabled(true);
+    filterSearch->hide();
+    sideHandle = new SplitHandle("SideSplitter", Qt::Horizontal, form);
+    graphHandle = new SplitHandle("GraphSplitter", Qt::Vertical, form);
+    treeHandle = new SplitHandle("TreeSplitter", Qt::Vertical, form);
+    scriptHandle = new SplitHandle("ScriptSplitter", Qt::Vertical, form);
+    for (QWidget* h : {sideHandle, graphHandle, treeHandle, scriptHandle}) h->hide();
 
     loadedNameLabel = new QLabel(QStringLiteral("No file loaded..."), form);
     loadedNameLabel->setObjectName(QStringLiteral("LoadedName"));
@@ -270,42 +283,73 @@ void MainWindowLayout::BuildPopup(QWidget* form) {
     splitViewButton = statusButton("SplitViewButton", splitViewItem);
 }
 
-void MainWindowLayout::Arrange(QSize window) {
-    const SkinLayout l(window);
-    const int dw = l.extraWidth, dh = l.extraHeight;
-    skinImage->Arrange(window);
+void MainWindowLayout::Arrange(QSize window, const PanelSplits& splits) {
+    const SkinLayout l(window, splits);
+    splitsShown = l.splits;
+    const int dw = l.extraWidth;
+    skinImage->Arrange(window, splits);
     titleBar->setGeometry(5, 5, 632 + dw, 20);
     titleBar->setPixmap(QPixmap::fromImage(MakeTitleBar(632 + dw)));
     minimizeImage->move(585 + dw, 5);
     closeImage->move(608 + dw, 5);
-    runLabel->move(l.graphCaption.x() - 2, 25);
-    // Under the picture: kept to the bottom.
-    auto down = [dh](QWidget* w, int x, int y) { w->move(x, y + dh); };
-    down(loadButton, 18, 329);
-    down(historyList, 248, 360);
-    down(resetButton, 18, 361);
-    down(useFilterButton, 18, 385);
-    down(repeatCount, 248, 328);
-    down(clearHistoryButton, 18, 417);
-    down(filterTree, 96, 328);
-    down(loadedNameLabel, 16, 304);
-    scriptPanel->move(356 + dw, 264 + dh);
-    statusLine->setGeometry(16, l.pictureOuter.bottom() + 5, l.pictureOuter.width() + 2, 17);
+    runLabel->move(l.graphCaption.x() - 2, l.graphCaption.y() - 3);
+    statusLine->setGeometry(l.statusLine);
     // The buttons at the line's right end; its text stops short of them.
     constexpr int kButtonWidth = 44;
     splitViewButton->setGeometry(statusLine->width() - 1 - kButtonWidth, 1, kButtonWidth, 15);
     showLoadedButton->setGeometry(splitViewButton->x() - kButtonWidth, 1, kButtonWidth, 15);
     statusLine->setContentsMargins(0, 0, 2 * kButtonWidth + 4, 0);
     statusLine->setVisible(l.statusShown);
-    menuBar->setGeometry(5, 25, window.width() - 10, menuBar->sizeHint().height());
-    menuBar->setVisible(window != QSize(640, 480));
+    menuBar->setVisible(!l.classic);
+    filterSearch->setVisible(!l.classic);
+    for (QWidget* h : {sideHandle, graphHandle, treeHandle, scriptHandle}) h->setVisible(!l.classic);
+    if (l.classic) {
+        // Where they always were; a search typed in the larger window ends.
+        filterSearch->clear();
+        loadButton->setGeometry(18, 329, 75, 25);
+        historyList->setGeometry(248, 360, 100, 105);
+        resetButton->setGeometry(18, 361, 75, 25);
+        useFilterButton->setGeometry(18, 385, 75, 25);
+        repeatCount->setGeometry(248, 328, 100, 22);
+        clearHistoryButton->setGeometry(18, 417, 75, 25);
+        filterTree->setGeometry(96, 328, 148, 137);
+        loadedNameLabel->setGeometry(16, 304, 332, 17);
+        scriptPanel->setGeometry(356, 264, 267, 201);
+    } else {
+        menuBar->setGeometry(l.menuBar);
+        loadButton->setGeometry(l.loadButton);
+        historyList->setGeometry(l.history);
+        resetButton->setGeometry(l.resetButton);
+        useFilterButton->setGeometry(l.useFilterButton);
+        repeatCount->setGeometry(l.repeatCount);
+        clearHistoryButton->setGeometry(l.clearHistoryButton);
+        filterSearch->setGeometry(l.search);
+        filterTree->setGeometry(l.tree);
+        loadedNameLabel->setGeometry(l.loadedName);
+        scriptPanel->setGeometry(l.scriptPanel);
+        sideHandle->setGeometry(l.sideHandle);
+        graphHandle->setGeometry(l.graphHandle);
+        treeHandle->setGeometry(l.treeHandle);
+        scriptHandle->setGeometry(l.scriptHandle);
+    }
+    // The script's list grows with its panel; the buttons keep to its right.
+    const QSize group = scriptPanel->size() - QSize(18, 16);
+    scriptGroup->setGeometry(8, 8, group.width(), group.height());
+    const int buttonsX = group.width() - 8 - 89;
+    scriptList->setGeometry(8, 16, buttonsX - 7 - 8, group.height() - 48);
+    runScriptButton->move(buttonsX, 16);
+    deleteStepButton->move(buttonsX, 48);
+    clearScriptButton->move(buttonsX, 72);
+    loadScriptButton->move(buttonsX, 104);
+    saveScriptButton->move(buttonsX, 128);
+    resetBeforeScript->setGeometry(8, group.height() - 25, l.classic ? 209 : group.width() - 16, 17);
 }
 
 void MainWindowLayout::SetTabOrder() {
     QWidget* const order[] = {filterList,        loadButton,        historyList,        resetButton,
                               useFilterButton,   repeatCount,       clearHistoryButton, scriptList,
                               runScriptButton,   loadScriptButton,  saveScriptButton,   deleteStepButton,
-                              resetBeforeScript, clearScriptButton, filterTree};
+                              resetBeforeScript, clearScriptButton, filterSearch,      filterTree};
     for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
     loadedNameLabel->setFocusPolicy(Qt::NoFocus);
 }

@@ -68,6 +68,7 @@
 #pragma once
 
 #include "app/actions.h"
+#include "app/skin.h"
 #include "core/workbench/workspace.h"
 
 class QAction;
@@ -89,6 +90,8 @@ class PictureButton;
 class SkinView;
 
 namespace ravix::gui {
+
+class SplitHandle;
 
 struct MainWindowLayout {
     // Builds every widget on `form`: pictures and labels first (later ones
@@ -157,9 +160,14 @@ struct MainWindowLayout {
     QToolButton* splitViewButton = nullptr;
 
     // Places everything for the window's size: at 640 x 480 where it always
-    // was; larger, the picture frame grows, the graph frame and the script
-    // panel keep to the right, the controls under the picture to the bottom.
-    void Arrange(QSize window);
+    // was; larger, as SkinLayout says, with the splitters where `splits` has them.
+    void Arrange(QSize window, const PanelSplits& splits = {});
+    // The splitters as the last Arrange placed them.
+    PanelSplits splitsShown;
+    SplitHandle* sideHandle = nullptr;
+    SplitHandle* graphHandle = nullptr;
+    SplitHandle* treeHandle = nullptr;
+    SplitHandle* scriptHandle = nullptr;
 
 private:
     void BuildTitleBar(QWidget* form);

@@ -34,6 +34,8 @@
 #include "app/forms_common.h"
 #include "app/hit_test.h"
 #include "app/palette_lookup.h"
+#include "app/panels/filter_search.h"
+#include "app/panels/split_handle.h"
 #include "app/picture_widgets.h"
 #include "app/progress_dialog.h"
 #include "app/recent_pictures.h"
@@ -249,6 +251,7 @@ void MainWindow::ConnectCommands() {
     connect(ui_.zoomItem, &QAction::triggered, this, &MainWindow::showZoomWindow);
     connect(ui_.titleMenu, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);
     ConnectTableCommands();
+    ConnectPanels();
     connect(ui_.titleMenuKeys, &QAction::triggered, this, [this] { openTitleMenu(true); });
     connect(ui_.filterTree, &QTreeWidget::itemSelectionChanged, this, &MainWindow::UpdateCommandStates);
 
@@ -284,6 +287,35 @@ void MainWindow::ConnectTableCommands() {
     on("DescribeFilterItem", [this] { showFilterDescription(); });
     on("KeysItem", [this] { showKeys(); });
     on("DocumentationItem", [this] { openDocumentation(); });
+}
+
+// The larger window's splitters and the tree's search.
+void MainWindow::ConnectPanels() {
+    const QList<int> saved = settings_->panelSplits();
+    splits_ = PanelSplits{saved[0], saved[1], saved[2], saved[3]};
+    auto follow = [this](SplitHandle* handle, int PanelSplits::*part, int sign) {
+        connect(handle, &SplitHandle::dragged, this, [this, part, sign](int delta) {
+            if (dragStartSplits_ == PanelSplits{}) dragStartSplits_ = ui_.splitsShown;
+            splits_ = ui_.splitsShown;
+            splits_.*part = dragStartSplits_.*part + sign * delta;
+            ArrangeControls();
+        });
+        connect(handle, &SplitHandle::released, this, [this] {
+            dragStartSplits_ = PanelSplits{};
+            splits_ = ui_.splitsShown;
+            settings_->setPanelSplits({splits_.sideWidth, splits_.graphHeight, splits_.treeHeight, splits_.scriptHeight});
+        });
+    };
+    // Right makes the side panel narrower; down makes the part above taller,
+    // the script panel below the last splitter smaller.
+    follow(ui_.sideHandle, &PanelSplits::sideWidth, -1);
+    follow(ui_.graphHandle, &PanelSplits::graphHeight, 1);
+    follow(ui_.treeHandle, &PanelSplits::treeHeight, 1);
+    follow(ui_.scriptHandle, &PanelSplits::scriptHeight, -1);
+    connect(ui_.filterSearch, &QLineEdit::textChanged, this, [this](const QString& query) {
+        ShowFiltersFound(ui_.filterTree, query);
+        UpdateCommandStates();
+    });
 }
 
 void MainWindow::FillRecentMenu() {
@@ -418,7 +450,11 @@ void MainWindow::UpdateRunLabel() {
 
 void MainWindow::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    ui_.Arrange(size());
+    ArrangeControls();
+}
+
+void MainWindow::ArrangeControls() {
+    ui_.Arrange(size(), splits_);
     const QRect a = ui_.skinImage->PictureViewArea();
     const ViewRect& was = ws_.View.Area();
     if (was.left == a.x() && was.top == a.y() && was.width == a.width() && was.height == a.height()) return;

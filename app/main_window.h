@@ -126,6 +126,9 @@ protected:
 private:
     void ConnectCommands();
     void ConnectTableCommands();
+    void ConnectPanels();
+    // Lays the controls out for the window's size and the splitters.
+    void ArrangeControls();
     bool CanRun(ravix::gui::EnabledWhen when) const;
     void AttachToWorkspace();
     void FillRecentMenu();
@@ -190,6 +193,9 @@ private:
     ravix::gui::UiSeams* seams_;
     AboutDialog* aboutForm_ = nullptr;
     HelpDialog* help_ = nullptr;  // made when first asked for
+    // Where the splitters are wanted, and where they stood when a drag began.
+    ravix::gui::PanelSplits splits_;
+    ravix::gui::PanelSplits dragStartSplits_;
     ProgressDialog* progressForm_ = nullptr;
     QTimer* repaintTimer_ = nullptr;
     ravix::Calculation calc_;

@@ -60,11 +60,12 @@ bool IsViewKey(int key) {
 void SkinView::MakeSkinImage() {
     // Sharp on a dense screen: the skin is drawn at the screen's own pixels.
     const int scale = std::max(1, static_cast<int>(std::lround(devicePixelRatioF())));
-    skin_ = MakeSkin(size(), scale);
+    skin_ = MakeSkin(size(), scale, splits_);
 }
 
-void SkinView::Arrange(QSize window) {
-    const SkinLayout l(window);
+void SkinView::Arrange(QSize window, const PanelSplits& splits) {
+    splits_ = splits;
+    const SkinLayout l(window, splits);
     setGeometry(QRect(QPoint(0, 0), l.window));
     pictureArea_ = l.pictureView;
     graphArea_ = l.graphView;

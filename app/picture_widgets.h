@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "app/skin.h"
 #include "core/workbench/workspace.h"
 
 // A picture control. Clicks are reported only from pictures that take them.
@@ -36,8 +37,8 @@ public:
     // Copy a frame as it stands into what the view shows; FrameLock held.
     void TakePictureView();
     void TakeGraphView();
-    // Lays the skin out for the window's size.
-    void Arrange(QSize window);
+    // Lays the skin out for the window's size and the panel's splitters.
+    void Arrange(QSize window, const ravix::gui::PanelSplits& splits = {});
     QRect PictureViewArea() const { return pictureArea_; }
     QPoint GraphViewAt() const { return graphArea_.topLeft(); }
     QRect GraphViewArea() const { return graphArea_; }
@@ -76,6 +77,7 @@ private:
 
     ravix::Workspace& ws_;
     QImage skin_;
+    ravix::gui::PanelSplits splits_;
     QRect pictureArea_{kPictureViewAt, QSize(ravix::kDisplayWidth, ravix::kDisplayHeight)};
     QRect graphArea_{kGraphViewAt, QSize(ravix::kGraphWidth, ravix::kGraphHeight)};
     int wheelRest_ = 0;  // eighths of a degree not yet a whole step

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <memory>
 
@@ -44,6 +45,11 @@ public:
     // place, maximised), empty if none.
     QByteArray windowGeometry() const;
     void setWindowGeometry(const QByteArray& geometry);
+
+    // Where the larger window's splitters stood: side panel width, graph,
+    // tree and script panel heights; zeros where none were moved.
+    QList<int> panelSplits() const;
+    void setPanelSplits(const QList<int>& splits);
 
     // Writes pending changes; false when the file could not be written.
     bool sync();

@@ -17,7 +17,8 @@ FLOORS = {
     "core/files": 1,
     "core/engine": 2,
     "core/workbench": 3,
-    "app": 4,
+    "app/panels": 4,
+    "app": 5,
     "cli": 4,
     "python": 4,
 }
