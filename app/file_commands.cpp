@@ -57,6 +57,7 @@ using namespace ravix::gui;
 // ---- picture commands ----
 
 void MainWindow::loadPicture() {
+    if (Busy()) return;
     const QString path = AskOpenFile(FolderKind::Pictures, QString::fromUtf8(PictureOpenFilter()), QStringLiteral("VGA"));
     if (path.isEmpty()) return;
     if (!MayDiscardPicture()) return;
@@ -67,7 +68,13 @@ void MainWindow::loadPicture() {
     bool loaded = false;
     try {
         std::string detail;
-        const LoadOutcome outcome = LoadPictureFile(ws_, FsPath(path), &detail);
+        PictureLoad read;
+        if (!RunFileJob(QStringLiteral("Loading %1 ...").arg(QFileInfo(path).fileName()),
+                        [&](const std::atomic<bool>&) { read = ReadPictureFile(FsPath(path)); })) {
+            ui_.loadedNameLabel->setText(shownName);
+            return;
+        }
+        const LoadOutcome outcome = ApplyPictureLoad(ws_, std::move(read), &detail);
         loaded = outcome == LoadOutcome::Loaded;
         const LoadMessage msg = MessageFor(outcome);
         // A picture the library refused changes nothing: its own message says why.
@@ -99,10 +106,12 @@ void MainWindow::loadPicture() {
 }
 
 bool MainWindow::OpenPictureFile(const QString& path) {
-    if (calcRunning_) return false;
+    if (Busy()) return false;
     PictureLoad load;
     try {
-        load = ReadPictureFile(FsPath(path));
+        if (!RunFileJob(QStringLiteral("Loading %1 ...").arg(QFileInfo(path).fileName()),
+                        [&](const std::atomic<bool>&) { load = ReadPictureFile(FsPath(path)); }))
+            return false;
     } catch (const IoError& e) {
         ShowFileError(e, path);
         return false;
@@ -160,6 +169,7 @@ void MainWindow::dropEvent(QDropEvent* e) {
 }
 
 void MainWindow::resetPicture() {
+    if (Busy()) return;
     ResetPictureAndHistory();
     ws_.BrightnessRunShown = false;
     UpdateRunLabel();
@@ -249,10 +259,41 @@ bool MainWindow::RawAllowed() const {
     return ws_.CurrentPicture.width() == kWidth && ws_.CurrentPicture.height() == kHeight;
 }
 
+namespace {
+
+// Thrown from the writer's last step when the user cancelled: the file
+// written so far is removed and the old one stays.
+struct SaveCancelled {};
+
+}  // namespace
+
 bool MainWindow::WritePicture(const QString& path, const QString& chosenPattern) {
     try {
         const PictureKind kind = OutputKindOf(FsPath(SavePictureTypeName(path, chosenPattern, RawAllowed())));
-        if (int err = WritePictureFile(FsPath(path), ws_.CurrentPicture, kind)) throw IoErrorFromWriteErrno(err);
+        int err = 0;
+        // Cancel counts only until the new file takes the old one's place.
+        bool stopped = false;
+        auto write = [&](const std::atomic<bool>& cancelled) {
+            WriteOptions options;
+            options.beforeRename = [&cancelled](const std::string&) {
+                if (cancelled) throw SaveCancelled{};
+            };
+            try {
+                err = WritePictureFile(FsPath(path), ws_.CurrentPicture, kind, options);
+            } catch (const SaveCancelled&) {
+                stopped = true;
+                return;
+            }
+            // What is saved now, kept aside here: for a large picture that
+            // is a file of its own.
+            if (!err) ws_.CleanPicture.Take(ws_.CurrentPicture);
+        };
+        RunFileJob(QStringLiteral("Saving %1 ...").arg(QFileInfo(path).fileName()), write);
+        if (stopped) {
+            ui_.statusLine->setText(QStringLiteral("Not saved: %1 is as it was").arg(QFileInfo(path).fileName()));
+            return false;
+        }
+        if (err) throw IoErrorFromWriteErrno(err);
     } catch (const PictureFormatError& e) {
         ShowFileError(e, path);
         return false;
@@ -260,7 +301,7 @@ bool MainWindow::WritePicture(const QString& path, const QString& chosenPattern)
         ShowFileError(e, path);
         return false;
     }
-    ws_.MarkSaved(path.toStdString(), chosenPattern.toStdString());
+    ws_.NameSaved(path.toStdString(), chosenPattern.toStdString());
     return true;
 }
 
@@ -284,15 +325,15 @@ bool MainWindow::SaveCurrentPicture() {
 }
 
 void MainWindow::savePicture() {
-    if (!calcRunning_ && ws_.PictureLoaded) SaveCurrentPicture();
+    if (!Busy() && ws_.PictureLoaded) SaveCurrentPicture();
 }
 
 void MainWindow::savePictureAs() {
-    if (!calcRunning_ && ws_.PictureLoaded) SavePictureUnderNewName();
+    if (!Busy() && ws_.PictureLoaded) SavePictureUnderNewName();
 }
 
 void MainWindow::exportHistogram() {
-    if (calcRunning_ || !ws_.PictureLoaded) return;
+    if (Busy() || !ws_.PictureLoaded) return;
     QStringList files;
     QString pattern;
     if (!AskFilesToWrite(QString::fromUtf8(kExportFilter),
@@ -307,7 +348,7 @@ void MainWindow::exportHistogram() {
 }
 
 void MainWindow::exportBrightnessRun() {
-    if (calcRunning_ || !ws_.PictureLoaded || !ws_.BrightnessRunShown) return;
+    if (Busy() || !ws_.PictureLoaded || !ws_.BrightnessRunShown) return;
     QStringList files;
     QString pattern;
     if (!AskFilesToWrite(QString::fromUtf8(kExportFilter),
@@ -332,7 +373,7 @@ bool MainWindow::HasUnsavedChanges() const {
 
 bool MainWindow::MayDiscardPicture() {
     // A run still writes into the picture; it can be aborted first.
-    if (calcRunning_) return false;
+    if (Busy()) return false;
     if (!HasUnsavedChanges()) return true;
     switch (seams_->AskSaveChanges(this, SaveChangesQuestion(Qs(ws_.PictureFile)))) {
         case SaveChangesAnswer::Save: return SaveCurrentPicture();

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -281,6 +282,19 @@ void MainWindowLayout::BuildPopup(QWidget* form) {
     };
     showLoadedButton = statusButton("ShowLoadedButton", showLoadedItem);
     splitViewButton = statusButton("SplitViewButton", splitViewItem);
+    fileJobBar = new QProgressBar(statusLine);
+    fileJobBar->setObjectName(QStringLiteral("FileJobBar"));
+    fileJobBar->setRange(0, 0);  // busy: the writers tell no fraction
+    fileJobBar->setTextVisible(false);
+    fileJobBar->hide();
+    cancelFileJobButton = new QToolButton(statusLine);
+    cancelFileJobButton->setObjectName(QStringLiteral("CancelFileJobButton"));
+    cancelFileJobButton->setText(QStringLiteral("Cancel"));
+    cancelFileJobButton->setToolTip(QStringLiteral("Stop loading or saving (Escape)"));
+    cancelFileJobButton->setShortcut(QKeySequence(Qt::Key_Escape));
+    cancelFileJobButton->setAutoRaise(true);
+    cancelFileJobButton->setFocusPolicy(Qt::NoFocus);
+    cancelFileJobButton->hide();
 }
 
 void MainWindowLayout::Arrange(QSize window, const PanelSplits& splits) {
@@ -299,6 +313,8 @@ void MainWindowLayout::Arrange(QSize window, const PanelSplits& splits) {
     splitViewButton->setGeometry(statusLine->width() - 1 - kButtonWidth, 1, kButtonWidth, 15);
     showLoadedButton->setGeometry(splitViewButton->x() - kButtonWidth, 1, kButtonWidth, 15);
     statusLine->setContentsMargins(0, 0, 2 * kButtonWidth + 4, 0);
+    cancelFileJobButton->setGeometry(splitViewButton->geometry());
+    fileJobBar->setGeometry(showLoadedButton->x() - 40, 3, 80, 11);
     statusLine->setVisible(l.statusShown);
     menuBar->setVisible(!l.classic);
     filterSearch->setVisible(!l.classic);

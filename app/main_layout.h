@@ -81,6 +81,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QMenuBar;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QToolButton;
@@ -158,6 +159,9 @@ struct MainWindowLayout {
     // shown with it.
     QToolButton* showLoadedButton = nullptr;
     QToolButton* splitViewButton = nullptr;
+    // While a picture is loaded or saved: a busy bar and Cancel (Escape) in the status line.
+    QProgressBar* fileJobBar = nullptr;
+    QToolButton* cancelFileJobButton = nullptr;
 
     // Places everything for the window's size: at 640 x 480 where it always
     // was; larger, as SkinLayout says, with the splitters where `splits` has them.

@@ -23,6 +23,7 @@
 #include <QSpinBox>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QWindow>
 #include <algorithm>
@@ -252,6 +253,7 @@ void MainWindow::ConnectCommands() {
     connect(ui_.titleMenu, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);
     ConnectTableCommands();
     ConnectPanels();
+    connect(ui_.cancelFileJobButton, &QToolButton::clicked, this, &MainWindow::cancelFileJob);
     connect(ui_.titleMenuKeys, &QAction::triggered, this, [this] { openTitleMenu(true); });
     connect(ui_.filterTree, &QTreeWidget::itemSelectionChanged, this, &MainWindow::UpdateCommandStates);
 
@@ -509,12 +511,17 @@ void MainWindow::closeFromMenuImage() { EndProgram(); }
 void MainWindow::closeFromTitleBar() { EndProgram(); }
 void MainWindow::closeFromMenu() { EndProgram(); }
 void MainWindow::EndProgram() {
+    if (fileBusy_) return;  // Cancel first: the file would be left half done
     if (!MayDiscardPicture()) return;
     quitConfirmed_ = true;
     seams_->Quit();
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
+    if (fileBusy_) {
+        e->ignore();
+        return;
+    }
     if (quitConfirmed_ || MayDiscardPicture()) {
         quitConfirmed_ = true;
         if (zoom_) zoom_->close();  // a window of its own would keep the program running

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "app/main_layout.h"
@@ -49,6 +50,8 @@ public:
 
     int SelectedFilterIndex() const;
     bool CalculationRunning() const { return calcRunning_; }
+    // A picture is being loaded or saved.
+    bool FileJobRunning() const { return fileBusy_; }
 
     // The controls, for the tests; their object names are in main_layout.h.
     const ravix::gui::MainWindowLayout& Controls() const { return ui_; }
@@ -108,6 +111,8 @@ public slots:
     void openDocumentation();
     // The keys go to the tree's search field.
     void findFilter();
+    // Stops the load or save under way: nothing of it is kept.
+    void cancelFileJob();
     // Loads a picture as a drop, the command line and the recent list do: a
     // file that cannot be read leaves the open picture and all its state.
     bool OpenPictureFile(const QString& path);
@@ -127,6 +132,13 @@ private:
     void ConnectCommands();
     void ConnectTableCommands();
     void ConnectPanels();
+    // Runs `work` on a thread of its own while this window answers, `text`
+    // and Cancel in the status line; false when cancelled. What `work`
+    // throws is thrown here.
+    bool RunFileJob(const QString& text, const std::function<void(const std::atomic<bool>& cancelled)>& work);
+    void ShowFileJob(const QString& text);
+    // A run or a file job is under way: the picture must not change.
+    bool Busy() const { return calcRunning_ || fileBusy_; }
     // Lays the controls out for the window's size and the splitters.
     void ArrangeControls();
     bool CanRun(ravix::gui::EnabledWhen when) const;
@@ -200,6 +212,8 @@ private:
     QTimer* repaintTimer_ = nullptr;
     ravix::Calculation calc_;
     bool calcRunning_ = false;
+    bool fileBusy_ = false;
+    std::atomic<bool> fileJobCancelled_{false};
     unsigned runIndex_ = 0;
     int runCount_ = 0;
     std::atomic<int> latestProgress_{0};

@@ -82,7 +82,7 @@ void MainWindow::ResetPictureAndHistory() {
 // ---- filter runner ----
 
 void MainWindow::useFilter() {
-    if (calcRunning_ || !ws_.PictureLoaded || SelectedFilterIndex() < 0) return;
+    if (Busy() || !ws_.PictureLoaded || SelectedFilterIndex() < 0) return;
     ws_.BrightnessRunShown = false;
     UpdateRunLabel();
     StartRun(RunKind::Filter);
@@ -181,6 +181,7 @@ void MainWindow::OnCalcFinished() {
 void MainWindow::AddHistoryEntry(unsigned index, int count) { ws_.History.Append(HistoryEntryText(index, count)); }
 
 void MainWindow::clearHistory() {
+    if (Busy()) return;
     ws_.History.Clear();
     ws_.Undo.ReplaceLines({});
     UpdateCommandStates();
@@ -189,7 +190,7 @@ void MainWindow::clearHistory() {
 // ---- scripts ----
 
 void MainWindow::runScript() {
-    if (calcRunning_ || ui_.scriptList->count() < 1) return;
+    if (Busy() || ui_.scriptList->count() < 1) return;
     ws_.BrightnessRunShown = false;
     UpdateRunLabel();
     StartRun(RunKind::Script);
@@ -218,7 +219,7 @@ bool MainWindow::CanRun(EnabledWhen when) const {
         case EnabledWhen::CanUndo: return ws_.Undo.CanUndo();
         case EnabledWhen::CanRedo: return ws_.Undo.CanRedo();
         // A category, or no picture: nothing a filter could run on.
-        case EnabledWhen::FilterToRun: return ws_.PictureLoaded && SelectedFilterIndex() >= 0 && !calcRunning_;
+        case EnabledWhen::FilterToRun: return ws_.PictureLoaded && SelectedFilterIndex() >= 0 && !Busy();
         case EnabledWhen::FilterChosen: return SelectedFilterIndex() >= 0;
         case EnabledWhen::BrightnessRun: return ws_.PictureLoaded && ws_.BrightnessRunShown;
         case EnabledWhen::ScriptSteps: return ws_.ScriptLength > 0;
@@ -275,13 +276,13 @@ void MainWindow::ShowHistory() {
 }
 
 void MainWindow::undoStep() {
-    if (!calcRunning_) RestoreStep(ws_.Undo.Undo());
+    if (!Busy()) RestoreStep(ws_.Undo.Undo());
 }
 
 void MainWindow::redoStep() {
-    if (!calcRunning_) RestoreStep(ws_.Undo.Redo());
+    if (!Busy()) RestoreStep(ws_.Undo.Redo());
 }
 
 void MainWindow::goToHistoryLine(int row) {
-    if (!calcRunning_ && row >= 0) RestoreStep(ws_.Undo.GoTo(static_cast<std::size_t>(row)));
+    if (!Busy() && row >= 0) RestoreStep(ws_.Undo.GoTo(static_cast<std::size_t>(row)));
 }

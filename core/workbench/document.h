@@ -67,6 +67,11 @@ struct Document {
     // Written to `path` as type `pattern`: that is the picture's file now.
     void MarkSaved(const std::string& path, const std::string& pattern) {
         CleanPicture.Take(CurrentPicture);
+        NameSaved(path, pattern);
+    }
+    // The names half of MarkSaved, for a saver that took CleanPicture itself
+    // (a large picture's copy is written on the saver's thread).
+    void NameSaved(const std::string& path, const std::string& pattern) {
         PictureFile = SavedPath = path;
         SavedPattern = pattern;
     }

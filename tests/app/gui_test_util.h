@@ -11,7 +11,9 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QtTest>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "app/about_dialog.h"
 #include "app/main_window.h"
@@ -82,6 +84,20 @@ struct FakeSeams : ravix::gui::UiSeams {
     bool OpenUrl(const QUrl& url) override {
         urlsOpened << url;
         return true;
+    }
+    // While set, a load or save waits on its thread before it works, and the
+    // test looks at the window meanwhile; ReleaseFileWork lets it go on.
+    std::mutex fileWorkLock;
+    std::condition_variable fileWorkGate;
+    bool holdFileWork = false;
+    void BeforeFileWork() override {
+        std::unique_lock<std::mutex> lock(fileWorkLock);
+        fileWorkGate.wait(lock, [this] { return !holdFileWork; });
+    }
+    void ReleaseFileWork() {
+        std::lock_guard<std::mutex> lock(fileWorkLock);
+        holdFileWork = false;
+        fileWorkGate.notify_all();
     }
     // The clock stands still unless a test moves it.
     double clock = 0;
