@@ -56,6 +56,19 @@ using namespace ravix::gui;
 
 // ---- picture commands ----
 
+// A picture of the size of the one before opens fitted all the same.
+void MainWindow::FitNewPicture() {
+    std::lock_guard<std::mutex> lock(ws_.FrameLock);
+    ws_.View.Fit();
+}
+
+// A recent picture deleted since, whatever its kind: the list no longer offers it.
+void MainWindow::ForgetIfGone(const QString& path) {
+    if (QFileInfo::exists(path)) return;
+    ForgetRecentPicture(path);
+    FillRecentMenu();
+}
+
 void MainWindow::loadPicture() {
     if (Busy()) return;
     const QString path = AskOpenFile(FolderKind::Pictures, QString::fromUtf8(PictureOpenFilter()), QStringLiteral("VGA"));
@@ -82,10 +95,7 @@ void MainWindow::loadPicture() {
         if (msg.kind != MessageKind::None)
             seams_->Message(this, msg.kind == MessageKind::Warning ? MessageType::Warning : MessageType::Error,
                             AboutFile(refused ? QString::fromStdString(detail) : MessageText(msg.text), path));
-        if (outcome == LoadOutcome::OpenFailed && !QFileInfo::exists(path)) {
-            ForgetRecentPicture(path);
-            FillRecentMenu();
-        }
+        if (outcome != LoadOutcome::Loaded) ForgetIfGone(path);
         if (refused) {
             ui_.loadedNameLabel->setText(shownName);
             return;
@@ -97,8 +107,10 @@ void MainWindow::loadPicture() {
     } catch (const IoError& e) {
         // A read that failed after opening ends the command: no reset.
         ShowFileError(e, path);
+        ForgetIfGone(path);
         return;
     }
+    if (loaded) FitNewPicture();
     ResetPictureAndHistory();
     StartUndoHistory();
     // A failed load shows the picture loaded before again, as it was loaded.
@@ -114,17 +126,14 @@ bool MainWindow::OpenPictureFile(const QString& path) {
             return false;
     } catch (const IoError& e) {
         ShowFileError(e, path);
+        ForgetIfGone(path);
         return false;
     }
     if (load.outcome != LoadOutcome::Loaded) {
         const bool error = MessageFor(load.outcome).kind == MessageKind::Error;
         seams_->Message(this, error ? MessageType::Error : MessageType::Warning,
                         AboutFile(MessageText(load.message.c_str()), path));
-        // A recent picture deleted since: the list no longer offers it.
-        if (load.outcome == LoadOutcome::OpenFailed && !QFileInfo::exists(path)) {
-            ForgetRecentPicture(path);
-            FillRecentMenu();
-        }
+        ForgetIfGone(path);
         return false;
     }
     if (!MayDiscardPicture()) return false;
@@ -133,6 +142,7 @@ bool MainWindow::OpenPictureFile(const QString& path) {
     ws_.BrightnessRunShown = false;
     UpdateRunLabel();
     ui_.loadedNameLabel->setText(LoadedNameText(path));
+    FitNewPicture();
     ResetPictureAndHistory();
     StartUndoHistory();
     PictureLoadedFrom(path);
@@ -183,17 +193,22 @@ void MainWindow::ShowFileError(const std::exception& e, const QString& path) {
 void MainWindow::loadScript() {
     const QString path = AskOpenFile(FolderKind::Scripts, QString::fromUtf8(kScriptFilter), QStringLiteral("OMS"));
     if (path.isEmpty()) return;
-    // The old script is gone before the file is opened.
-    clearScript();
+    // Read beside the script there is: a file that fails leaves it whole.
+    Document read;
+    QStringList names;
     try {
-        ReadScriptFile(ws_, FsPath(path), [this](const std::string& name) { ui_.scriptList->addItem(Qs(name)); });
+        ReadScriptFile(read, FsPath(path), [&names](const std::string& name) { names << Qs(name); });
     } catch (const IoError& e) {
-        ShowFileError(e, path);
+        return ShowFileError(e, path);
     } catch (const ListIndexError& e) {
-        ShowFileError(e, path);
+        return ShowFileError(e, path);
     } catch (const ScriptTooLongError& e) {
-        ShowFileError(e, path);
+        return ShowFileError(e, path);
     }
+    clearScript();
+    std::copy(read.ScriptSteps, read.ScriptSteps + read.ScriptLength, ws_.ScriptSteps);
+    ws_.ScriptLength = read.ScriptLength;
+    ui_.scriptList->addItems(names);
 }
 
 void MainWindow::saveScript() {
@@ -228,9 +243,9 @@ QString MainWindow::AskSaveFile(FolderKind kind, const QString& filter, const QS
 }
 
 bool MainWindow::AskFilesToWrite(const QString& filter, const FilesWritten& filesFor, QStringList* files,
-                                QString* chosenPattern) {
+                                QString* chosenPattern, const QString& proposedName) {
     // After No the dialog comes back with the name refused, as Qt's own does.
-    QString refused;
+    QString refused = proposedName;
     for (;;) {
         seams_->StartIn(settings_->saveFolder());
         const QString typed = seams_->SaveFiles(this, filter, filesFor, chosenPattern, refused);
@@ -302,6 +317,9 @@ bool MainWindow::WritePicture(const QString& path, const QString& chosenPattern)
         return false;
     }
     ws_.NameSaved(path.toStdString(), chosenPattern.toStdString());
+    // Every label names the file the picture is in now.
+    ui_.loadedNameLabel->setText(LoadedNameText(path));
+    UpdateStatusLine();
     return true;
 }
 
@@ -311,8 +329,13 @@ bool MainWindow::SavePictureUnderNewName() {
         return QStringList{SavePicturePath(typed, pattern, raw)};
     };
     QStringList files;
-    QString pattern;
-    if (!AskFilesToWrite(SavePictureFilter(raw), filesFor, &files, &pattern)) return false;
+    // The type chosen last time, and the picture's own name in that type.
+    QString pattern = settings_->savePictureType();
+    QString proposed = QFileInfo(Qs(ws_.PictureFile)).completeBaseName();
+    if (!proposed.isEmpty() && pattern.startsWith(QStringLiteral("*.")) && !pattern.contains(QLatin1Char(';')))
+        proposed += pattern.mid(1);
+    if (!AskFilesToWrite(SavePictureFilter(raw), filesFor, &files, &pattern, proposed)) return false;
+    if (!pattern.isEmpty()) settings_->setSavePictureType(pattern);
     return WritePicture(files.constFirst(), pattern);
 }
 

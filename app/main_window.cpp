@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "app/about_dialog.h"
 #include "app/command_text.h"
@@ -149,6 +150,7 @@ MainWindow::MainWindow(Workspace& ws, UiSeams* seams, QWidget* parent)
     settings_ = std::make_unique<Settings>();
     // The size and maximised state of the last session.
     const QByteArray geometry = settings_->windowGeometry();
+    normalGeometry_ = settings_->windowNormalGeometry();
     if (!geometry.isEmpty() && restoreGeometry(geometry)) shownOnce_ = true;
     ws_.Undo.SetBudget(static_cast<std::size_t>(settings_->undoBudget()));
     // The steps of a large picture wait in a temporary file, not in memory.
@@ -441,6 +443,18 @@ void MainWindow::changeEvent(QEvent* e) {
         const QRect target = isFullScreen() ? screen()->geometry() : screen()->availableGeometry();
         if (geometry() != target) setGeometry(target);
     }
+    if (e->type() == QEvent::WindowStateChange) {
+        const Qt::WindowStates large = Qt::WindowMaximized | Qt::WindowFullScreen;
+        const bool wasLarge = static_cast<QWindowStateChangeEvent*>(e)->oldState() & large;
+        // The geometry it leaves; a resize to the screen may have come first.
+        if ((windowState() & large) && !wasLarge) {
+            const QRect left = geometry() == lastNormal_ ? beforeLastNormal_ : lastNormal_;
+            if (left.isValid()) normalGeometry_ = left;  // else the last session's
+        }
+        // Back: the size and place it had before, also after a start maximised.
+        if (!(windowState() & (large | Qt::WindowMinimized)) && wasLarge && normalGeometry_.isValid())
+            setGeometry(normalGeometry_);
+    }
     QWidget::changeEvent(e);
 }
 
@@ -450,8 +464,21 @@ void MainWindow::UpdateRunLabel() {
     UpdateCommandStates();
 }
 
+void MainWindow::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    RememberNormalGeometry();
+}
+
+// A new size pushes the one before back; a move only moves the last.
+void MainWindow::RememberNormalGeometry() {
+    if (windowState() != Qt::WindowNoState) return;
+    if (geometry().size() != lastNormal_.size()) beforeLastNormal_ = lastNormal_;
+    lastNormal_ = geometry();
+}
+
 void MainWindow::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
+    RememberNormalGeometry();
     ArrangeControls();
 }
 
@@ -471,7 +498,7 @@ void MainWindow::RefreshPictureView() {
 
 void MainWindow::UpdateStatusLine() {
     const Picture& picture = ws_.CurrentPicture;
-    const QString loadedFile = Qs(ws_.LoadedFile);
+    const QString loadedFile = Qs(ws_.PictureFile.empty() ? ws_.LoadedFile : ws_.PictureFile);
     const std::string name = ws_.PictureLoaded ? QFileInfo(loadedFile).fileName().toStdString() : std::string();
     const std::string kind = loadedFile.isEmpty() ? std::string() : KindName(InputKindOf(FsPath(loadedFile)));
     ViewState view;
@@ -526,6 +553,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         quitConfirmed_ = true;
         if (zoom_) zoom_->close();  // a window of its own would keep the program running
         settings_->setWindowGeometry(saveGeometry());
+        settings_->setWindowNormalGeometry(isMaximized() || isFullScreen() ? normalGeometry_ : geometry());
         e->accept();
     } else {
         e->ignore();

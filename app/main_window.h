@@ -121,6 +121,7 @@ protected:
     void showEvent(QShowEvent* e) override;
     void changeEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
@@ -141,6 +142,7 @@ private:
     bool Busy() const { return calcRunning_ || fileBusy_; }
     // Lays the controls out for the window's size and the splitters.
     void ArrangeControls();
+    void RememberNormalGeometry();
     bool CanRun(ravix::gui::EnabledWhen when) const;
     void AttachToWorkspace();
     void FillRecentMenu();
@@ -186,7 +188,7 @@ private:
     // The save dialog, then one question for the files that exist already;
     // No goes back to the dialog. False when the user cancels.
     bool AskFilesToWrite(const QString& filter, const ravix::gui::FilesWritten& filesFor, QStringList* files,
-                         QString* chosenPattern);
+                         QString* chosenPattern, const QString& proposedName = QString());
     bool SaveCurrentPicture();
     bool SavePictureUnderNewName();
     bool WritePicture(const QString& path, const QString& chosenPattern);
@@ -198,6 +200,8 @@ private:
     // After a load, or a failed one that showed the loaded picture again:
     // nothing is unsaved, and nothing saved yet.
     void PictureLoadedFrom(const QString& path);
+    void ForgetIfGone(const QString& path);
+    void FitNewPicture();
 
     ravix::Workspace& ws_;
     ravix::gui::MainWindowLayout ui_;
@@ -207,6 +211,9 @@ private:
     HelpDialog* help_ = nullptr;  // made when first asked for
     // Where the splitters are wanted, and where they stood when a drag began.
     ravix::gui::PanelSplits splits_;
+    // The geometry maximising or full screen left (at the start the last
+    // session's), and the last two while neither.
+    QRect normalGeometry_, lastNormal_, beforeLastNormal_;
     ravix::gui::PanelSplits dragStartSplits_;
     ProgressDialog* progressForm_ = nullptr;
     QTimer* repaintTimer_ = nullptr;

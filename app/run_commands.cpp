@@ -122,6 +122,10 @@ void MainWindow::RunProgressDialog() {
         QWindow* zoomWindow = zoom_ ? zoom_->windowHandle() : nullptr;
         QWindow* zoomOwner = zoomWindow ? zoomWindow->transientParent() : nullptr;
         if (zoomWindow) zoomWindow->setTransientParent(progressForm_->windowHandle());
+        // Centred on the window, wherever that is.
+        QRect box(QPoint(), progressForm_->size());
+        box.moveCenter(geometry().center());
+        progressForm_->setGeometry(box);
         progressStart_ = seams_->Seconds();
         ShowProgress(0);
         progressForm_->exec();

@@ -61,6 +61,22 @@ QByteArray Settings::windowGeometry() const {
 
 void Settings::setWindowGeometry(const QByteArray& geometry) { store_->setValue(Key(kWindowGeometry), geometry); }
 
+QRect Settings::windowNormalGeometry() const {
+    const QVariant v = store_->value(QStringLiteral("window/normalGeometry"));
+    return v.canConvert<QRect>() ? v.toRect() : QRect();
+}
+
+void Settings::setWindowNormalGeometry(const QRect& geometry) {
+    store_->setValue(QStringLiteral("window/normalGeometry"), geometry);
+}
+
+QString Settings::savePictureType() const {
+    const QVariant v = store_->value(QStringLiteral("save/pictureType"));
+    return v.typeId() == QMetaType::QString ? v.toString() : QString();
+}
+
+void Settings::setSavePictureType(const QString& pattern) { store_->setValue(QStringLiteral("save/pictureType"), pattern); }
+
 QList<int> Settings::panelSplits() const {
     QList<int> splits;
     for (const QString& part : store_->value(Key(kPanelSplits)).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QList>
+#include <QRect>
 #include <QStringList>
 #include <memory>
 
@@ -45,6 +46,13 @@ public:
     // place, maximised), empty if none.
     QByteArray windowGeometry() const;
     void setWindowGeometry(const QByteArray& geometry);
+    // Its size and place when last neither maximised nor full screen; invalid if none.
+    QRect windowNormalGeometry() const;
+    void setWindowNormalGeometry(const QRect& geometry);
+
+    // The type the picture was last saved as ("*.tif"), empty if none.
+    QString savePictureType() const;
+    void setSavePictureType(const QString& pattern);
 
     // Where the larger window's splitters stood: side panel width, graph,
     // tree and script panel heights; zeros where none were moved.

@@ -53,10 +53,12 @@ struct FakeSeams : ravix::gui::UiSeams {
     }
     QStringList saveFilters;  // the filters the save dialogs were given
     QStringList startNames;   // the names the save dialogs started with
+    QStringList patternsOffered;  // the types they started in
     QString SaveFiles(QWidget* parent, const QString& filter, const ravix::gui::FilesWritten& filesFor,
                       QString* pattern, const QString& startName) override {
         saveFilters << filter;
         startNames << startName;
+        patternsOffered << (pattern ? *pattern : QString());
         const QString typed = SaveFileAs(parent, filter, pattern);
         if (!typed.isEmpty()) filesShown << ravix::gui::FilesWrittenText(filesFor(typed, chosenPattern));
         return typed;

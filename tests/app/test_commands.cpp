@@ -548,16 +548,19 @@ private slots:
         QVERIFY(wb.seams.errorBoxes.isEmpty());
     }
 
+    // A file that fails part way (after Lighten, after RegionGrow) leaves
+    // the script that was there: none of its steps, the old one whole.
     void loadScriptFailures_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QStringList>("listed");
         QTest::newRow("truncated") << QByteArray("\x03\x00\x05\x00", 4)
                                    << QStringLiteral("Versuch hinter dem Dateiende zu lesen.")
-                                   << QStringList{"Lighten"};
+                                   << QStringList{"Laplace"};
         QTest::newRow("entry 39") << QByteArray("\x02\x00\x25\x00\x27\x00", 6)
                                   << QStringLiteral("Der Index der Liste überschreitet das Maximum (39)")
-                                  << QStringList{"RegionGrow"};
+                                  << QStringList{"Laplace"};
+        QTest::newRow("missing") << QByteArray() << QStringLiteral("Datei nicht gefunden.") << QStringList{"Laplace"};
     }
 
     void loadScriptFailures() {
@@ -565,9 +568,10 @@ private slots:
         QFETCH(QString, error);
         QFETCH(QStringList, listed);
         const QString path = tmp_.filePath(QStringLiteral("BAD.OMS"));
-        QVERIFY(WriteFile(path, bytes));
+        QFile::remove(path);
+        if (!bytes.isEmpty()) QVERIFY(WriteFile(path, bytes));
         Workbench wb;
-        DoubleClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Laplace"));  // discarded by the load
+        DoubleClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Laplace"));  // kept by the failed load
         wb.seams.filesToOpen << path;
         wb.main.Controls().loadScriptButton->click();
         QCOMPARE(wb.seams.errorBoxes, QStringList{error + QStringLiteral("\n") + path});
