@@ -212,6 +212,7 @@ void MainWindow::ConnectCommands() {
     // A single click opens the menu only once it is clear that no second
     // click follows; otherwise the open menu would swallow the double click.
     auto* popupDelay = new QTimer(this);
+    popupDelay->setObjectName(QStringLiteral("TitleMenuDelay"));
     popupDelay->setSingleShot(true);
     popupDelay->setInterval(QApplication::doubleClickInterval());
     connect(popupDelay, &QTimer::timeout, this, [this] { openTitleMenu(); });

@@ -138,9 +138,10 @@ SkinLayout::SkinLayout(QSize w, const PanelSplits& wanted) : window(w.expandedTo
     statusLine = QRect(16, pictureOuter.bottom() + 5, pictureOuter.width() + 2, 17);
     sideHandle = QRect(pictureOuter.right() + 1, frameTop, x0 - pictureOuter.right() - 1, pictureOuter.height());
 
-    // The graph: as wide as the panel, up to 300 pixels high unless moved.
+    // The graph: as wide as the panel, in the classic proportion up to a
+    // quarter of the window's height and 300 pixels, unless moved.
     const int graphWidth = side - 10;
-    const int defaultGraph = std::clamp(graphWidth * 200 / 256, 120, 300);
+    const int defaultGraph = std::clamp(std::min(graphWidth * 200 / 256, H / 4), 120, 300);
     // What the panel needs below the graph at the least.
     const int below = 17 + 25 + 22 + 22 + 5 * kGap + 4 + kLeastTree + kLeastHistory + kLeastScript;
     const int mostGraph = std::max(120, bottom - frameTop - 10 - below);

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QSpinBox>
 #include <QUrl>
 #include <QStringList>
@@ -119,6 +122,21 @@ struct Workbench {
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
     }
+};
+
+// Keys reach the window's shortcuts only while it is the active one.
+inline void ActivateMain(Workbench& wb) {
+    wb.main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&wb.main));
+}
+
+// Settings of their own for a test: a size, splitter or list it leaves
+// behind must not reach the other tests.
+struct OwnSettings {
+    QTemporaryDir folder;
+    QString usual = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    OwnSettings() { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path()); }
+    ~OwnSettings() { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, usual); }
 };
 
 // A picture opened through the load dialog.

@@ -20,11 +20,6 @@ using namespace ravix::gui;
 
 namespace {
 
-void Activate(Workbench& wb) {
-    wb.main.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&wb.main));
-}
-
 // Every action a menu holds, its submenus' too.
 QSet<QString> MenuActions(const QList<QAction*>& items) {
     QSet<QString> names;
@@ -104,7 +99,7 @@ private slots:
         Workbench wb;
         wb.Show();
         LoadPicture(wb, SamplePath("PORTRAIT.VGA"));
-        Activate(wb);
+        ActivateMain(wb);
         auto* w = wb.main.findChild<QWidget*>(control);
         QVERIFY(w);
         w->setFocus();
@@ -121,7 +116,7 @@ private slots:
         wb.Show();
         wb.main.resize(1600, 1000);
         LoadPicture(wb, SamplePath("PORTRAIT.VGA"));
-        Activate(wb);
+        ActivateMain(wb);
         QVERIFY(wb.ws->View.Fitted());
         wb.main.Controls().filterTree->setFocus();
         QTest::keyClick(wb.main.Controls().filterTree, Qt::Key_Plus);
@@ -170,7 +165,7 @@ private slots:
         Workbench wb;
         wb.Show();
         LoadPicture(wb, SamplePath("PORTRAIT.VGA"));
-        Activate(wb);
+        ActivateMain(wb);
         QWidget* skin = wb.main.Controls().skinImage;
         QTest::mousePress(skin, Qt::LeftButton, {}, QPoint(60, 80));
         DragTo(skin, QPoint(300, 200));

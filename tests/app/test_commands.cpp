@@ -1,7 +1,5 @@
 // The commands of the main window: loading, resetting, running filters and
 // scripts behind the progress dialog, the line tool on the skin.
-#include <chrono>
-#include <thread>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -17,6 +15,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 
 #include "app/forms_common.h"
@@ -58,22 +58,33 @@ QByteArray LightenedBy(const QByteArray& picture, int passes) {
     return out;
 }
 
-// Counts the picture presentations of the worker's renders; a delay per
-// presentation keeps a run long enough for the window to act during it,
-// however fast the passes and however busy the machine.
+// Counts the frames of the worker's renders; while held, the worker waits
+// after its first pass until the test lets it go, so the window acts during
+// the run however fast the passes and however busy the machine.
 struct CountingSurface : ravix::ViewSurface {
     ravix::ViewSurface* inner = nullptr;
     std::atomic<int> pictures{0};
-    std::chrono::microseconds delay{0};
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = true;
+    std::atomic<bool> waiting{false};
     void PresentPictureView() override { inner->PresentPictureView(); }
     void PresentGraphView() override { inner->PresentGraphView(); }
     // The worker's renders come here, with no lock held.
     void FramesReady() override {
         ++pictures;
-        std::this_thread::sleep_for(delay);
         inner->FramesReady();
+        std::unique_lock<std::mutex> lock(m);
+        waiting = held;
+        cv.wait(lock, [this] { return !held; });
+        waiting = false;
     }
     bool FrameWanted() override { return inner->FrameWanted(); }
+    void Release() {
+        std::lock_guard<std::mutex> lock(m);
+        held = false;
+        cv.notify_all();
+    }
 };
 
 void Load(Workbench& wb, const QString& path) {
@@ -307,7 +318,7 @@ private slots:
         QListWidget* hist = wb.main.Controls().historyList;
         const unsigned filters[] = {33, 0, 38, 5};  // Marr-Hildreth, Blur, Hurst Operator, Lighten
         for (int i = 0; i < lines; ++i) wb.main.AddHistoryEntry(filters[i % 4], i % 2 ? 3 : 1000);
-        QTest::qWait(20);
+        QApplication::processEvents();  // the list lays its rows out
         QCOMPARE(hist->geometry(), QRect(248, 360, 100, 105));
         QCOMPARE(hist->verticalScrollBar()->isVisible(), lines > 8);
         QVERIFY(!hist->horizontalScrollBar()->isVisible());
@@ -363,7 +374,6 @@ private slots:
         Load(wb, SamplePath("TEXTURE.VGA"));
         ClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Marr-Hildreth"));
         wb.main.Controls().repeatCount->setValue(1000);
-        counter.delay = std::chrono::milliseconds(5);
         const std::vector<ravix::Rgb555> graphBefore(std::begin(wb.ws->GraphFrame), std::end(wb.ws->GraphFrame));
         {
             std::lock_guard<std::mutex> lock(wb.ws->FrameLock);
@@ -371,9 +381,12 @@ private slots:
             wb.ws->ViewDC = &counter;
         }
         bool dialogWasShown = false;
+        bool heldAfterAPass = false;
         QTimer::singleShot(0, &wb.progress, [&] {
             dialogWasShown = wb.progress.isVisible();
+            heldAfterAPass = QTest::qWaitFor([&] { return counter.waiting.load(); });
             wb.progress.abortButton->click();
+            counter.Release();
         });
         wb.main.Controls().useFilterButton->click();
         QVERIFY(dialogWasShown);
@@ -386,8 +399,9 @@ private slots:
         QVERIFY(wb.main.isEnabled());
         // The line names the passes that ran.
         const long long done = wb.ws->PassesDone;
+        QVERIFY(heldAfterAPass);
+        QCOMPARE(done, 1LL);  // Abort came after the first pass, before the second
         QCOMPARE(counter.pictures.load(), int(done) + 1);  // each pass and the closing render
-        QVERIFY(done < 1000);
         QCOMPARE(Items(wb.main.Controls().historyList),
                  QStringList{QStringLiteral("Marr-Hildreth x %1 of 1000").arg(done)});
         // The closing render draws the histogram of the picture the passes left.

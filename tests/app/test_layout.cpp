@@ -46,14 +46,6 @@ int ShownPictureWidth(const Workbench& wb) {
     return m.PictureToView(wb.ws->CurrentPicture.width(), 0).x - m.PictureToView(0, 0).x;
 }
 
-// Settings of their own: a moved splitter must not reach the other tests.
-struct OwnSettings {
-    QTemporaryDir folder;
-    QString usual = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    OwnSettings() { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path()); }
-    ~OwnSettings() { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, usual); }
-};
-
 }  // namespace
 
 class LayoutTest : public QObject {
@@ -75,6 +67,8 @@ private slots:
         QCOMPARE(ui.scriptList->geometry(), QRect(8, 16, 137, 137));
         QCOMPARE(ui.skinImage->PictureViewArea(), QRect(23, 50, 320, 240));
         QCOMPARE(ravix::gui::MakeSkin(QSize(640, 480)), ravix::gui::MakeSkin());
+        qInfo("640 x 480: view 320x240, tree %d rows, history %d lines", TreeRowsShown(ui.filterTree),
+              HistoryLinesShown(ui.historyList));
         // Back from a larger size, everything is where it was.
         wb.main.resize(1600, 1000);
         wb.main.resize(640, 480);

@@ -267,8 +267,11 @@ private slots:
         QCOMPARE(wb.seams.quits, 2);
         QTest::mouseDClick(wb.main.Controls().menuImage, Qt::LeftButton, {}, QPoint(10, 10));
         QCOMPARE(wb.seams.quits, 3);
-        QTest::qWait(QApplication::doubleClickInterval() + 50);
-        QVERIFY(!wb.main.Controls().titleMenu->isVisible());  // the double click opened no menu
+        // The double click stopped the wait for a single click's menu: none opens.
+        auto* menuDelay = wb.main.findChild<QTimer*>(QStringLiteral("TitleMenuDelay"));
+        QVERIFY(menuDelay);
+        QVERIFY(!menuDelay->isActive());
+        QVERIFY(!wb.main.Controls().titleMenu->isVisible());
     }
 
     void minimise() {

@@ -16,23 +16,6 @@
 #include "app/history_view.h"
 #include "app/recent_pictures.h"
 
-namespace {
-
-void Activate(Workbench& wb) {
-    wb.main.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&wb.main));
-}
-
-// Settings of their own: a size or list left behind must not reach other tests.
-struct OwnSettings {
-    QTemporaryDir folder;
-    QString usual = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    OwnSettings() { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path()); }
-    ~OwnSettings() { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, usual); }
-};
-
-}  // namespace
-
 class MendsTest : public QObject {
     Q_OBJECT
 
@@ -46,7 +29,7 @@ private slots:
             Workbench wb;
             wb.Show();
             wb.main.resize(normal);
-            Activate(wb);
+            ActivateMain(wb);
             QTest::keyClick(&wb.main, Qt::Key_F11);
             QTRY_VERIFY(wb.main.isMaximized());
             QTest::keyClick(&wb.main, Qt::Key_F11);
