@@ -1,4 +1,4 @@
-// Program start: the three forms, created once in this order, then the
+// Program start: the three windows, created once in this order, then the
 // event loop. Nothing is saved on the way out unless the user says so.
 #include <QApplication>
 #include <QCommandLineParser>
@@ -33,14 +33,14 @@ int main(int argc, char** argv) {
 
     // The open document and its view, for as long as the window lives.
     const auto ws = std::make_unique<ravix::Workspace>();
-    MainWindow mainForm(*ws);
-    AboutDialog aboutForm;
-    ProgressDialog progressForm(*ws);
-    mainForm.AttachForms(&aboutForm, &progressForm);
+    MainWindow mainWindow(*ws);
+    AboutDialog aboutDialog;
+    ProgressDialog progressDialog(*ws);
+    mainWindow.AttachDialogs(&aboutDialog, &progressDialog);
 
-    mainForm.show();
+    mainWindow.show();
     // A picture named on the command line opens as a dropped one does.
     if (const QStringList files = parser.positionalArguments(); !files.isEmpty())
-        mainForm.OpenPictureFile(files.constFirst());
+        mainWindow.OpenPictureFile(files.constFirst());
     return app.exec();
 }

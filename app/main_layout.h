@@ -1,6 +1,6 @@
 // The main window's layout: every widget with its geometry, skin, texts
 // and keys, built on the window in the order they stack. No commands: the
-// window (mainform.h) connects them.
+// window (main_window.h) connects them.
 //
 // Members and the control names (objectName) they carry; the object names
 // are the documented ones, found by findChild and kept as they always were.

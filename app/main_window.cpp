@@ -346,9 +346,9 @@ void MainWindow::FillRecentMenu() {
     ui_.recentMenu->setEnabled(!recent.isEmpty());
 }
 
-void MainWindow::AttachForms(AboutDialog* about, ProgressDialog* progress) {
-    aboutForm_ = about;
-    progressForm_ = progress;
+void MainWindow::AttachDialogs(AboutDialog* about, ProgressDialog* progress) {
+    about_ = about;
+    progress_ = progress;
 }
 
 // ---- display ----
@@ -565,13 +565,13 @@ void MainWindow::minimizeFromTitleBar() { showMinimized(); }
 void MainWindow::minimizeFromMenu() { showMinimized(); }
 
 void MainWindow::showAbout() {
-    if (!aboutForm_) return;
+    if (!about_) return;
     // Centred on the window, wherever that is: placed by its client area,
     // whose size is known before the frame is.
-    QRect box(QPoint(), aboutForm_->size());
+    QRect box(QPoint(), about_->size());
     box.moveCenter(geometry().center());
-    aboutForm_->setGeometry(box);
-    aboutForm_->exec();
+    about_->setGeometry(box);
+    about_->exec();
 }
 
 // ---- mouse on the skin: window drag or line tool ----

@@ -1,6 +1,9 @@
-// The main window's commands: the borderless window built by its layout
-// (main_layout.h, with the table of control names) and given the open
-// document, what every button, key and menu item does.
+// The main window: the borderless window built by its layout (main_layout.h,
+// with the table of control names) on the open document and its view. Its
+// own events, paint and mouse are in main_window.cpp; what the commands of
+// the action table (actions.h) do is in file_commands.cpp, run_commands.cpp,
+// view_commands.cpp and help_commands.cpp, loading and saving off this
+// thread in file_job.cpp.
 #pragma once
 
 #include <QList>
@@ -35,8 +38,8 @@ public:
     explicit MainWindow(ravix::Workspace& ws, ravix::gui::UiSeams* seams = nullptr, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The other two forms, created after this one.
-    void AttachForms(AboutDialog* about, ProgressDialog* progress);
+    // The About box and the progress dialog, created after this window.
+    void AttachDialogs(AboutDialog* about, ProgressDialog* progress);
 
     // ViewSurface: Present* copy the frame now (this thread, FrameLock held);
     // FramesReady, from the worker, only posts the taking of the frames.
@@ -207,7 +210,7 @@ private:
     ravix::gui::MainWindowLayout ui_;
     std::unique_ptr<ravix::gui::UiSeams> ownSeams_;
     ravix::gui::UiSeams* seams_;
-    AboutDialog* aboutForm_ = nullptr;
+    AboutDialog* about_ = nullptr;
     HelpDialog* help_ = nullptr;  // made when first asked for
     // Where the splitters are wanted, and where they stood when a drag began.
     ravix::gui::PanelSplits splits_;
@@ -215,7 +218,7 @@ private:
     // session's), and the last two while neither.
     QRect normalGeometry_, lastNormal_, beforeLastNormal_;
     ravix::gui::PanelSplits dragStartSplits_;
-    ProgressDialog* progressForm_ = nullptr;
+    ProgressDialog* progress_ = nullptr;
     QTimer* repaintTimer_ = nullptr;
     ravix::Calculation calc_;
     bool calcRunning_ = false;

@@ -96,14 +96,14 @@ void MainWindow::StartFilterRun() {
     runIndex_ = static_cast<unsigned>(SelectedFilterIndex());
     runCount_ = RepeatCountFromText(ui_.repeatCount->text().toStdString());
     ui_.repeatCount->setValue(runCount_);  // the box shows the count that runs
-    if (progressForm_) progressForm_->progressBar->setRange(0, runCount_ - 1);
+    if (progress_) progress_->progressBar->setRange(0, runCount_ - 1);
     progressTotal_ = runCount_;
     calc_.StartSingle(ws_, runIndex_, runCount_, this);
     RunProgressDialog();
 }
 
 void MainWindow::StartScriptRun() {
-    if (progressForm_) progressForm_->progressBar->setRange(0, ws_.ScriptLength - 1);
+    if (progress_) progress_->progressBar->setRange(0, ws_.ScriptLength - 1);
     progressTotal_ = ws_.ScriptLength;
     if (ui_.resetBeforeScript->isChecked()) ResetPictureAndHistory();
     ws_.AbortRequested = false;
@@ -115,20 +115,20 @@ void MainWindow::StartScriptRun() {
 void MainWindow::RunProgressDialog() {
     calcRunning_ = true;
     UpdateCommandStates();
-    if (progressForm_) {
+    if (progress_) {
         // A modal dialog blocks every window but its own: for the run the
         // zoom window belongs to it, so it still pans and zooms.
-        progressForm_->winId();
+        progress_->winId();
         QWindow* zoomWindow = zoom_ ? zoom_->windowHandle() : nullptr;
         QWindow* zoomOwner = zoomWindow ? zoomWindow->transientParent() : nullptr;
-        if (zoomWindow) zoomWindow->setTransientParent(progressForm_->windowHandle());
+        if (zoomWindow) zoomWindow->setTransientParent(progress_->windowHandle());
         // Centred on the window, wherever that is.
-        QRect box(QPoint(), progressForm_->size());
+        QRect box(QPoint(), progress_->size());
         box.moveCenter(geometry().center());
-        progressForm_->setGeometry(box);
+        progress_->setGeometry(box);
         progressStart_ = seams_->Seconds();
         ShowProgress(0);
-        progressForm_->exec();
+        progress_->exec();
         if (zoomWindow) zoomWindow->setTransientParent(zoomOwner);
     }
     // After Abort the dialog is gone but the worker still finishes its pass;
@@ -150,9 +150,9 @@ void MainWindow::Progress(int position) {
 }
 
 void MainWindow::ShowProgress(int position) {
-    if (!progressForm_) return;
+    if (!progress_) return;
     const ProgressUnit unit = ws_.LastRun == RunKind::Filter ? ProgressUnit::Pass : ProgressUnit::Step;
-    progressForm_->ShowProgress(position, Qs(ProgressText(unit, position, progressTotal_,
+    progress_->ShowProgress(position, Qs(ProgressText(unit, position, progressTotal_,
                                                           seams_->Seconds() - progressStart_)));
 }
 
@@ -162,7 +162,7 @@ void MainWindow::Finished() {
 
 void MainWindow::OnCalcFinished() {
     calcRunning_ = false;
-    if (progressForm_) progressForm_->CloseForFinish();
+    if (progress_) progress_->CloseForFinish();
     calc_.Join();  // the worker has reported its end, so this does not wait
     UpdateCommandStates();
     if (ws_.LastRun == RunKind::Filter)

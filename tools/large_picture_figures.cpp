@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     MainWindow main(*ws);
     AboutDialog about;
     ProgressDialog progress(*ws);
-    main.AttachForms(&about, &progress);
+    main.AttachDialogs(&about, &progress);
     main.show();
     main.resize(width, height);
     Settle();

@@ -116,7 +116,7 @@ struct Workbench {
     AboutDialog about;
     ProgressDialog progress{*ws};
 
-    Workbench() { main.AttachForms(&about, &progress); }
+    Workbench() { main.AttachDialogs(&about, &progress); }
 
     void Show() {
         main.show();
@@ -135,8 +135,15 @@ inline void ActivateMain(Workbench& wb) {
 struct OwnSettings {
     QTemporaryDir folder;
     QString usual = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    OwnSettings() { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path()); }
-    ~OwnSettings() { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, usual); }
+    // The settings file and the recent list's (the platform's own format).
+    OwnSettings() {
+        for (QSettings::Format f : {QSettings::IniFormat, QSettings::NativeFormat})
+            QSettings::setPath(f, QSettings::UserScope, folder.path());
+    }
+    ~OwnSettings() {
+        for (QSettings::Format f : {QSettings::IniFormat, QSettings::NativeFormat})
+            QSettings::setPath(f, QSettings::UserScope, usual);
+    }
 };
 
 // A picture opened through the load dialog.

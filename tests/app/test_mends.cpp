@@ -59,6 +59,7 @@ private slots:
     void aGonePictureLeavesTheRecentListWhateverItsKind() {
         QFETCH(QString, name);
         OwnSettings own;
+        QVERIFY(QSettings(QStringLiteral("Ravix"), QStringLiteral("Ravix")).fileName().startsWith(own.folder.path()));
         QTemporaryDir dir;
         const QString path = dir.filePath(name);
         ravix::gui::RememberRecentPicture(path);
