@@ -321,6 +321,16 @@ void MainWindow::ConnectPanels() {
         ShowFiltersFound(ui_.filterTree, query);
         UpdateCommandStates();
     });
+    // Enter in the field chooses the first filter found and goes to the
+    // tree, where the next Enter runs it.
+    ui_.filterSearch->installEventFilter(this);
+    connect(ui_.filterSearch, &QLineEdit::returnPressed, this, [this] {
+        QTreeWidgetItem* first = FirstFilterShown(ui_.filterTree);
+        if (!first) return;
+        ui_.filterTree->setCurrentItem(first);
+        ui_.filterTree->setFocus();
+        resetRepeatCount();
+    });
 }
 
 void MainWindow::FillRecentMenu() {
@@ -690,6 +700,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
         const auto* me = static_cast<QMouseEvent*>(e);
         const QRect icon(ui_.menuImage->mapToGlobal(QPoint(0, 0)), ui_.menuImage->size());
         if (me->button() == Qt::LeftButton && icon.contains(me->globalPosition().toPoint())) titleMenuDelay_->start();
+    }
+    // The field's Enter is its own, not the Use filter key's.
+    if (watched == ui_.filterSearch && e->type() == QEvent::ShortcutOverride) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) e->accept();
     }
     if (watched == ui_.filterTree->viewport()) {
         if (e->type() == QEvent::MouseButtonRelease) resetRepeatCount();

@@ -21,6 +21,19 @@ void ShowFiltersFound(QTreeWidget* tree, const QString& query) {
         category->setHidden(found == 0);
         if (!words.empty()) category->setExpanded(found > 0);
     }
+    // A filter the search hides is no longer the one chosen.
+    for (QTreeWidgetItem* chosen : tree->selectedItems())
+        if (chosen->isHidden() || (chosen->parent() && chosen->parent()->isHidden())) chosen->setSelected(false);
+}
+
+QTreeWidgetItem* FirstFilterShown(const QTreeWidget* tree) {
+    for (int c = 0; c < tree->topLevelItemCount(); ++c) {
+        QTreeWidgetItem* category = tree->topLevelItem(c);
+        if (category->isHidden()) continue;
+        for (int n = 0; n < category->childCount(); ++n)
+            if (!category->child(n)->isHidden()) return category->child(n);
+    }
+    return nullptr;
 }
 
 int FiltersShown(const QTreeWidget* tree) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace ravix::gui {
 
@@ -14,5 +15,7 @@ namespace ravix::gui {
 void ShowFiltersFound(QTreeWidget* tree, const QString& query);
 // The filter nodes in view.
 int FiltersShown(const QTreeWidget* tree);
+// The first filter node in view, or null.
+QTreeWidgetItem* FirstFilterShown(const QTreeWidget* tree);
 
 }  // namespace ravix::gui

@@ -154,6 +154,19 @@ private slots:
         QCOMPARE(wb.main.Controls().filterTree->width(), side + 30);
     }
 
+    // A filter the search hides is no longer the chosen one.
+    void searchUnchoosesWhatItHides() {
+        Workbench wb;
+        wb.Show();
+        wb.main.resize(1600, 1000);
+        LoadPicture(wb, SamplePath("PORTRAIT.VGA"));
+        ClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Normal Blur"));
+        QVERIFY(wb.main.Controls().useFilterItem->isEnabled());
+        wb.main.Controls().filterSearch->setText(QStringLiteral("marr"));
+        QCOMPARE(wb.main.SelectedFilterIndex(), -1);
+        QVERIFY(!wb.main.Controls().useFilterItem->isEnabled());
+    }
+
     void searchFindsNamesTextsGlossesAndSummaries_data() {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("found");  // a tree text the search must show
@@ -186,6 +199,12 @@ private slots:
                 const unsigned tag = static_cast<unsigned>(node->data(0, Qt::UserRole).toInt());
                 QCOMPARE(!node->isHidden(), ravix::FilterMatches(tag, query.toStdString()));
             }
+        // Enter chooses the first filter found, in the tree, and runs nothing.
+        QTest::keyClick(ui.filterSearch, Qt::Key_Return);
+        QCOMPARE(tree->currentItem(), ravix::gui::FirstFilterShown(tree));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(tree));
+        QCOMPARE(wb.main.SelectedFilterIndex(), tree->currentItem()->data(0, Qt::UserRole).toInt());
+        QCOMPARE(wb.main.Controls().historyList->count(), 0);
         // Ctrl+F from the tree goes back to the field; emptied, all is shown.
         tree->setFocus();
         QTest::keyClick(tree, Qt::Key_F, Qt::ControlModifier);
