@@ -101,10 +101,12 @@ QString ActionKeysText(const ActionRow& row) {
 QString MenuTitle(MenuName menu) {
     switch (menu) {
         case M::File: return QStringLiteral("&File");
-        case M::Edit: return QStringLiteral("&Edit");
+        // Alt and a letter: none that a button of the window has (Execute
+        // script, Load script, ...); Script has no letter left.
+        case M::Edit: return QStringLiteral("Edi&t");
         case M::View: return QStringLiteral("&View");
         case M::Filter: return QStringLiteral("F&ilter");
-        case M::Script: return QStringLiteral("&Script");
+        case M::Script: return QStringLiteral("Script");
         case M::Help: return QStringLiteral("&Help");
         case M::None: break;
     }

@@ -1,6 +1,7 @@
 // The action table and what is made from it: every command on the window
 // with its keys and in a menu, the menu bar where there is room, keys from
 // every control, the view's keys without a click in the view, and Help.
+#include <QAbstractButton>
 #include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
@@ -78,7 +79,18 @@ private slots:
         QVERIFY(bar->isVisible());
         QStringList titles;
         for (QAction* a : bar->actions()) titles << a->text();
-        QCOMPARE(titles, (QStringList{"&File", "&Edit", "&View", "F&ilter", "&Script", "&Help"}));
+        QCOMPARE(titles, (QStringList{"&File", "Edi&t", "&View", "F&ilter", "Script", "&Help"}));
+        // No Alt+letter is both a menu's and a button's: it would do neither.
+        QHash<QKeySequence, QString> letters;
+        auto take = [&](const QString& text) {
+            const QKeySequence k = QKeySequence::mnemonic(text);
+            if (k.isEmpty()) return;
+            QVERIFY2(!letters.contains(k), qPrintable(text + " and " + letters.value(k)));
+            letters.insert(k, text);
+        };
+        for (QAction* a : bar->actions()) take(a->text());
+        for (QAbstractButton* b : wb.main.findChildren<QAbstractButton*>())
+            if (b->isVisibleTo(&wb.main)) take(b->text());
         QVERIFY(bar->geometry().top() >= wb.main.Controls().titleBar->geometry().bottom());
         wb.main.resize(640, 480);
         QVERIFY(!bar->isVisible());
