@@ -112,7 +112,6 @@ void MainWindow::loadPicture() {
     }
     if (loaded) FitNewPicture();
     ResetPictureAndHistory();
-    StartUndoHistory();
     // A failed load shows the picture loaded before again, as it was loaded.
     PictureLoadedFrom(loaded ? path : QString());
 }
@@ -144,7 +143,6 @@ bool MainWindow::OpenPictureFile(const QString& path) {
     ui_.loadedNameLabel->setText(LoadedNameText(path));
     FitNewPicture();
     ResetPictureAndHistory();
-    StartUndoHistory();
     PictureLoadedFrom(path);
     RememberRecentPicture(path);
     FillRecentMenu();
@@ -407,6 +405,17 @@ bool MainWindow::MayDiscardPicture() {
 }
 
 void MainWindow::PictureLoadedFrom(const QString& path) {
-    ws_.MarkLoaded(path.toStdString());
+    // The picture's first undo state and its copy as loaded are a file each
+    // for a large picture: written on a thread of their own.
+    const QString name = QFileInfo(Qs(path.isEmpty() ? ws_.LoadedFile : path.toStdString())).fileName();
+    RunFileJob(QStringLiteral("Opening %1 ...").arg(name),
+               [this](const std::atomic<bool>&) {
+                   StartUndo(ws_);
+                   ws_.CleanPicture.Take(ws_.CurrentPicture);
+               },
+               false);
+    ws_.NameLoaded(path.toStdString());
+    FeedZoomWindow();
+    UpdateCommandStates();
     UpdateStatusLine();
 }

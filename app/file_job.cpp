@@ -14,11 +14,13 @@
 
 using namespace ravix::gui;
 
-bool MainWindow::RunFileJob(const QString& text, const std::function<void(const std::atomic<bool>& cancelled)>& work) {
+bool MainWindow::RunFileJob(const QString& text, const std::function<void(const std::atomic<bool>& cancelled)>& work,
+                            bool cancellable) {
     fileBusy_ = true;
     fileJobCancelled_ = false;
     UpdateCommandStates();
     ShowFileJob(text);
+    ui_.cancelFileJobButton->setVisible(cancellable);
     std::exception_ptr failure;
     QEventLoop loop;
     std::thread worker([&] {

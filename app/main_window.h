@@ -139,7 +139,8 @@ private:
     // Runs `work` on a thread of its own while this window answers, `text`
     // and Cancel in the status line; false when cancelled. What `work`
     // throws is thrown here.
-    bool RunFileJob(const QString& text, const std::function<void(const std::atomic<bool>& cancelled)>& work);
+    bool RunFileJob(const QString& text, const std::function<void(const std::atomic<bool>& cancelled)>& work,
+                    bool cancellable = true);
     void ShowFileJob(const QString& text);
     // A run or a file job is under way: the picture must not change.
     bool Busy() const { return calcRunning_ || fileBusy_; }
@@ -180,7 +181,6 @@ private:
     // The error box with the file it is about named below the error.
     void ShowFileError(const std::exception& e, const QString& path);
     void EndProgram();
-    void StartUndoHistory();
     void RecordStep();
     void RestoreStep(const ravix::UndoState* state);
     void FeedZoomWindow();

@@ -217,6 +217,8 @@ void MainWindow::clearScript() {
 }
 
 bool MainWindow::CanRun(EnabledWhen when) const {
+    // Meanwhile a file job may be writing the undo steps: not even asked.
+    if (fileBusy_ && when != EnabledWhen::Always) return false;
     switch (when) {
         case EnabledWhen::Always: return true;
         case EnabledWhen::Picture: return ws_.PictureLoaded;
@@ -242,12 +244,6 @@ void MainWindow::UpdateCommandStates() {
 // ---- undo and the history ----
 
 UndoHistory& MainWindow::UndoSteps() { return ws_.Undo; }
-
-void MainWindow::StartUndoHistory() {
-    StartUndo(ws_);
-    FeedZoomWindow();
-    UpdateCommandStates();
-}
 
 void MainWindow::RecordStep() {
     if (!ws_.PictureLoaded) return;

@@ -4,21 +4,25 @@
 // timer zooms in and out and repaints the view at every tick. Prints the
 // save's time, the ticks seen during it, the longest gap between two ticks
 // (how long the window did not answer) and the longest tick's own work.
+// With --load, OUT is written first and then opened as the timer ticks.
 //
-//   save_frame_times OUT.png [SIDE_W SIDE_H]
+//   save_frame_times [--load] OUT.png [SIDE_W SIDE_H]
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/main_layout.h"
 #include "app/main_window.h"
 #include "app/picture_widgets.h"
 #include "app/ui_seams.h"
+#include "core/files/loader.h"
 
 namespace {
 
@@ -45,8 +49,10 @@ struct SaveTo : ravix::gui::UiSeams {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool load = argc > 1 && std::strcmp(argv[1], "--load") == 0;
+    if (load) ++argv, --argc;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: save_frame_times OUT.png [SIDE_W SIDE_H]\n");
+        std::fprintf(stderr, "usage: save_frame_times [--load] OUT.png [SIDE_W SIDE_H]\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -66,6 +72,10 @@ int main(int argc, char** argv) {
     const auto& actions = main.Controls().actions;
     actions["OneToOneItem"]->trigger();
     QApplication::processEvents();
+    if (load && ravix::WritePictureFile(QFile::encodeName(seams.out).toStdString(), ws->LoadedPicture) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+        return 1;
+    }
 
     QElapsedTimer clock;
     clock.start();
@@ -88,13 +98,16 @@ int main(int argc, char** argv) {
         tick.start();
         const qint64 start = clock.elapsed();
         last = start;
-        main.Controls().savePictureAsItem->trigger();
+        if (load)
+            main.OpenPictureFile(seams.out);
+        else
+            main.Controls().savePictureAsItem->trigger();
         const qint64 end = clock.elapsed();
         longestGap = std::max(longestGap, end - last);
         tick.stop();
-        std::printf("%d x %d to %s: save %.1f s, %d ticks during it, longest gap %lld ms, longest tick %lld ms\n", w,
-                    h, argv[1], (end - start) / 1000.0, ticks, static_cast<long long>(longestGap),
-                    static_cast<long long>(longestWork));
+        std::printf("%d x %d %s %s: %s %.1f s, %d ticks during it, longest gap %lld ms, longest tick %lld ms\n", w, h,
+                    load ? "from" : "to", argv[1], load ? "load" : "save", (end - start) / 1000.0, ticks,
+                    static_cast<long long>(longestGap), static_cast<long long>(longestWork));
         app.quit();
     });
     return app.exec();

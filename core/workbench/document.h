@@ -58,8 +58,12 @@ struct Document {
     // Loaded from `path` (empty: the loaded picture shown again after a
     // failed load): nothing is unsaved, and nothing saved yet.
     void MarkLoaded(const std::string& path) {
-        if (!path.empty()) LoadedFile = path;
         CleanPicture.Take(CurrentPicture);
+        NameLoaded(path);
+    }
+    // The names half of MarkLoaded, for a loader that took CleanPicture itself.
+    void NameLoaded(const std::string& path) {
+        if (!path.empty()) LoadedFile = path;
         PictureFile = LoadedFile;
         SavedPath.clear();
         SavedPattern.clear();
