@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDir>
+#include <QFile>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
@@ -150,6 +151,12 @@ struct OwnSettings {
 inline void LoadPicture(Workbench& wb, const QString& path) {
     wb.seams.filesToOpen << path;
     wb.main.Controls().loadButton->click();
+}
+
+// A file's bytes, empty when it cannot be read.
+inline QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 inline QString SamplePath(const char* name) {

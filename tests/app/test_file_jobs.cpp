@@ -12,11 +12,6 @@
 
 namespace {
 
-QByteArray FileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Runs `during` once the window shows the held job, then lets the job go.
 void WhileHeld(Workbench& wb, bool* sawJob, const std::function<void()>& during) {
     wb.seams.holdFileWork = true;

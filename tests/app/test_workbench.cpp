@@ -45,11 +45,6 @@ QString Greyed(const QListWidget* list) {
     return out;
 }
 
-QByteArray FileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 struct Snapshot {
     ravix::Picture picture;
     std::vector<ravix::Rgb555> frame;
