@@ -21,14 +21,14 @@ QString FitHistoryLine(const QString& line, const QFontMetrics& fm, int width) {
     return count;
 }
 
-THistoryDelegate::THistoryDelegate(QListView* view) : QStyledItemDelegate(view), view_(view) {}
+HistoryLineDelegate::HistoryLineDelegate(QListView* view) : QStyledItemDelegate(view), view_(view) {}
 
-QSize THistoryDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+QSize HistoryLineDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
     // No width of its own: a row spans the list whatever its text.
     return {0, 13};
 }
 
-void THistoryDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+void HistoryLineDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
     const QWidget* widget = option->widget;
     const QStyle* style = widget ? widget->style() : QApplication::style();
@@ -38,7 +38,7 @@ void THistoryDelegate::initStyleOption(QStyleOptionViewItem* option, const QMode
     option->text = FitHistoryLine(option->text, option->fontMetrics, width);
 }
 
-QString THistoryDelegate::ShownText(const QModelIndex& index) const {
+QString HistoryLineDelegate::ShownText(const QModelIndex& index) const {
     QStyleOptionViewItem option;
     option.initFrom(view_);
     option.widget = view_;

@@ -16,9 +16,9 @@ QString FitHistoryLine(const QString& line, const QFontMetrics& fm, int width);
 
 // Rows 13 pixels high, as wide as the list (so nothing scrolls sideways),
 // each line fitted to the width it is drawn in.
-class THistoryDelegate : public QStyledItemDelegate {
+class HistoryLineDelegate : public QStyledItemDelegate {
 public:
-    explicit THistoryDelegate(QListView* view);
+    explicit HistoryLineDelegate(QListView* view);
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The text a row shows at the list's present size.

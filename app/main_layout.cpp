@@ -6,8 +6,11 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -16,6 +19,7 @@
 
 #include "app/forms_common.h"
 #include "app/history_view.h"
+#include "app/panels/split_handle.h"
 #include "app/picture_widgets.h"
 #include "app/skin.h"
 #include "core/engine/catalogue.h"
@@ -71,7 +75,7 @@ QString Qs(const std::string& utf8) { return QString::fromStdString(utf8); }
 }  // namespace
 
 void MainWindowLayout::Build(QWidget* form, Workspace& ws) {
-    skinImage = new TSkinImage(form, ws);
+    skinImage = new SkinView(form, ws);
     BuildTitleBar(form);
     BuildControls(form);
     BuildPopup(form);
@@ -79,7 +83,7 @@ void MainWindowLayout::Build(QWidget* form, Workspace& ws) {
 }
 
 void MainWindowLayout::BuildTitleBar(QWidget* form) {
-    titleBar = new TPicture("TitleBar", form);
+    titleBar = new PictureButton("TitleBar", form);
     titleBar->setGeometry(5, 5, 632, 20);
     titleBar->setPixmap(QPixmap::fromImage(MakeTitleBar(632)));
     titleBar->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -93,7 +97,7 @@ void MainWindowLayout::BuildTitleBar(QWidget* form) {
     titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     auto button = [form](const char* name, int left, Glyph g, const QString& hint) {
-        auto* pic = new TPicture(name, form);
+        auto* pic = new PictureButton(name, form);
         pic->setGeometry(left, 5, 20, 20);
         pic->setPixmap(QPixmap::fromImage(MakeTitleButton(g)));
         pic->setToolTip(hint);
@@ -103,7 +107,7 @@ void MainWindowLayout::BuildTitleBar(QWidget* form) {
     closeImage = button("CloseImg", 608, Glyph::Cross, QStringLiteral("Close program (Ctrl+Q)"));
     menuImage = button("TitleImg", 8, Glyph::Info, QString());
 
-    runLabel = new TPicture("PasteImg", form);
+    runLabel = new PictureButton("PasteImg", form);
     const QImage label = MakeRunLabel();
     runLabel->setPixmap(QPixmap::fromImage(label));
     runLabel->setGeometry(QRect(QPoint(355, 25), label.size()));
@@ -119,7 +123,7 @@ void MainWindowLayout::BuildControls(QWidget* form) {
     loadButton = MakeButton("LoadFileBtn", QStringLiteral("&Load file"), QStringLiteral("Load graphics file (Ctrl+O)"),
                             QRect(18, 329, 75, 25), form);
     historyList = MakeListBox("FHist", form);
-    historyList->setItemDelegate(new THistoryDelegate(historyList));
+    historyList->setItemDelegate(new HistoryLineDelegate(historyList));
     historyList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     historyList->setGeometry(248, 360, 100, 105);
     historyList->setToolTip(QStringLiteral("Filter history"));
@@ -146,6 +150,17 @@ void MainWindowLayout::BuildControls(QWidget* form) {
     BuildScriptGroup();
 
     BuildTree(form);
+    filterSearch = new QLineEdit(form);
+    filterSearch->setObjectName(QStringLiteral("FilterSearch"));
+    filterSearch->setPlaceholderText(QStringLiteral("Find a filter (Ctrl+F)"));
+    filterSearch->setToolTip(QStringLiteral("Shows the filters whose names or descriptions hold every word typed"));
+    filterSearch->setClearButtonEnabled(true);
+    filterSearch->hide();
+    sideHandle = new SplitHandle("SideSplitter", Qt::Horizontal, form);
+    graphHandle = new SplitHandle("GraphSplitter", Qt::Vertical, form);
+    treeHandle = new SplitHandle("TreeSplitter", Qt::Vertical, form);
+    scriptHandle = new SplitHandle("ScriptSplitter", Qt::Vertical, form);
+    for (QWidget* h : {sideHandle, graphHandle, treeHandle, scriptHandle}) h->hide();
 
     loadedNameLabel = new QLabel(QStringLiteral("No file loaded..."), form);
     loadedNameLabel->setObjectName(QStringLiteral("LoadedName"));
@@ -211,80 +226,45 @@ void MainWindowLayout::BuildTree(QWidget* form) {
 }
 
 void MainWindowLayout::BuildPopup(QWidget* form) {
+    actions.Build(form);
     titleMenu = new QMenu(form);
     titleMenu->setObjectName(QStringLiteral("TitlePopup"));
-    minimizeItem = titleMenu->addAction(QIcon(QPixmap::fromImage(MakeMenuIcon(Glyph::Underscore))),
-                                        QStringLiteral("Mi&nimize"));
-    minimizeItem->setObjectName(QStringLiteral("Minimieren1"));
-    minimizeItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    menuSeparator = titleMenu->addSeparator();
-    menuSeparator->setObjectName(QStringLiteral("N1"));
-    closeItem = titleMenu->addAction(QIcon(QPixmap::fromImage(MakeMenuIcon(Glyph::Cross))), QStringLiteral("&Close"));
-    closeItem->setObjectName(QStringLiteral("Close1"));
-    aboutItem = titleMenu->addAction(QIcon(QPixmap::fromImage(MakeMenuIcon(Glyph::Info))), QStringLiteral("&About"));
-    aboutItem->setObjectName(QStringLiteral("About1"));
-
-    // Added after the original four; the keys work with the menu closed.
-    titleMenu->addSeparator();
-    openPictureItem = titleMenu->addAction(QStringLiteral("&Open picture..."));
-    openPictureItem->setObjectName(QStringLiteral("OpenPicture1"));
-    recentMenu = titleMenu->addMenu(QStringLiteral("&Recent pictures"));
+    recentMenu = new QMenu(QStringLiteral("&Recent pictures"), form);
     recentMenu->setObjectName(QStringLiteral("RecentMenu"));
-    useFilterItem = titleMenu->addAction(QStringLiteral("&Use filter"));
-    useFilterItem->setObjectName(QStringLiteral("UseFilter1"));
-    openPictureItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    useFilterItem->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    closeItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    aboutItem->setShortcut(QKeySequence(Qt::Key_F1));
-    form->addActions({minimizeItem, openPictureItem, useFilterItem, closeItem, aboutItem});
+    actions.FillTitleMenu(titleMenu, recentMenu);
+    menuSeparator = titleMenu->findChild<QAction*>(QStringLiteral("N1"));
+    // Above the controls, under the title bar; only where there is room.
+    menuBar = new QMenuBar(form);
+    menuBar->setObjectName(QStringLiteral("MenuBar"));
+    menuBar->setNativeMenuBar(false);
+    actions.FillMenuBar(menuBar, recentMenu);
+    menuBar->hide();
 
-    // The workbench's own commands.
-    auto item = [this, form](const char* name, const QString& text, QList<QKeySequence> keys) {
-        QAction* a = titleMenu->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setShortcuts(keys);
-        a->setShortcutContext(Qt::WindowShortcut);
-        form->addAction(a);  // the keys work while the menu is closed
-        return a;
-    };
-    titleMenu->addSeparator();
-    undoItem = item("UndoItem", QStringLiteral("&Undo"), {QKeySequence(Qt::CTRL | Qt::Key_Z)});
-    redoItem = item("RedoItem", QStringLiteral("&Redo"),
-                    {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-    titleMenu->addSeparator();
-    savePictureItem = item("SavePictureItem", QStringLiteral("&Save picture"), {QKeySequence(Qt::CTRL | Qt::Key_S)});
-    savePictureAsItem = item("SavePictureAsItem", QStringLiteral("Save picture &as..."),
-                             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)});
-    exportHistogramItem = item("ExportHistogramItem", QStringLiteral("Export &histogram..."),
-                               {QKeySequence(Qt::CTRL | Qt::Key_E)});
-    exportRunItem = item("ExportRunItem", QStringLiteral("Export &brightness run..."),
-                         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)});
-    zoomItem = item("ZoomItem", QStringLiteral("&Zoom window"), {QKeySequence(Qt::Key_Space)});
+    minimizeItem = actions["Minimieren1"];
+    closeItem = actions["Close1"];
+    aboutItem = actions["About1"];
+    openPictureItem = actions["OpenPicture1"];
+    useFilterItem = actions["UseFilter1"];
+    undoItem = actions["UndoItem"];
+    redoItem = actions["RedoItem"];
+    savePictureItem = actions["SavePictureItem"];
+    savePictureAsItem = actions["SavePictureAsItem"];
+    exportHistogramItem = actions["ExportHistogramItem"];
+    exportRunItem = actions["ExportRunItem"];
+    zoomItem = actions["ZoomItem"];
+    titleMenuKeys = actions["TitleMenuKeys"];
+    showLoadedItem = actions["ShowLoadedItem"];
+    splitViewItem = actions["SplitViewItem"];
+    fullScreenItem = actions["FullScreenItem"];
+    minimizeItem->setIcon(QIcon(QPixmap::fromImage(MakeMenuIcon(Glyph::Underscore))));
+    closeItem->setIcon(QIcon(QPixmap::fromImage(MakeMenuIcon(Glyph::Cross))));
+    aboutItem->setIcon(QIcon(QPixmap::fromImage(MakeMenuIcon(Glyph::Info))));
+
     // Space is the view's: elsewhere it types (the tree) or presses (a button).
     form->removeAction(zoomItem);
     zoomItem->setShortcutContext(Qt::WidgetShortcut);
     skinImage->addAction(zoomItem);
     skinImage->setFocusPolicy(Qt::StrongFocus);
-
-    titleMenuKeys = new QAction(form);
-    titleMenuKeys->setObjectName(QStringLiteral("TitleMenuKeys"));
-    titleMenuKeys->setShortcuts({QKeySequence(Qt::Key_F10), QKeySequence(Qt::Key_Menu),
-                                 QKeySequence(Qt::ALT | Qt::Key_Space)});
-    form->addAction(titleMenuKeys);
-    // The view's own, by key only: the window takes them while the menu is closed.
-    auto windowItem = [form](const char* name, const QString& text, QList<QKeySequence> keys) {
-        auto* a = new QAction(text, form);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setShortcuts(keys);
-        a->setShortcutContext(Qt::WindowShortcut);
-        a->setCheckable(true);
-        form->addAction(a);
-        return a;
-    };
-    showLoadedItem = windowItem("ShowLoadedItem", QStringLiteral("Show &loaded picture"), {});
-    splitViewItem = windowItem("SplitViewItem", QStringLiteral("S&plit view: loaded | current"),
-                               {QKeySequence(Qt::CTRL | Qt::Key_Backslash)});
-    fullScreenItem = windowItem("FullScreenItem", QStringLiteral("&Full screen"), {QKeySequence(Qt::Key_F11)});
 
     // Buttons for the mouse; their hints name the keys.
     showLoadedItem->setIconText(QStringLiteral("Before"));
@@ -302,42 +282,90 @@ void MainWindowLayout::BuildPopup(QWidget* form) {
     };
     showLoadedButton = statusButton("ShowLoadedButton", showLoadedItem);
     splitViewButton = statusButton("SplitViewButton", splitViewItem);
+    fileJobBar = new QProgressBar(statusLine);
+    fileJobBar->setObjectName(QStringLiteral("FileJobBar"));
+    fileJobBar->setRange(0, 0);  // busy: the writers tell no fraction
+    fileJobBar->setTextVisible(false);
+    fileJobBar->hide();
+    cancelFileJobButton = new QToolButton(statusLine);
+    cancelFileJobButton->setObjectName(QStringLiteral("CancelFileJobButton"));
+    cancelFileJobButton->setText(QStringLiteral("Cancel"));
+    cancelFileJobButton->setToolTip(QStringLiteral("Stop loading or saving (Escape)"));
+    cancelFileJobButton->setShortcut(QKeySequence(Qt::Key_Escape));
+    cancelFileJobButton->setAutoRaise(true);
+    cancelFileJobButton->setFocusPolicy(Qt::NoFocus);
+    cancelFileJobButton->hide();
 }
 
-void MainWindowLayout::Arrange(QSize window) {
-    const SkinLayout l(window);
-    const int dw = l.extraWidth, dh = l.extraHeight;
-    skinImage->Arrange(window);
+void MainWindowLayout::Arrange(QSize window, const PanelSplits& splits) {
+    const SkinLayout l(window, splits);
+    splitsShown = l.splits;
+    const int dw = l.extraWidth;
+    skinImage->Arrange(window, splits);
     titleBar->setGeometry(5, 5, 632 + dw, 20);
     titleBar->setPixmap(QPixmap::fromImage(MakeTitleBar(632 + dw)));
     minimizeImage->move(585 + dw, 5);
     closeImage->move(608 + dw, 5);
-    runLabel->move(l.graphCaption.x() - 2, 25);
-    // Under the picture: kept to the bottom.
-    auto down = [dh](QWidget* w, int x, int y) { w->move(x, y + dh); };
-    down(loadButton, 18, 329);
-    down(historyList, 248, 360);
-    down(resetButton, 18, 361);
-    down(useFilterButton, 18, 385);
-    down(repeatCount, 248, 328);
-    down(clearHistoryButton, 18, 417);
-    down(filterTree, 96, 328);
-    down(loadedNameLabel, 16, 304);
-    scriptPanel->move(356 + dw, 264 + dh);
-    statusLine->setGeometry(16, l.pictureOuter.bottom() + 5, l.pictureOuter.width() + 2, 17);
+    runLabel->move(l.graphCaption.x() - 2, l.graphCaption.y() - 3);
+    statusLine->setGeometry(l.statusLine);
     // The buttons at the line's right end; its text stops short of them.
     constexpr int kButtonWidth = 44;
     splitViewButton->setGeometry(statusLine->width() - 1 - kButtonWidth, 1, kButtonWidth, 15);
     showLoadedButton->setGeometry(splitViewButton->x() - kButtonWidth, 1, kButtonWidth, 15);
     statusLine->setContentsMargins(0, 0, 2 * kButtonWidth + 4, 0);
+    cancelFileJobButton->setGeometry(splitViewButton->geometry());
+    fileJobBar->setGeometry(showLoadedButton->x() - 40, 3, 80, 11);
     statusLine->setVisible(l.statusShown);
+    menuBar->setVisible(!l.classic);
+    filterSearch->setVisible(!l.classic);
+    for (QWidget* h : {sideHandle, graphHandle, treeHandle, scriptHandle}) h->setVisible(!l.classic);
+    if (l.classic) {
+        // Where they always were; a search typed in the larger window ends.
+        filterSearch->clear();
+        loadButton->setGeometry(18, 329, 75, 25);
+        historyList->setGeometry(248, 360, 100, 105);
+        resetButton->setGeometry(18, 361, 75, 25);
+        useFilterButton->setGeometry(18, 385, 75, 25);
+        repeatCount->setGeometry(248, 328, 100, 22);
+        clearHistoryButton->setGeometry(18, 417, 75, 25);
+        filterTree->setGeometry(96, 328, 148, 137);
+        loadedNameLabel->setGeometry(16, 304, 332, 17);
+        scriptPanel->setGeometry(356, 264, 267, 201);
+    } else {
+        menuBar->setGeometry(l.menuBar);
+        loadButton->setGeometry(l.loadButton);
+        historyList->setGeometry(l.history);
+        resetButton->setGeometry(l.resetButton);
+        useFilterButton->setGeometry(l.useFilterButton);
+        repeatCount->setGeometry(l.repeatCount);
+        clearHistoryButton->setGeometry(l.clearHistoryButton);
+        filterSearch->setGeometry(l.search);
+        filterTree->setGeometry(l.tree);
+        loadedNameLabel->setGeometry(l.loadedName);
+        scriptPanel->setGeometry(l.scriptPanel);
+        sideHandle->setGeometry(l.sideHandle);
+        graphHandle->setGeometry(l.graphHandle);
+        treeHandle->setGeometry(l.treeHandle);
+        scriptHandle->setGeometry(l.scriptHandle);
+    }
+    // The script's list grows with its panel; the buttons keep to its right.
+    const QSize group = scriptPanel->size() - QSize(18, 16);
+    scriptGroup->setGeometry(8, 8, group.width(), group.height());
+    const int buttonsX = group.width() - 8 - 89;
+    scriptList->setGeometry(8, 16, buttonsX - 7 - 8, group.height() - 48);
+    runScriptButton->move(buttonsX, 16);
+    deleteStepButton->move(buttonsX, 48);
+    clearScriptButton->move(buttonsX, 72);
+    loadScriptButton->move(buttonsX, 104);
+    saveScriptButton->move(buttonsX, 128);
+    resetBeforeScript->setGeometry(8, group.height() - 25, l.classic ? 209 : group.width() - 16, 17);
 }
 
 void MainWindowLayout::SetTabOrder() {
     QWidget* const order[] = {filterList,        loadButton,        historyList,        resetButton,
                               useFilterButton,   repeatCount,       clearHistoryButton, scriptList,
                               runScriptButton,   loadScriptButton,  saveScriptButton,   deleteStepButton,
-                              resetBeforeScript, clearScriptButton, filterTree};
+                              resetBeforeScript, clearScriptButton, filterSearch,      filterTree};
     for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
     loadedNameLabel->setFocusPolicy(Qt::NoFocus);
 }

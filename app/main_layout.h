@@ -1,6 +1,6 @@
 // The main window's layout: every widget with its geometry, skin, texts
 // and keys, built on the window in the order they stack. No commands: the
-// window (mainform.h) connects them.
+// window (main_window.h) connects them.
 //
 // Members and the control names (objectName) they carry; the object names
 // are the documented ones, found by findChild and kept as they always were.
@@ -51,12 +51,14 @@
 //   showLoadedButton     ShowLoadedButton
 //   splitViewButton      SplitViewButton
 //   fullScreenItem       FullScreenItem
+//   menuBar              MenuBar (its menus FileMenu ... HelpMenu)
+// The other commands by their names in the action table (actions.cpp).
 // The window's own: repaintTimer Timer1.
-// TProgressForm:
+// ProgressDialog:
 //   messageLabel         Label1
 //   progressBar          CalcProgress
 //   abortButton          AbortBtn
-// TAboutForm:
+// AboutDialog:
 //   titleLabel           Label1
 //   writtenByLabel       Label2
 //   firstAuthorLabel     Label3
@@ -65,6 +67,8 @@
 //   okButton             Button1
 #pragma once
 
+#include "app/actions.h"
+#include "app/skin.h"
 #include "core/workbench/workspace.h"
 
 class QAction;
@@ -73,17 +77,22 @@ class QCheckBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QMenu;
+class QMenuBar;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QToolButton;
 class QTreeWidget;
 class QWidget;
-class TPicture;
-class TSkinImage;
+class PictureButton;
+class SkinView;
 
 namespace ravix::gui {
+
+class SplitHandle;
 
 struct MainWindowLayout {
     // Builds every widget on `form`: pictures and labels first (later ones
@@ -91,13 +100,13 @@ struct MainWindowLayout {
     // and the tab order.
     void Build(QWidget* form, Workspace& ws);
 
-    TSkinImage* skinImage = nullptr;
-    TPicture* titleBar = nullptr;
+    SkinView* skinImage = nullptr;
+    PictureButton* titleBar = nullptr;
     QLabel* titleLabel = nullptr;
-    TPicture* minimizeImage = nullptr;
-    TPicture* closeImage = nullptr;
-    TPicture* menuImage = nullptr;
-    TPicture* runLabel = nullptr;
+    PictureButton* minimizeImage = nullptr;
+    PictureButton* closeImage = nullptr;
+    PictureButton* menuImage = nullptr;
+    PictureButton* runLabel = nullptr;
     QListWidget* filterList = nullptr;
     QPushButton* loadButton = nullptr;
     QListWidget* historyList = nullptr;
@@ -107,6 +116,8 @@ struct MainWindowLayout {
     QPushButton* clearHistoryButton = nullptr;
     QFrame* scriptPanel = nullptr;
     QTreeWidget* filterTree = nullptr;
+    // Above the tree where there is room: shows only the filters it finds.
+    QLineEdit* filterSearch = nullptr;
     QLabel* loadedNameLabel = nullptr;
     QGroupBox* scriptGroup = nullptr;
     QListWidget* scriptList = nullptr;
@@ -116,6 +127,10 @@ struct MainWindowLayout {
     QPushButton* deleteStepButton = nullptr;
     QCheckBox* resetBeforeScript = nullptr;
     QPushButton* clearScriptButton = nullptr;
+    // Every command, from the action table; the items below are some of them.
+    Actions actions;
+    // The menus of the table, shown when the window is larger than 640 x 480.
+    QMenuBar* menuBar = nullptr;
     QMenu* titleMenu = nullptr;
     QAction* minimizeItem = nullptr;
     QAction* menuSeparator = nullptr;
@@ -144,11 +159,19 @@ struct MainWindowLayout {
     // shown with it.
     QToolButton* showLoadedButton = nullptr;
     QToolButton* splitViewButton = nullptr;
+    // While a picture is loaded or saved: a busy bar and Cancel (Escape) in the status line.
+    QProgressBar* fileJobBar = nullptr;
+    QToolButton* cancelFileJobButton = nullptr;
 
     // Places everything for the window's size: at 640 x 480 where it always
-    // was; larger, the picture frame grows, the graph frame and the script
-    // panel keep to the right, the controls under the picture to the bottom.
-    void Arrange(QSize window);
+    // was; larger, as SkinLayout says, with the splitters where `splits` has them.
+    void Arrange(QSize window, const PanelSplits& splits = {});
+    // The splitters as the last Arrange placed them.
+    PanelSplits splitsShown;
+    SplitHandle* sideHandle = nullptr;
+    SplitHandle* graphHandle = nullptr;
+    SplitHandle* treeHandle = nullptr;
+    SplitHandle* scriptHandle = nullptr;
 
 private:
     void BuildTitleBar(QWidget* form);

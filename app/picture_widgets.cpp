@@ -14,25 +14,25 @@
 using namespace ravix;
 using namespace ravix::gui;
 
-// ---- TPicture ----
+// ---- PictureButton ----
 
-TPicture::TPicture(const char* name, QWidget* parent) : QLabel(parent) {
+PictureButton::PictureButton(const char* name, QWidget* parent) : QLabel(parent) {
     setObjectName(QString::fromLatin1(name));
 }
 
-void TPicture::mouseReleaseEvent(QMouseEvent* e) {
+void PictureButton::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit clicked();
     QLabel::mouseReleaseEvent(e);
 }
 
-void TPicture::mouseDoubleClickEvent(QMouseEvent* e) {
+void PictureButton::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) emit doubleClicked();
     QLabel::mouseDoubleClickEvent(e);
 }
 
-// ---- TSkinImage ----
+// ---- SkinView ----
 
-TSkinImage::TSkinImage(QWidget* parent, Workspace& ws) : QWidget(parent), ws_(ws) {
+SkinView::SkinView(QWidget* parent, Workspace& ws) : QWidget(parent), ws_(ws) {
     setObjectName(QStringLiteral("Image1"));
     setGeometry(0, 0, 640, 480);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -57,14 +57,15 @@ bool IsViewKey(int key) {
 
 }  // namespace
 
-void TSkinImage::MakeSkinImage() {
+void SkinView::MakeSkinImage() {
     // Sharp on a dense screen: the skin is drawn at the screen's own pixels.
     const int scale = std::max(1, static_cast<int>(std::lround(devicePixelRatioF())));
-    skin_ = MakeSkin(size(), scale);
+    skin_ = MakeSkin(size(), scale, splits_);
 }
 
-void TSkinImage::Arrange(QSize window) {
-    const SkinLayout l(window);
+void SkinView::Arrange(QSize window, const PanelSplits& splits) {
+    splits_ = splits;
+    const SkinLayout l(window, splits);
     setGeometry(QRect(QPoint(0, 0), l.window));
     pictureArea_ = l.pictureView;
     graphArea_ = l.graphView;
@@ -73,7 +74,7 @@ void TSkinImage::Arrange(QSize window) {
 }
 
 // A picture that is not shown one pixel for one comes through its scaled copy.
-void TSkinImage::TakePictureView() {
+void SkinView::TakePictureView() {
     const Rgb555* frame = ShownViewFrame(ws_);
     shownWidth_ = ShownViewWidth(ws_);
     shownHeight_ = ShownViewHeight(ws_);
@@ -86,12 +87,12 @@ void TSkinImage::TakePictureView() {
         std::fill(shownPicture_.begin(), shownPicture_.end(), Rgb555{0});
 }
 
-void TSkinImage::TakeGraphView() {
+void SkinView::TakeGraphView() {
     std::memcpy(shownGraph_, ws_.GraphFrame, sizeof shownGraph_);
     if (!(shownContent_ == ws_.GraphShows)) shownContent_ = ws_.GraphShows;
 }
 
-QImage TSkinImage::GraphImage(qreal scale) const {
+QImage SkinView::GraphImage(qreal scale) const {
     const QSize device(qRound(graphArea_.width() * scale), qRound(graphArea_.height() * scale));
     if (device == QSize(kGraphWidth, kGraphHeight)) {
         QImage frame = QImage(reinterpret_cast<const uchar*>(shownGraph_), kGraphWidth, kGraphHeight,
@@ -112,7 +113,7 @@ QImage TSkinImage::GraphImage(qreal scale) const {
     return drawnGraph_;
 }
 
-void TSkinImage::paintEvent(QPaintEvent*) {
+void SkinView::paintEvent(QPaintEvent*) {
     // Moved to a screen of another density: the skin is drawn again for it.
     if (std::lround(skin_.devicePixelRatio()) != std::max(1L, std::lround(devicePixelRatioF()))) MakeSkinImage();
     QPainter p(this);
@@ -133,21 +134,21 @@ void TSkinImage::paintEvent(QPaintEvent*) {
     p.drawImage(graphArea_.topLeft(), GraphImage(devicePixelRatioF()));
 }
 
-void TSkinImage::mousePressEvent(QMouseEvent* e) {
+void SkinView::mousePressEvent(QMouseEvent* e) {
     emit mouseDown(e->button(), e->position().toPoint(), e->globalPosition().toPoint());
 }
 
-void TSkinImage::mouseMoveEvent(QMouseEvent* e) {
+void SkinView::mouseMoveEvent(QMouseEvent* e) {
     emit mouseMove(e->position().toPoint(), e->globalPosition().toPoint());
 }
 
-void TSkinImage::mouseReleaseEvent(QMouseEvent* e) { emit mouseUp(e->button(), e->position().toPoint()); }
+void SkinView::mouseReleaseEvent(QMouseEvent* e) { emit mouseUp(e->button(), e->position().toPoint()); }
 
-void TSkinImage::mouseDoubleClickEvent(QMouseEvent* e) {
+void SkinView::mouseDoubleClickEvent(QMouseEvent* e) {
     emit mouseDoubleClick(e->button(), e->position().toPoint());
 }
 
-void TSkinImage::wheelEvent(QWheelEvent* e) {
+void SkinView::wheelEvent(QWheelEvent* e) {
     wheelRest_ += e->angleDelta().y();
     const int steps = wheelRest_ / 120;
     wheelRest_ -= steps * 120;
@@ -155,7 +156,7 @@ void TSkinImage::wheelEvent(QWheelEvent* e) {
     e->accept();
 }
 
-bool TSkinImage::event(QEvent* e) {
+bool SkinView::event(QEvent* e) {
     // With the focus here the view's keys are the view's, not a shortcut's.
     if (e->type() == QEvent::ShortcutOverride) {
         auto* k = static_cast<QKeyEvent*>(e);
@@ -167,12 +168,12 @@ bool TSkinImage::event(QEvent* e) {
     return QWidget::event(e);
 }
 
-void TSkinImage::keyPressEvent(QKeyEvent* e) {
+void SkinView::keyPressEvent(QKeyEvent* e) {
     if (!IsViewKey(e->key())) return QWidget::keyPressEvent(e);
     emit viewKey(e->key(), true);
 }
 
-void TSkinImage::keyReleaseEvent(QKeyEvent* e) {
+void SkinView::keyReleaseEvent(QKeyEvent* e) {
     if (!IsViewKey(e->key())) return QWidget::keyReleaseEvent(e);
     if (!e->isAutoRepeat()) emit viewKey(e->key(), false);
 }

@@ -8,13 +8,14 @@
 #include <QWidget>
 #include <vector>
 
+#include "app/skin.h"
 #include "core/workbench/workspace.h"
 
 // A picture control. Clicks are reported only from pictures that take them.
-class TPicture : public QLabel {
+class PictureButton : public QLabel {
     Q_OBJECT
 public:
-    TPicture(const char* name, QWidget* parent);
+    PictureButton(const char* name, QWidget* parent);
 signals:
     void clicked();
     void doubleClicked();
@@ -28,16 +29,16 @@ protected:
 // The views show what was last presented (a blit), not the frames as they
 // change: the rubber band lives in the frame only between two draws.
 // Mouse, wheel and the view's keys go out as signals, in client coordinates.
-class TSkinImage : public QWidget {
+class SkinView : public QWidget {
     Q_OBJECT
 public:
-    TSkinImage(QWidget* parent, ravix::Workspace& ws);
+    SkinView(QWidget* parent, ravix::Workspace& ws);
 
     // Copy a frame as it stands into what the view shows; FrameLock held.
     void TakePictureView();
     void TakeGraphView();
-    // Lays the skin out for the window's size.
-    void Arrange(QSize window);
+    // Lays the skin out for the window's size and the panel's splitters.
+    void Arrange(QSize window, const ravix::gui::PanelSplits& splits = {});
     QRect PictureViewArea() const { return pictureArea_; }
     QPoint GraphViewAt() const { return graphArea_.topLeft(); }
     QRect GraphViewArea() const { return graphArea_; }
@@ -76,6 +77,7 @@ private:
 
     ravix::Workspace& ws_;
     QImage skin_;
+    ravix::gui::PanelSplits splits_;
     QRect pictureArea_{kPictureViewAt, QSize(ravix::kDisplayWidth, ravix::kDisplayHeight)};
     QRect graphArea_{kGraphViewAt, QSize(ravix::kGraphWidth, ravix::kGraphHeight)};
     int wheelRest_ = 0;  // eighths of a degree not yet a whole step

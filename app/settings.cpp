@@ -11,6 +11,7 @@ constexpr const char* kSaveFolder = "folders/saves";
 constexpr const char* kUndoBudget = "undo/budgetBytes";
 constexpr const char* kZoomGeometry = "zoom/geometry";
 constexpr const char* kWindowGeometry = "window/geometry";
+constexpr const char* kPanelSplits = "window/panelSplits";
 
 QString Key(const char* key) { return QString::fromLatin1(key); }
 
@@ -59,6 +60,39 @@ QByteArray Settings::windowGeometry() const {
 }
 
 void Settings::setWindowGeometry(const QByteArray& geometry) { store_->setValue(Key(kWindowGeometry), geometry); }
+
+QRect Settings::windowNormalGeometry() const {
+    const QVariant v = store_->value(QStringLiteral("window/normalGeometry"));
+    return v.canConvert<QRect>() ? v.toRect() : QRect();
+}
+
+void Settings::setWindowNormalGeometry(const QRect& geometry) {
+    store_->setValue(QStringLiteral("window/normalGeometry"), geometry);
+}
+
+QString Settings::savePictureType() const {
+    const QVariant v = store_->value(QStringLiteral("save/pictureType"));
+    return v.typeId() == QMetaType::QString ? v.toString() : QString();
+}
+
+void Settings::setSavePictureType(const QString& pattern) { store_->setValue(QStringLiteral("save/pictureType"), pattern); }
+
+QList<int> Settings::panelSplits() const {
+    QList<int> splits;
+    for (const QString& part : store_->value(Key(kPanelSplits)).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int v = part.toInt(&ok);
+        splits << (ok && v > 0 ? v : 0);
+    }
+    while (splits.size() < 4) splits << 0;
+    return splits.mid(0, 4);
+}
+
+void Settings::setPanelSplits(const QList<int>& splits) {
+    QStringList parts;
+    for (int v : splits) parts << QString::number(v);
+    store_->setValue(Key(kPanelSplits), parts.join(QLatin1Char(' ')));
+}
 
 bool Settings::sync() {
     store_->sync();

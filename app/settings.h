@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QList>
+#include <QRect>
 #include <QStringList>
 #include <memory>
 
@@ -44,6 +46,18 @@ public:
     // place, maximised), empty if none.
     QByteArray windowGeometry() const;
     void setWindowGeometry(const QByteArray& geometry);
+    // Its size and place when last neither maximised nor full screen; invalid if none.
+    QRect windowNormalGeometry() const;
+    void setWindowNormalGeometry(const QRect& geometry);
+
+    // The type the picture was last saved as ("*.tif"), empty if none.
+    QString savePictureType() const;
+    void setSavePictureType(const QString& pattern);
+
+    // Where the larger window's splitters stood: side panel width, graph,
+    // tree and script panel heights; zeros where none were moved.
+    QList<int> panelSplits() const;
+    void setPanelSplits(const QList<int>& splits);
 
     // Writes pending changes; false when the file could not be written.
     bool sync();

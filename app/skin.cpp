@@ -7,8 +7,6 @@
 namespace ravix::gui {
 namespace {
 
-// The status line's height and the gap above it.
-constexpr int kStatusRoom = 20;
 
 QColor Mix(const QColor& a, const QColor& b, double t) {
     auto ch = [t](int x, int y) { return static_cast<int>(x + (y - x) * t + 0.5); };
@@ -83,26 +81,112 @@ QColor TubeRowColour(int y) {
     return Mix(kSkinBlue, Qt::white, fromEdge / 9.0);
 }
 
-SkinLayout::SkinLayout(QSize w) : window(w.expandedTo(QSize(640, 480))) {
-    extraWidth = window.width() - 640;
-    extraHeight = window.height() - 480;
-    statusShown = extraHeight >= kStatusRoom;
-    // The graph takes a third of the extra width and all the extra height;
-    // the picture the rest, less the status line's room.
-    const int gw = extraWidth / 3, gh = extraHeight;
-    const int dw = extraWidth - gw, dh = extraHeight - (statusShown ? kStatusRoom : 0);
-    pictureOuter = QRect(QPoint(18, 45), QPoint(347 + dw, 294 + dh));
-    pictureInner = QRect(QPoint(23, 49), QPoint(343 + dw, 289 + dh));
-    graphOuter = QRect(QPoint(356 + dw, 45), QPoint(621 + dw + gw, 254 + gh));
-    graphInner = QRect(QPoint(361 + dw, 49), QPoint(617 + dw + gw, 249 + gh));
-    pictureView = QRect(23, 50, 320 + dw, 240 + dh);
-    graphView = QRect(361 + dw, 50, 256 + gw, 200 + gh);
-    pictureCaption = QPoint(19, 27);
-    graphCaption = QPoint(357 + dw, 28);
+namespace {
+
+// The menu bar's height and the gaps between the side panel's parts.
+constexpr int kMenuRoom = 22;
+constexpr int kGap = 6;
+constexpr int kMargin = 13;  // from the window's right and bottom edges
+constexpr int kLeastSide = 300, kMostSide = 560, kLeastPicture = 240;
+constexpr int kLeastTree = 60, kLeastHistory = 40, kLeastScript = 150;
+
+// The frame round a view as the classic skin has it: a 5-pixel bevel left,
+// 4 above and right, 5 below; the view one row into the inner area.
+void FrameAround(QRect view, QRect* outer, QRect* inner) {
+    *inner = QRect(QPoint(view.left(), view.top() - 1), QPoint(view.right() + 1, view.bottom()));
+    *outer = inner->adjusted(-5, -4, 4, 5);
 }
 
-QImage MakeSkin(QSize window, int scale) {
-    const SkinLayout l(window);
+}  // namespace
+
+SkinLayout::SkinLayout(QSize w, const PanelSplits& wanted) : window(w.expandedTo(QSize(640, 480))) {
+    extraWidth = window.width() - 640;
+    extraHeight = window.height() - 480;
+    classic = extraWidth == 0 && extraHeight == 0;
+    if (classic) {
+        statusShown = false;
+        pictureOuter = QRect(QPoint(18, 45), QPoint(347, 294));
+        pictureInner = QRect(QPoint(23, 49), QPoint(343, 289));
+        graphOuter = QRect(QPoint(356, 45), QPoint(621, 254));
+        graphInner = QRect(QPoint(361, 49), QPoint(617, 249));
+        pictureView = QRect(23, 50, 320, 240);
+        graphView = QRect(361, 50, 256, 200);
+        pictureCaption = QPoint(19, 27);
+        graphCaption = QPoint(357, 28);
+        statusLine = QRect(16, pictureOuter.bottom() + 5, pictureOuter.width() + 2, 17);
+        return;
+    }
+    statusShown = true;
+    const int W = window.width(), H = window.height();
+    const int top = 25 + kMenuRoom;
+    menuBar = QRect(5, 25, W - 10, kMenuRoom);
+    const int frameTop = top + 20;
+    const int bottom = H - kMargin;  // the last row the side panel may use
+    // The side panel: a quarter of the width unless moved, never so wide
+    // that the picture has no room.
+    const int mostSide = std::max(kLeastSide, std::min(kMostSide * 2, W - kMargin - 18 - kLeastPicture - kGap));
+    int side = wanted.sideWidth > 0 ? wanted.sideWidth : std::clamp(W / 4, kLeastSide, kMostSide);
+    side = std::clamp(side, kLeastSide, mostSide);
+    const int x0 = W - kMargin - side;
+
+    // The picture: all the room left of the panel, its status line below.
+    const int pictureBottom = bottom - 22;
+    pictureOuter = QRect(QPoint(18, frameTop), QPoint(x0 - kGap - 3, pictureBottom));
+    pictureInner = pictureOuter.adjusted(5, 4, -4, -5);
+    pictureView = QRect(pictureInner.left(), pictureInner.top() + 1, pictureInner.width() - 1, pictureInner.height() - 1);
+    pictureCaption = QPoint(19, top + 2);
+    statusLine = QRect(16, pictureOuter.bottom() + 5, pictureOuter.width() + 2, 17);
+    sideHandle = QRect(pictureOuter.right() + 1, frameTop, x0 - pictureOuter.right() - 1, pictureOuter.height());
+
+    // The graph: as wide as the panel, in the classic proportion up to a
+    // quarter of the window's height and 300 pixels, unless moved.
+    const int graphWidth = side - 10;
+    const int defaultGraph = std::clamp(std::min(graphWidth * 200 / 256, H / 4), 120, 300);
+    // What the panel needs below the graph at the least.
+    const int below = 17 + 25 + 22 + 22 + 5 * kGap + 4 + kLeastTree + kLeastHistory + kLeastScript;
+    const int mostGraph = std::max(120, bottom - frameTop - 10 - below);
+    const int graphHeight = std::clamp(wanted.graphHeight > 0 ? wanted.graphHeight : defaultGraph, 120, mostGraph);
+    graphView = QRect(x0 + 5, frameTop + 5, graphWidth, graphHeight);
+    FrameAround(graphView, &graphOuter, &graphInner);
+    graphCaption = QPoint(x0 + 1, top + 3);
+
+    int y = graphOuter.bottom() + 1;
+    graphHandle = QRect(x0, y, side, kGap);
+    y += kGap;
+    loadedName = QRect(x0, y, side, 17);
+    y += 17 + kGap;
+    const int buttonWidth = (side - 3 * 4) / 4;
+    loadButton = QRect(x0, y, buttonWidth, 25);
+    resetButton = loadButton.translated(buttonWidth + 4, 0);
+    useFilterButton = resetButton.translated(buttonWidth + 4, 0);
+    clearHistoryButton = QRect(useFilterButton.right() + 5, y, x0 + side - useFilterButton.right() - 5, 25);
+    y += 25 + kGap;
+    search = QRect(x0, y, side, 22);
+    y += 22 + 4;
+
+    // Tree, repeat count, history and script panel share the rest.
+    const int room = bottom + 1 - y - 22 - 4 - 2 * kGap;
+    const int mostScript = std::max(kLeastScript, room - kLeastTree - kLeastHistory);
+    const int scriptHeight = std::clamp(wanted.scriptHeight > 0 ? wanted.scriptHeight : 201, kLeastScript, mostScript);
+    const int shared = room - scriptHeight;
+    const int mostTree = std::max(kLeastTree, shared - kLeastHistory);
+    const int treeHeight = std::clamp(wanted.treeHeight > 0 ? wanted.treeHeight : shared * 5 / 8, kLeastTree, mostTree);
+    tree = QRect(x0, y, side, treeHeight);
+    y += treeHeight;
+    treeHandle = QRect(x0, y, side, kGap);
+    y += kGap;
+    repeatCount = QRect(x0, y, 100, 22);
+    y += 22 + 4;
+    history = QRect(x0, y, side, shared - treeHeight);
+    y += history.height();
+    scriptHandle = QRect(x0, y, side, kGap);
+    y += kGap;
+    scriptPanel = QRect(x0, y, side, bottom + 1 - y);
+    splits = PanelSplits{side, graphHeight, treeHeight, scriptPanel.height()};
+}
+
+QImage MakeSkin(QSize window, int scale, const PanelSplits& splits) {
+    const SkinLayout l(window, splits);
     scale = std::max(scale, 1);
     auto dev = [scale](QRect r) { return QRect(r.topLeft() * scale, r.size() * scale); };
     QImage img(l.window * scale, QImage::Format_RGB32);

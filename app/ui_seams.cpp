@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
+#include <QUrl>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -14,11 +16,18 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+#include <chrono>
 
 #include "app/palette_lookup.h"
 #include "app/save_types.h"
 
 namespace ravix::gui {
+
+bool UiSeams::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+double UiSeams::Seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 QString UiSeams::InstalledPalette() const { return InstalledPalettePath(QCoreApplication::applicationDirPath()); }
 
@@ -91,6 +100,12 @@ QString RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QStri
     FitDialogToScreen(dialog, parent);
     if (lastType && !lastType->isEmpty() && dialog.nameFilters().contains(*lastType))
         dialog.selectNameFilter(*lastType);
+    // A save starts in the type the caller remembers ("*.tif").
+    if (chosenPattern && !chosenPattern->isEmpty() && mode == QFileDialog::AcceptSave)
+        for (const QString& f : dialog.nameFilters())
+            if (f.contains(QLatin1Char('(') + *chosenPattern + QLatin1Char(' ')) ||
+                f.contains(QLatin1Char('(') + *chosenPattern + QLatin1Char(')')))
+                dialog.selectNameFilter(f);
     if (filesFor) {
         // A platform dialog has no room for the line of names; and the
         // replace question must cover every file, so the caller asks it.
@@ -170,6 +185,10 @@ SaveChangesAnswer QtUiSeams::AskSaveChanges(QWidget* parent, const QString& text
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
+    // Alt and the letter, or the letter alone, answer.
+    box.button(QMessageBox::Save)->setText(QStringLiteral("&Save"));
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("&Don't save"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("&Cancel"));
     switch (box.exec()) {
         case QMessageBox::Save: return SaveChangesAnswer::Save;
         case QMessageBox::Discard: return SaveChangesAnswer::Discard;

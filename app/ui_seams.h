@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 
+class QUrl;
 class QWidget;
 
 namespace ravix::gui {
@@ -55,6 +56,12 @@ public:
     virtual void Quit() = 0;
     // The installed GRAY2.PAL, beside the program; empty when there is none.
     virtual QString InstalledPalette() const;
+    // Called on a load's or save's own thread before it works (tests hold it there).
+    virtual void BeforeFileWork() {}
+    // Opens a page or file in the desktop's browser; false when none would.
+    virtual bool OpenUrl(const QUrl& url);
+    // Seconds on a clock that only goes forward (the progress dialog's time left).
+    virtual double Seconds() const;
 };
 
 // Dialogs of Qt; the filter texts are "Caption|pattern|Caption|pattern".

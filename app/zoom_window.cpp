@@ -54,9 +54,9 @@ QString ZoomStatusText(int x, int y, int level) {
 
 // ---- canvas ----
 
-class TZoomCanvas : public QWidget {
+class ZoomCanvas : public QWidget {
 public:
-    explicit TZoomCanvas(TZoomWindow& w) : QWidget(&w), w_(w) {
+    explicit ZoomCanvas(ZoomWindow& w) : QWidget(&w), w_(w) {
         setObjectName(QStringLiteral("ZoomCanvas"));
         setMouseTracking(true);
         setAttribute(Qt::WA_OpaquePaintEvent);
@@ -98,17 +98,17 @@ protected:
     void leaveEvent(QEvent*) override { w_.status_->clear(); }
 
 private:
-    TZoomWindow& w_;
+    ZoomWindow& w_;
     bool dragging_ = false;
     QPointF last_;
 };
 
 // ---- window ----
 
-TZoomWindow::TZoomWindow(std::mutex& frameLock, QWidget* parent) : QWidget(parent, Qt::Window), lock_(frameLock) {
+ZoomWindow::ZoomWindow(std::mutex& frameLock, QWidget* parent) : QWidget(parent, Qt::Window), lock_(frameLock) {
     setObjectName(QStringLiteral("ZoomWindow"));
     setWindowTitle(QStringLiteral("Ravix - Zoom"));
-    canvas_ = new TZoomCanvas(*this);
+    canvas_ = new ZoomCanvas(*this);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("ZoomStatus"));
     fitBtn_ = new QPushButton(QStringLiteral("&Fit"), this);
@@ -119,8 +119,8 @@ TZoomWindow::TZoomWindow(std::mutex& frameLock, QWidget* parent) : QWidget(paren
     oneBtn_->setObjectName(QStringLiteral("ZoomOneBtn"));
     oneBtn_->setToolTip(QStringLiteral("One picture pixel per screen pixel (1)"));
     oneBtn_->setShortcut(QKeySequence(Qt::Key_1));
-    connect(fitBtn_, &QPushButton::clicked, this, &TZoomWindow::ShowFit);
-    connect(oneBtn_, &QPushButton::clicked, this, &TZoomWindow::ShowOneToOne);
+    connect(fitBtn_, &QPushButton::clicked, this, &ZoomWindow::ShowFit);
+    connect(oneBtn_, &QPushButton::clicked, this, &ZoomWindow::ShowOneToOne);
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(fitBtn_);
@@ -133,24 +133,24 @@ TZoomWindow::TZoomWindow(std::mutex& frameLock, QWidget* parent) : QWidget(paren
     resize(640, 480);
 }
 
-QWidget* TZoomWindow::Canvas() const { return canvas_; }
+QWidget* ZoomWindow::Canvas() const { return canvas_; }
 
-void TZoomWindow::moveEvent(QMoveEvent* e) {
+void ZoomWindow::moveEvent(QMoveEvent* e) {
     QWidget::moveEvent(e);
     if (isVisible()) emit GeometryChanged(saveGeometry());
 }
 
-void TZoomWindow::resizeEvent(QResizeEvent* e) {
+void ZoomWindow::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (isVisible()) emit GeometryChanged(saveGeometry());
 }
 
-void TZoomWindow::hideEvent(QHideEvent* e) {
+void ZoomWindow::hideEvent(QHideEvent* e) {
     emit GeometryChanged(saveGeometry());
     QWidget::hideEvent(e);
 }
 
-void TZoomWindow::TakePicture(const Picture& picture, const Rgb555* greyLut) {
+void ZoomWindow::TakePicture(const Picture& picture, const Rgb555* greyLut) {
     levels_.assign(picture.begin(), picture.end());
     width_ = picture.width();
     height_ = picture.height();
@@ -160,7 +160,7 @@ void TZoomWindow::TakePicture(const Picture& picture, const Rgb555* greyLut) {
     QMetaObject::invokeMethod(this, [this] { PictureArrived(); }, Qt::QueuedConnection);
 }
 
-void TZoomWindow::PictureArrived() {
+void ZoomWindow::PictureArrived() {
     updatePending_ = false;
     int w, h;
     {
@@ -178,37 +178,37 @@ void TZoomWindow::PictureArrived() {
     UpdateStatus(canvas_->mapFromGlobal(QCursor::pos()));
 }
 
-void TZoomWindow::ShowFit() {
+void ZoomWindow::ShowFit() {
     fitted_ = true;
     mapping_.Fit();
     canvas_->update();
 }
 
-void TZoomWindow::ShowOneToOne() {
+void ZoomWindow::ShowOneToOne() {
     fitted_ = false;
     mapping_.OneToOne();
     canvas_->update();
 }
 
-void TZoomWindow::CanvasResized() {
+void ZoomWindow::CanvasResized() {
     mapping_.viewWidth = canvas_->width();
     mapping_.viewHeight = canvas_->height();
     if (fitted_) mapping_.Fit();
 }
 
-int TZoomWindow::LevelAt(int x, int y) const {
+int ZoomWindow::LevelAt(int x, int y) const {
     std::lock_guard<std::mutex> lock(lock_);
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return -1;
     return levels_[std::size_t(y) * width_ + x];
 }
 
-void TZoomWindow::UpdateStatus(QPointF at) {
+void ZoomWindow::UpdateStatus(QPointF at) {
     const std::optional<QPoint> px = canvas_->rect().contains(at.toPoint()) ? mapping_.PixelAt(at) : std::nullopt;
     const int level = px ? LevelAt(px->x(), px->y()) : -1;
     status_->setText(level < 0 ? QString() : ZoomStatusText(px->x(), px->y(), level));
 }
 
-void TZoomWindow::PaintCanvas(QPainter& p, const QRect& area) {
+void ZoomWindow::PaintCanvas(QPainter& p, const QRect& area) {
     // Each view pixel takes the level of the picture pixel under it, so the
     // cost follows the window's size, never the picture's.
     QImage image(area.size(), QImage::Format_RGB555);

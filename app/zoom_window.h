@@ -44,13 +44,13 @@ struct ZoomMapping {
 // "x 12  y 34  level 200".
 QString ZoomStatusText(int x, int y, int level);
 
-class TZoomCanvas;
+class ZoomCanvas;
 
-class TZoomWindow : public QWidget {
+class ZoomWindow : public QWidget {
     Q_OBJECT
 public:
     // `frameLock` guards the copy of the picture this window shows.
-    explicit TZoomWindow(std::mutex& frameLock, QWidget* parent = nullptr);
+    explicit ZoomWindow(std::mutex& frameLock, QWidget* parent = nullptr);
 
     // Copies the picture and the grey table; the caller holds the frame lock.
     // May be called from the worker; the window repaints later on its own thread.
@@ -77,7 +77,7 @@ protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
-    friend class TZoomCanvas;
+    friend class ZoomCanvas;
     void PaintCanvas(QPainter& p, const QRect& area);
     void CanvasResized();
     void UpdateStatus(QPointF at);
@@ -91,7 +91,7 @@ private:
     std::atomic<int> taken_{0};
     bool fitted_ = true;
     ZoomMapping mapping_;
-    TZoomCanvas* canvas_;
+    ZoomCanvas* canvas_;
     QLabel* status_;
     QPushButton* fitBtn_;
     QPushButton* oneBtn_;

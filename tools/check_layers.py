@@ -18,7 +18,8 @@ FLOORS = {
     "core/engine": 2,
     "core/workbench": 3,
     "lib": 4,
-    "app": 5,
+    "app/panels": 5,
+    "app": 6,
     "cli": 5,
     "python": 5,
 }

@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "app/aboutform.h"
-#include "app/mainform.h"
+#include "app/about_dialog.h"
+#include "app/main_window.h"
 #include "app/main_layout.h"
 #include "app/picture_widgets.h"
-#include "app/progressform.h"
+#include "app/progress_dialog.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ void Settle() {
 }
 
 // The best of five: the core's render of the view, and the widget's paint.
-void TimeView(const char* what, ravix::Workspace& ws, TSkinImage* skin) {
+void TimeView(const char* what, ravix::Workspace& ws, SkinView* skin) {
     double render = 1e9, paint = 1e9;
     QImage target(skin->size(), QImage::Format_RGB32);
     for (int i = 0; i < 5; ++i) {
@@ -104,14 +104,14 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
 
     auto ws = std::make_unique<ravix::Workspace>();
-    TMainForm main(*ws);
-    TAboutForm about;
-    TProgressForm progress(*ws);
-    main.AttachForms(&about, &progress);
+    MainWindow main(*ws);
+    AboutDialog about;
+    ProgressDialog progress(*ws);
+    main.AttachDialogs(&about, &progress);
     main.show();
     main.resize(width, height);
     Settle();
-    TSkinImage* skin = main.Controls().skinImage;
+    SkinView* skin = main.Controls().skinImage;
     PaintClock paints;
     paints.clock.start();
     skin->installEventFilter(&paints);

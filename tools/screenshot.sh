@@ -2,7 +2,8 @@
 # Makes docs/screenshot.png: the workbench on a virtual X display with a
 # sample picture, a short script and a brightness run drawn by the mouse;
 # then docs/screenshot-large.png, the window maximised on a 1920 x 1080
-# screen with a 4000 x 3000 photograph drawn by make_scene, and
+# screen (under the openbox window manager; xvfb, xauth, openbox and
+# x11-utils are needed) with a 4000 x 3000 photograph drawn by make_scene, and
 # docs/screenshot-split.png, its split view after a filter.
 # The window grabs itself once everything is drawn, so no timing guesses.
 set -eu
@@ -19,8 +20,23 @@ RAVIX_SCREENSHOT="$PWD/docs/screenshot.png" \
     xvfb-run -a -s "-screen 0 1024x768x24" "$BUILD/tests/gui_test_commands" screenshot
 echo "wrote docs/screenshot.png"
 "$BUILD/tools/make_scene" "$runtime/photo.pgm" 4000 3000
+# Maximised by a window manager (openbox), as on a desktop; the shot waits
+# until the manager has said it is there.
+cat > "$runtime/large.sh" <<'EOS'
+openbox >/dev/null 2>&1 &
+wm=$!
+i=0
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+  i=$((i + 1)); [ $i -le 100 ] || { echo "no window manager came up" >&2; exit 1; }
+  sleep 0.1
+done
+"$@"
+rc=$?
+kill $wm
+exit $rc
+EOS
 XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$runtime" QT_QPA_PLATFORM=xcb \
 RAVIX_PHOTO="$runtime/photo.pgm" RAVIX_SCREENSHOT_LARGE="$PWD/docs/screenshot-large.png" \
 RAVIX_SCREENSHOT_SPLIT="$PWD/docs/screenshot-split.png" \
-    xvfb-run -a -s "-screen 0 1920x1080x24" "$BUILD/tests/gui_test_view" screenshotLarge
+    xvfb-run -a -s "-screen 0 1920x1080x24" sh "$runtime/large.sh" "$BUILD/tests/gui_test_view" screenshotLarge
 echo "wrote docs/screenshot-large.png and docs/screenshot-split.png"

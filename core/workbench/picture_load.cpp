@@ -5,7 +5,10 @@
 namespace ravix {
 
 LoadOutcome LoadPictureFile(Workspace& ws, const std::string& path, std::string* message) {
-    PictureLoad load = ReadPictureFile(path);
+    return ApplyPictureLoad(ws, ReadPictureFile(path), message);
+}
+
+LoadOutcome ApplyPictureLoad(Workspace& ws, PictureLoad&& load, std::string* message) {
     if (message) *message = load.message;
     if (load.outcome == LoadOutcome::Loaded) {
         ws.LoadedPicture = std::move(load.picture);

@@ -16,6 +16,10 @@ namespace ravix {
 // formats of the library are read too, at any allowed size. `message`,
 // when given, receives the dialog's text.
 LoadOutcome LoadPictureFile(Workspace& ws, const std::string& path, std::string* message = nullptr);
+// The second half of LoadPictureFile, for a file read elsewhere (on a
+// thread of its own): the picture it read into the workspace, or what its
+// outcome leaves there.
+LoadOutcome ApplyPictureLoad(Workspace& ws, PictureLoad&& load, std::string* message = nullptr);
 // The file read as an ATRE log whatever its name.
 LoadOutcome LoadLogPicture(Workspace& ws, const std::string& path);
 

@@ -102,8 +102,8 @@ public:
 
     void AfterPass(std::size_t, int, long long done) override {
         if (classic_) {
-            RenderPicture(ws_, false);
-            if (!single_) RenderPicture(ws_, true);
+            RenderFromWorker(ws_, false);
+            if (!single_) RenderFromWorker(ws_, true);
             return;
         }
         shown_ = false;
@@ -111,7 +111,7 @@ public:
         if (single_ && done == total_) return;
         const auto now = std::chrono::steady_clock::now();
         if (done != total_ && (now - lastRender_ < kRefresh || (ws_.ViewDC && !ws_.ViewDC->FrameWanted()))) return;
-        RenderPicture(ws_, !single_);
+        RenderFromWorker(ws_, !single_);
         lastRender_ = std::chrono::steady_clock::now();
         shown_ = true;
     }
@@ -138,7 +138,7 @@ void SingleFilterWorker(Workspace& ws, unsigned index, int passes, CalcSink* sin
     WorkerObserver observer(ws, sink, true, passes);
     ws.PassesDone = RunSteps(ws.CurrentPicture, {&step, 1}, ws.Buffers, &observer);
     // Also after Abort: the graph shows the picture the passes left.
-    RenderPicture(ws, true);
+    RenderFromWorker(ws, true);
     ws.SingleRunActive = false;
     if (sink) sink->Finished();
 }
@@ -148,7 +148,7 @@ void ScriptWorker(Workspace& ws, CalcSink* sink) {
     for (int s = 0; s < ws.ScriptLength; ++s) steps.push_back(Step{ws.ScriptSteps[s], 1});
     WorkerObserver observer(ws, sink, false, PassCount(steps));
     ws.PassesDone = RunSteps(ws.CurrentPicture, steps, ws.Buffers, &observer);
-    if (!observer.Shown()) RenderPicture(ws, true);
+    if (!observer.Shown()) RenderFromWorker(ws, true);
     if (sink) sink->Finished();
 }
 
@@ -158,7 +158,7 @@ Calculation::~Calculation() {
 
 void Calculation::StartSingle(Workspace& ws, unsigned index, int passes, CalcSink* sink) {
     Join();
-    ws.CalcMode = 0;
+    ws.LastRun = RunKind::Filter;
     ws.AbortRequested = false;
     ws.PassesDone = 0;
     thread_ = std::thread([&ws, index, passes, sink] { SingleFilterWorker(ws, index, passes, sink); });
@@ -166,7 +166,7 @@ void Calculation::StartSingle(Workspace& ws, unsigned index, int passes, CalcSin
 
 void Calculation::StartScript(Workspace& ws, CalcSink* sink) {
     Join();
-    ws.CalcMode = 1;
+    ws.LastRun = RunKind::Script;
     ws.AbortRequested = false;
     ws.PassesDone = 0;
     thread_ = std::thread([&ws, sink] { ScriptWorker(ws, sink); });

@@ -60,9 +60,9 @@ void ScriptWorker(Workspace& ws, CalcSink* sink);
 class Calculation {
 public:
     ~Calculation();
-    // CalcMode 0; AbortRequested is cleared before the thread starts.
+    // A filter run (LastRun); AbortRequested is cleared before the thread starts.
     void StartSingle(Workspace& ws, unsigned index, int passes, CalcSink* sink);
-    // CalcMode 1; the caller has done the optional reset.
+    // A script run (LastRun); the caller has done the optional reset.
     void StartScript(Workspace& ws, CalcSink* sink);
     // Waits for the thread; call only after Finished() has been received.
     void Join();

@@ -22,7 +22,7 @@ void RemoveScriptStep(Workspace& ws, int position) {
 
 void ClearScript(Workspace& ws) { ws.ScriptLength = 0; }
 
-void ReadScriptFile(OpenPicture& ws, const std::string& path,
+void ReadScriptFile(Document& ws, const std::string& path,
                     const std::function<void(const std::string&)>& addItem) {
     // The old script is gone before the file is even opened; from here on
     // ScriptLength only ever counts steps that were handed to addItem.

@@ -20,7 +20,7 @@ void ClearScript(Workspace& ws);
 // (the caller empties its list too). Throws IoError, ListIndexError or
 // ScriptTooLongError; on any failure ScriptLength equals the number of
 // steps handed to addItem.
-void ReadScriptFile(OpenPicture& ws, const std::string& path,
+void ReadScriptFile(Document& ws, const std::string& path,
                     const std::function<void(const std::string&)>& addItem);
 
 // Writes ScriptSteps[0..ScriptLength) as WriteScriptSteps does. Throws IoError.

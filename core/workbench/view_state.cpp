@@ -46,7 +46,8 @@ void ViewState::SetPicture(int width, int height) {
 void ViewState::SetArea(ViewRect area) {
     area_ = area;
     anchorKept_ = false;
-    splitX_ = std::clamp(splitX_, area_.left, area_.left + area_.width - 1);
+    splitX_ = splitMoved_ ? std::clamp(splitX_, area_.left, area_.left + area_.width - 1)
+                          : area_.left + area_.width / 2;
     if (fitted_) Fit();
 }
 
@@ -160,7 +161,10 @@ std::string ViewState::ZoomText() const {
 
 void ViewState::SetCompare(CompareMode mode) { compare_ = mode; }
 
-void ViewState::SetSplitX(int x) { splitX_ = std::clamp(x, area_.left, area_.left + area_.width - 1); }
+void ViewState::SetSplitX(int x) {
+    splitX_ = std::clamp(x, area_.left, area_.left + area_.width - 1);
+    splitMoved_ = true;
+}
 
 bool ViewState::IsPlainView(int pictureWidth, int pictureHeight) const {
     return pictureWidth == 320 && pictureHeight == 200 && compare_ == CompareMode::Current && num_ == den_ &&

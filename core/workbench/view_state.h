@@ -73,6 +73,8 @@ private:
     int offsetX_ = 0, offsetY_ = 0;  // the picture's corner in the area
     CompareMode compare_ = CompareMode::Current;
     int splitX_ = kPictureViewArea.left + kPictureViewArea.width / 2;
+    // Until the user moves it, the divider stays in the middle of the view.
+    bool splitMoved_ = false;
 };
 
 // The status line under the view: "PORTRAIT.VGA  320 x 200  raw  fit 100%",

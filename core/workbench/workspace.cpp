@@ -79,7 +79,10 @@ void ComposeView(const ViewState& view, const Picture& current, const Picture& l
     }
 }
 
-void RenderPicture(Workspace& ws, bool withHistogram) {
+namespace {
+
+// The frames for the current picture, under FrameLock; no presentation.
+void BuildFrames(Workspace& ws, bool withHistogram, bool fromWorker) {
     const Picture& picture = ws.CurrentPicture;
     ViewState view;
     int density = 1;
@@ -102,7 +105,14 @@ void RenderPicture(Workspace& ws, bool withHistogram) {
         scaled.resize(static_cast<std::size_t>(view.Area().width) * density * view.Area().height * density);
         ComposeView(view, picture, ws.LoadedPicture, ws.GreyLut, scaled.data(), density);
     }
+    Picture copy;
+    const bool keepCopy = fromWorker && ws.KeepPictureCopy;
+    if (keepCopy) copy = picture;
     std::lock_guard<std::mutex> lock(ws.FrameLock);
+    if (keepCopy) {
+        std::swap(ws.PictureCopy, copy);
+        ws.PictureCopyFresh = true;
+    }
     if (withHistogram) ComputeHistogram(ws);
     // Clearing and converting in one sweep gives the same frame as clearing
     // first: every picture pixel is overwritten and the band below is black.
@@ -111,8 +121,20 @@ void RenderPicture(Workspace& ws, bool withHistogram) {
     ws.ScaledWidth = plain ? 0 : view.Area().width * density;
     ws.ScaledHeight = plain ? 0 : view.Area().height * density;
     ws.ScaledDensity = density;
+}
+
+}  // namespace
+
+void RenderPicture(Workspace& ws, bool withHistogram) {
+    BuildFrames(ws, withHistogram, false);
+    std::lock_guard<std::mutex> lock(ws.FrameLock);
     BlitPictureView(ws);
     BlitGraphView(ws);
+}
+
+void RenderFromWorker(Workspace& ws, bool withHistogram) {
+    BuildFrames(ws, withHistogram, true);
+    if (ws.ViewDC) ws.ViewDC->FramesReady();
 }
 
 Rgb555* ShownViewFrame(Workspace& ws) {

@@ -3,20 +3,26 @@
 #pragma once
 
 #include <QDir>
+#include <QFile>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QSpinBox>
 #include <QUrl>
 #include <QStringList>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QtTest>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
-#include "app/aboutform.h"
-#include "app/mainform.h"
+#include "app/about_dialog.h"
+#include "app/main_window.h"
 #include "app/picture_widgets.h"
-#include "app/progressform.h"
+#include "app/progress_dialog.h"
 #include "app/ui_seams.h"
 
 struct FakeSeams : ravix::gui::UiSeams {
@@ -51,10 +57,12 @@ struct FakeSeams : ravix::gui::UiSeams {
     }
     QStringList saveFilters;  // the filters the save dialogs were given
     QStringList startNames;   // the names the save dialogs started with
+    QStringList patternsOffered;  // the types they started in
     QString SaveFiles(QWidget* parent, const QString& filter, const ravix::gui::FilesWritten& filesFor,
                       QString* pattern, const QString& startName) override {
         saveFilters << filter;
         startNames << startName;
+        patternsOffered << (pattern ? *pattern : QString());
         const QString typed = SaveFileAs(parent, filter, pattern);
         if (!typed.isEmpty()) filesShown << ravix::gui::FilesWrittenText(filesFor(typed, chosenPattern));
         return typed;
@@ -78,16 +86,38 @@ struct FakeSeams : ravix::gui::UiSeams {
     // The installed palette the next windows find; none unless a test says.
     static inline QString installedPalette;
     QString InstalledPalette() const override { return installedPalette; }
+    QList<QUrl> urlsOpened;
+    bool OpenUrl(const QUrl& url) override {
+        urlsOpened << url;
+        return true;
+    }
+    // While set, a load or save waits on its thread before it works, and the
+    // test looks at the window meanwhile; ReleaseFileWork lets it go on.
+    std::mutex fileWorkLock;
+    std::condition_variable fileWorkGate;
+    bool holdFileWork = false;
+    void BeforeFileWork() override {
+        std::unique_lock<std::mutex> lock(fileWorkLock);
+        fileWorkGate.wait(lock, [this] { return !holdFileWork; });
+    }
+    void ReleaseFileWork() {
+        std::lock_guard<std::mutex> lock(fileWorkLock);
+        holdFileWork = false;
+        fileWorkGate.notify_all();
+    }
+    // The clock stands still unless a test moves it.
+    double clock = 0;
+    double Seconds() const override { return clock; }
 };
 
 struct Workbench {
     std::unique_ptr<ravix::Workspace> ws = std::make_unique<ravix::Workspace>();
     FakeSeams seams;
-    TMainForm main{*ws, &seams};
-    TAboutForm about;
-    TProgressForm progress{*ws};
+    MainWindow main{*ws, &seams};
+    AboutDialog about;
+    ProgressDialog progress{*ws};
 
-    Workbench() { main.AttachForms(&about, &progress); }
+    Workbench() { main.AttachDialogs(&about, &progress); }
 
     void Show() {
         main.show();
@@ -95,10 +125,38 @@ struct Workbench {
     }
 };
 
+// Keys reach the window's shortcuts only while it is the active one.
+inline void ActivateMain(Workbench& wb) {
+    wb.main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&wb.main));
+}
+
+// Settings of their own for a test: a size, splitter or list it leaves
+// behind must not reach the other tests.
+struct OwnSettings {
+    QTemporaryDir folder;
+    QString usual = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    // The settings file and the recent list's (the platform's own format).
+    OwnSettings() {
+        for (QSettings::Format f : {QSettings::IniFormat, QSettings::NativeFormat})
+            QSettings::setPath(f, QSettings::UserScope, folder.path());
+    }
+    ~OwnSettings() {
+        for (QSettings::Format f : {QSettings::IniFormat, QSettings::NativeFormat})
+            QSettings::setPath(f, QSettings::UserScope, usual);
+    }
+};
+
 // A picture opened through the load dialog.
 inline void LoadPicture(Workbench& wb, const QString& path) {
     wb.seams.filesToOpen << path;
     wb.main.Controls().loadButton->click();
+}
+
+// A file's bytes, empty when it cannot be read.
+inline QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 inline QString SamplePath(const char* name) {

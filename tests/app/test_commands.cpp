@@ -1,7 +1,5 @@
 // The commands of the main window: loading, resetting, running filters and
 // scripts behind the progress dialog, the line tool on the skin.
-#include <chrono>
-#include <thread>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -17,6 +15,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 
 #include "app/forms_common.h"
@@ -32,11 +32,6 @@ QStringList Items(const QListWidget* list) {
     QStringList out;
     for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
     return out;
-}
-
-QByteArray FileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
@@ -58,19 +53,33 @@ QByteArray LightenedBy(const QByteArray& picture, int passes) {
     return out;
 }
 
-// Counts the picture presentations of the worker's renders; a delay per
-// presentation keeps a run long enough for the window to act during it,
-// however fast the passes and however busy the machine.
+// Counts the frames of the worker's renders; while held, the worker waits
+// after its first pass until the test lets it go, so the window acts during
+// the run however fast the passes and however busy the machine.
 struct CountingSurface : ravix::ViewSurface {
     ravix::ViewSurface* inner = nullptr;
     std::atomic<int> pictures{0};
-    std::chrono::microseconds delay{0};
-    void PresentPictureView() override {
-        ++pictures;
-        std::this_thread::sleep_for(delay);
-        inner->PresentPictureView();
-    }
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = true;
+    std::atomic<bool> waiting{false};
+    void PresentPictureView() override { inner->PresentPictureView(); }
     void PresentGraphView() override { inner->PresentGraphView(); }
+    // The worker's renders come here, with no lock held.
+    void FramesReady() override {
+        ++pictures;
+        inner->FramesReady();
+        std::unique_lock<std::mutex> lock(m);
+        waiting = held;
+        cv.wait(lock, [this] { return !held; });
+        waiting = false;
+    }
+    bool FrameWanted() override { return inner->FrameWanted(); }
+    void Release() {
+        std::lock_guard<std::mutex> lock(m);
+        held = false;
+        cv.notify_all();
+    }
 };
 
 void Load(Workbench& wb, const QString& path) {
@@ -304,13 +313,13 @@ private slots:
         QListWidget* hist = wb.main.Controls().historyList;
         const unsigned filters[] = {33, 0, 38, 5};  // Marr-Hildreth, Blur, Hurst Operator, Lighten
         for (int i = 0; i < lines; ++i) wb.main.AddHistoryEntry(filters[i % 4], i % 2 ? 3 : 1000);
-        QTest::qWait(20);
+        QApplication::processEvents();  // the list lays its rows out
         QCOMPARE(hist->geometry(), QRect(248, 360, 100, 105));
         QCOMPARE(hist->verticalScrollBar()->isVisible(), lines > 8);
         QVERIFY(!hist->horizontalScrollBar()->isVisible());
         QCOMPARE(hist->horizontalScrollBar()->maximum(), 0);  // nothing lies out of sight sideways
 
-        auto* delegate = dynamic_cast<ravix::gui::THistoryDelegate*>(hist->itemDelegate());
+        auto* delegate = dynamic_cast<ravix::gui::HistoryLineDelegate*>(hist->itemDelegate());
         QVERIFY(delegate);
         const QFontMetrics fm(hist->font());
         const int margin = hist->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, hist) + 1;
@@ -360,7 +369,6 @@ private slots:
         Load(wb, SamplePath("TEXTURE.VGA"));
         ClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Marr-Hildreth"));
         wb.main.Controls().repeatCount->setValue(1000);
-        counter.delay = std::chrono::milliseconds(5);
         const std::vector<ravix::Rgb555> graphBefore(std::begin(wb.ws->GraphFrame), std::end(wb.ws->GraphFrame));
         {
             std::lock_guard<std::mutex> lock(wb.ws->FrameLock);
@@ -368,13 +376,16 @@ private slots:
             wb.ws->ViewDC = &counter;
         }
         bool dialogWasShown = false;
+        bool heldAfterAPass = false;
         QTimer::singleShot(0, &wb.progress, [&] {
             dialogWasShown = wb.progress.isVisible();
+            heldAfterAPass = QTest::qWaitFor([&] { return counter.waiting.load(); });
             wb.progress.abortButton->click();
+            counter.Release();
         });
         wb.main.Controls().useFilterButton->click();
         QVERIFY(dialogWasShown);
-        QCOMPARE(wb.progress.result(), TProgressForm::kAbortResult);
+        QCOMPARE(wb.progress.result(), ProgressDialog::kAbortResult);
         QVERIFY(wb.ws->AbortRequested);
         QVERIFY(!wb.progress.isVisible());
         // Until the worker has ended its pass, the window takes no commands.
@@ -383,8 +394,9 @@ private slots:
         QVERIFY(wb.main.isEnabled());
         // The line names the passes that ran.
         const long long done = wb.ws->PassesDone;
+        QVERIFY(heldAfterAPass);
+        QCOMPARE(done, 1LL);  // Abort came after the first pass, before the second
         QCOMPARE(counter.pictures.load(), int(done) + 1);  // each pass and the closing render
-        QVERIFY(done < 1000);
         QCOMPARE(Items(wb.main.Controls().historyList),
                  QStringList{QStringLiteral("Marr-Hildreth x %1 of 1000").arg(done)});
         // The closing render draws the histogram of the picture the passes left.
@@ -403,7 +415,7 @@ private slots:
         wb.progress.open();
         QTest::keyClick(&wb.progress, Qt::Key_Escape);
         QVERIFY(wb.ws->AbortRequested);
-        QCOMPARE(wb.progress.result(), TProgressForm::kAbortResult);
+        QCOMPARE(wb.progress.result(), ProgressDialog::kAbortResult);
         QCOMPARE(wb.progress.windowTitle(), QStringLiteral("Calculation in progress..."));
         QCOMPARE(wb.progress.size(), QSize(352, 85));
         QCOMPARE(wb.progress.abortButton->geometry(), QRect(123, 56, 105, 25));
@@ -545,16 +557,19 @@ private slots:
         QVERIFY(wb.seams.errorBoxes.isEmpty());
     }
 
+    // A file that fails part way (after Lighten, after RegionGrow) leaves
+    // the script that was there: none of its steps, the old one whole.
     void loadScriptFailures_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QStringList>("listed");
         QTest::newRow("truncated") << QByteArray("\x03\x00\x05\x00", 4)
                                    << QStringLiteral("Versuch hinter dem Dateiende zu lesen.")
-                                   << QStringList{"Lighten"};
+                                   << QStringList{"Laplace"};
         QTest::newRow("entry 39") << QByteArray("\x02\x00\x25\x00\x27\x00", 6)
                                   << QStringLiteral("Der Index der Liste überschreitet das Maximum (39)")
-                                  << QStringList{"RegionGrow"};
+                                  << QStringList{"Laplace"};
+        QTest::newRow("missing") << QByteArray() << QStringLiteral("Datei nicht gefunden.") << QStringList{"Laplace"};
     }
 
     void loadScriptFailures() {
@@ -562,9 +577,10 @@ private slots:
         QFETCH(QString, error);
         QFETCH(QStringList, listed);
         const QString path = tmp_.filePath(QStringLiteral("BAD.OMS"));
-        QVERIFY(WriteFile(path, bytes));
+        QFile::remove(path);
+        if (!bytes.isEmpty()) QVERIFY(WriteFile(path, bytes));
         Workbench wb;
-        DoubleClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Laplace"));  // discarded by the load
+        DoubleClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Laplace"));  // kept by the failed load
         wb.seams.filesToOpen << path;
         wb.main.Controls().loadScriptButton->click();
         QCOMPARE(wb.seams.errorBoxes, QStringList{error + QStringLiteral("\n") + path});

@@ -52,12 +52,12 @@ private slots:
                                 << QString::fromLatin1(hint) << visible;
         };
         const QString none;
-        row("Image1", "TSkinImage", QRect(0, 0, 640, 480), none, "");
-        row("TitleBar", "TPicture", QRect(5, 5, 632, 20), none, "");
-        row("MiniImg", "TPicture", QRect(585, 5, 20, 20), none, "Minimize window");
-        row("CloseImg", "TPicture", QRect(608, 5, 20, 20), none, "Close program (Ctrl+Q)");
-        row("TitleImg", "TPicture", QRect(8, 5, 20, 20), none, "");
-        row("PasteImg", "TPicture", QRect(355, 25, 250, 19), none, "", false);
+        row("Image1", "SkinView", QRect(0, 0, 640, 480), none, "");
+        row("TitleBar", "PictureButton", QRect(5, 5, 632, 20), none, "");
+        row("MiniImg", "PictureButton", QRect(585, 5, 20, 20), none, "Minimize window");
+        row("CloseImg", "PictureButton", QRect(608, 5, 20, 20), none, "Close program (Ctrl+Q)");
+        row("TitleImg", "PictureButton", QRect(8, 5, 20, 20), none, "");
+        row("PasteImg", "PictureButton", QRect(355, 25, 250, 19), none, "", false);
         row("FilterList", "QListWidget", QRect(24, 48, 153, 241), none, "", false);
         row("LoadFileBtn", "QPushButton", QRect(18, 329, 75, 25), "&Load file", "Load graphics file (Ctrl+O)");
         row("FHist", "QListWidget", QRect(248, 360, 100, 105), none, "Filter history");
@@ -267,8 +267,11 @@ private slots:
         QCOMPARE(wb.seams.quits, 2);
         QTest::mouseDClick(wb.main.Controls().menuImage, Qt::LeftButton, {}, QPoint(10, 10));
         QCOMPARE(wb.seams.quits, 3);
-        QTest::qWait(QApplication::doubleClickInterval() + 50);
-        QVERIFY(!wb.main.Controls().titleMenu->isVisible());  // the double click opened no menu
+        // The double click stopped the wait for a single click's menu: none opens.
+        auto* menuDelay = wb.main.findChild<QTimer*>(QStringLiteral("TitleMenuDelay"));
+        QVERIFY(menuDelay);
+        QVERIFY(!menuDelay->isActive());
+        QVERIFY(!wb.main.Controls().titleMenu->isVisible());
     }
 
     void minimise() {

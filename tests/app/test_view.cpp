@@ -108,8 +108,10 @@ private slots:
         QTest::newRow("640 x 480") << QSize(640, 480) << QRect(23, 50, 320, 240) << QRect(361, 50, 256, 200)
                                    << QRect(356, 264, 267, 201) << QRect(18, 329, 75, 25) << QRect(608, 5, 20, 20)
                                    << false;
-        QTest::newRow("1280 x 1024") << QSize(1280, 1024) << QRect(23, 50, 747, 764) << QRect(788, 50, 469, 744)
-                                     << QRect(996, 808, 267, 201) << QRect(18, 873, 75, 25)
+        // Larger: a menu bar, the picture left of a side panel a quarter of
+        // the width, which holds graph, buttons, tree, history and script.
+        QTest::newRow("1280 x 1024") << QSize(1280, 1024) << QRect(23, 72, 911, 913) << QRect(952, 72, 310, 242)
+                                     << QRect(947, 811, 320, 201) << QRect(947, 348, 77, 25)
                                      << QRect(1248, 5, 20, 20) << true;
     }
 
@@ -144,7 +146,7 @@ private slots:
         QCOMPARE(ravix::ShownViewWidth(*wb.ws), view.width() * (plain ? 1 : Density(&wb.main)));
         QCOMPARE(ravix::ShownViewFrame(*wb.ws), plain ? wb.ws->DisplayFrame.data() : wb.ws->ScaledFrame.data());
         const ravix::ViewPoint v = wb.ws->View.Mapping().PictureToView(17, 33);
-        QCOMPARE(v.x, plain ? 23 + 17 : 23 + (17 * 747 + 747 / 2) / 320);
+        QCOMPARE(v.x, plain ? 23 + 17 : 23 + (17 * view.width() + view.width() / 2) / 320);
         const QPoint at(v.x, v.y);
         QCOMPARE(Shown(wb, at), wb.ws->GreyLut[wb.ws->CurrentPicture.at(17, 33)]);
         // Larger windows never go below 640 x 480.
@@ -254,7 +256,7 @@ private slots:
         QTest::keyRelease(skin, Qt::Key_Space);
         QCOMPARE(wb.ws->View.Mapping().ViewToPicture(200, 200), p);
         QVERIFY(!wb.ws->BrightnessRunShown);
-        QVERIFY(!wb.main.ZoomWindow());
+        QVERIFY(!wb.main.zoomWindow());
         // Without Space the left button draws the brightness run again.
         QTest::mousePress(skin, Qt::LeftButton, {}, QPoint(60, 80));
         QTest::mouseRelease(skin, Qt::LeftButton, {}, QPoint(300, 200));
@@ -312,17 +314,17 @@ private slots:
         wb.main.resize(1280, 1024);
         QLabel* status = wb.main.Controls().statusLine;
         QVERIFY(status->isVisible());
-        QCOMPARE(status->text(), QStringLiteral("No file loaded  320 x 200  fit 233%"));
+        QCOMPARE(status->text(), QStringLiteral("No file loaded  320 x 200  fit 285%"));
         LoadPicture(wb, SamplePath("PORTRAIT.VGA"));
-        QCOMPARE(status->text(), QStringLiteral("PORTRAIT.VGA  raw  320 x 200  fit 233%"));
+        QCOMPARE(status->text(), QStringLiteral("PORTRAIT.VGA  raw  320 x 200  fit 285%"));
         QWidget* skin = wb.main.Controls().skinImage;
         const ravix::ViewPoint v = wb.ws->View.Mapping().PictureToView(12, 34);
         QTest::mouseMove(skin, QPoint(v.x, v.y));
-        QTRY_COMPARE(status->text(), QStringLiteral("PORTRAIT.VGA  raw  320 x 200  fit 233%  x 12  y 34  level %1")
+        QTRY_COMPARE(status->text(), QStringLiteral("PORTRAIT.VGA  raw  320 x 200  fit 285%  x 12  y 34  level %1")
                                          .arg(wb.ws->CurrentPicture.at(12, 34)));
         // Under the picture but outside it: no pixel.
-        QTest::mouseMove(skin, QPoint(600, 800));
-        QTRY_COMPARE(status->text(), QStringLiteral("PORTRAIT.VGA  raw  320 x 200  fit 233%"));
+        QTest::mouseMove(skin, QPoint(600, 950));
+        QTRY_COMPARE(status->text(), QStringLiteral("PORTRAIT.VGA  raw  320 x 200  fit 285%"));
     }
 
     // Larger, the graph's 256 columns are bars as wide as the frame allows,
@@ -342,16 +344,16 @@ private slots:
         QVERIFY(std::equal(wb.ws->GraphFrame, wb.ws->GraphFrame + 256 * 200,
                            reinterpret_cast<const ravix::Rgb555*>(small.constBits())));
         wb.main.resize(1280, 1024);
-        QTRY_COMPARE(skin->GraphViewArea(), QRect(788, 50, 469, 744));
+        QTRY_COMPARE(skin->GraphViewArea(), QRect(952, 72, 310, 242));
         const QImage shown = skin->grab(skin->GraphViewArea()).toImage();
         const int dpr = static_cast<int>(shown.devicePixelRatio());
-        QCOMPARE(shown.size(), QSize(469, 744) * dpr);
+        QCOMPARE(shown.size(), QSize(310, 242) * dpr);
         // Level 50 (48000 pixels) fills its columns to the top; level 200
         // (16000) a third of the height, rounded: at one device pixel per
-        // window pixel columns 91, 92 and 366, 367, heights 743 and 248
-        // rows over the bottom one; at two, 183..185 and 732..735, 1487 and 496.
+        // window pixel column 60 and 242, heights 241 and 80 rows over the
+        // bottom one; at two, 121..122 and 484..485, 483 and 161.
         struct Bars { int first50, end50, first200, end200, full, third; };
-        const Bars b = dpr == 1 ? Bars{91, 93, 366, 368, 743, 248} : Bars{183, 186, 732, 736, 1487, 496};
+        const Bars b = dpr == 1 ? Bars{60, 61, 242, 243, 241, 80} : Bars{121, 123, 484, 486, 483, 161};
         const int height = shown.height();
         for (int x = 0; x < shown.width(); ++x) {
             const int bar = x >= b.first50 && x < b.end50 ? b.full : x >= b.first200 && x < b.end200 ? b.third : -1;

@@ -21,9 +21,9 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QWindow>
-#include <atomic>
-#include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 
 #include "app/gui_test_util.h"
 #include "app/picture_widgets.h"
@@ -50,36 +50,61 @@ void Activate(Workbench& wb) {
     QVERIFY(QTest::qWaitForWindowActive(&wb.main));
 }
 
-// Slows every pass down, so a run lasts as long as a test needs.
-struct SlowSurface : ravix::ViewSurface {
+// Holds the worker after each pass's render until the test lets it go on,
+// so a run is exactly as far as the test says, however busy the machine.
+// It stops the worker only: the window's thread never waits for it.
+struct SteppedSurface : ravix::ViewSurface {
     ravix::ViewSurface* inner = nullptr;
-    std::chrono::milliseconds delay{5};
-    void PresentPictureView() override {
-        std::this_thread::sleep_for(delay);
-        inner->PresentPictureView();
-    }
+    std::mutex m;
+    std::condition_variable cv;
+    int allowed = 0;
+    bool open = false;
+    void PresentPictureView() override { inner->PresentPictureView(); }
     void PresentGraphView() override { inner->PresentGraphView(); }
+    bool FrameWanted() override { return inner->FrameWanted(); }
+    void FramesReady() override {
+        inner->FramesReady();
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [this] { return open || allowed > 0; });
+        if (!open) --allowed;
+    }
+    // `passes` more renders go through.
+    void Allow(int passes) {
+        std::lock_guard<std::mutex> lock(m);
+        allowed += passes;
+        cv.notify_all();
+    }
+    void Open() {
+        std::lock_guard<std::mutex> lock(m);
+        open = true;
+        cv.notify_all();
+    }
 };
 
-// Starts a slow 1000-pass run, calls `during` after `afterMs` while it runs,
-// then aborts it and waits for its end.
-void DuringSlowRun(Workbench& wb, int afterMs, const std::function<void()>& during) {
-    SlowSurface slow;
+// Starts a 1000-pass run held after its first pass, calls `during` once the
+// dialog shows that pass, then aborts it and waits for its end.
+void DuringHeldRun(Workbench& wb, SteppedSurface& held, const std::function<void()>& during) {
     {
         std::lock_guard<std::mutex> lock(wb.ws->FrameLock);
-        slow.inner = wb.ws->ViewDC;
-        wb.ws->ViewDC = &slow;
+        held.inner = wb.ws->ViewDC;
+        wb.ws->ViewDC = &held;
     }
     ClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Lighten"));
     wb.main.Controls().repeatCount->setValue(1000);
-    QTimer::singleShot(afterMs, &wb.progress, [&] {
-        during();
+    bool started = false;
+    QTimer::singleShot(0, &wb.progress, [&] {
+        started = QTest::qWaitFor([&] { return wb.progress.progressBar->format() == QStringLiteral("Pass 1 of 1000"); });
+        if (started) during();
         wb.progress.abortButton->click();
+        held.Open();
     });
     wb.main.Controls().useFilterButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(!wb.main.CalculationRunning(), 50000);
-    std::lock_guard<std::mutex> lock(wb.ws->FrameLock);
-    wb.ws->ViewDC = slow.inner;
+    {
+        std::lock_guard<std::mutex> lock(wb.ws->FrameLock);
+        wb.ws->ViewDC = held.inner;
+    }
+    QVERIFY(started);
 }
 
 void ClearRecent() { QSettings(QStringLiteral("Ravix"), QStringLiteral("Ravix")).remove(QStringLiteral("recentFiles")); }
@@ -206,7 +231,7 @@ private slots:
         // The tree's type-ahead keeps its Space.
         wb.main.Controls().filterTree->setFocus();
         QTest::keyClick(wb.main.Controls().filterTree, Qt::Key_Space);
-        QVERIFY(!wb.main.ZoomWindow());
+        QVERIFY(!wb.main.zoomWindow());
         // A cancelled load dialog: Space does not bring it back.
         wb.main.Controls().skinImage->setFocus();
         const int asked = wb.seams.openFilters.size();
@@ -216,7 +241,7 @@ private slots:
         QCOMPARE(wb.seams.openFilters.size(), asked + 1);
         // In the view Space opens the zoom window.
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(wb.main.Controls().skinImage));
-        QVERIFY(wb.main.ZoomWindow() && wb.main.ZoomWindow()->isVisible());
+        QVERIFY(wb.main.zoomWindow() && wb.main.zoomWindow()->isVisible());
     }
 
     // ---- Use Filter, the About box, the version ----
@@ -338,12 +363,19 @@ private slots:
         Workbench wb;
         wb.Show();
         Load(wb, SamplePath("PORTRAIT.VGA"));
+        SteppedSurface held;
         QString early, late;
-        QTimer::singleShot(300, &wb.progress, [&] { early = wb.progress.progressBar->format(); });
-        DuringSlowRun(wb, 2600, [&] { late = wb.progress.progressBar->format(); });
-        QVERIFY2(QRegularExpression(QStringLiteral("^Pass \\d+ of 1000$")).match(early).hasMatch(), qPrintable(early));
-        QVERIFY2(QRegularExpression(QStringLiteral("^Pass \\d+ of 1000, about .+ left$")).match(late).hasMatch(),
-                 qPrintable(late));
+        DuringHeldRun(wb, held, [&] {
+            early = wb.progress.progressBar->format();
+            // Four seconds for eight passes: half a second each for the 992 to come.
+            wb.seams.clock += 4.0;
+            held.Allow(8);
+            const QString expected = QStringLiteral("Pass 9 of 1000, about 8 min 16 s left");
+            (void)QTest::qWaitFor([&] { return wb.progress.progressBar->format() == expected; });
+            late = wb.progress.progressBar->format();
+        });
+        QCOMPARE(early, QStringLiteral("Pass 1 of 1000"));
+        QCOMPARE(late, QStringLiteral("Pass 9 of 1000, about 8 min 16 s left"));
         QVERIFY(wb.progress.progressBar->isTextVisible());
     }
 
@@ -352,14 +384,15 @@ private slots:
         wb.Show();
         Load(wb, SamplePath("PORTRAIT.VGA"));
         wb.main.Controls().zoomItem->trigger();
-        ravix::gui::TZoomWindow* zoom = wb.main.ZoomWindow();
+        ravix::gui::ZoomWindow* zoom = wb.main.zoomWindow();
         QVERIFY(zoom);
         QVERIFY(QTest::qWaitForWindowExposed(zoom));
         QWindow* window = zoom->windowHandle();
         const QPoint at = zoom->Canvas()->mapTo(zoom, zoom->Canvas()->rect().center());
         double before = 0, after = 0;
         const int asked = wb.seams.openFilters.size();
-        DuringSlowRun(wb, 300, [&] {
+        SteppedSurface held;
+        DuringHeldRun(wb, held, [&] {
             // The window itself takes no commands meanwhile.
             QTest::mouseClick(wb.main.windowHandle(), Qt::LeftButton, {},
                               wb.main.Controls().loadButton->geometry().center());

@@ -22,7 +22,7 @@
 #include "core/files/picture_formats.h"
 #include "core/workbench/save_file.h"
 
-using ravix::gui::TZoomWindow;
+using ravix::gui::ZoomWindow;
 using ravix::gui::ZoomMapping;
 
 namespace {
@@ -43,11 +43,6 @@ QString Greyed(const QListWidget* list) {
                    ? QLatin1Char('1')
                    : QLatin1Char('0');
     return out;
-}
-
-QByteArray FileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 struct Snapshot {
@@ -680,10 +675,10 @@ private slots:
         Workbench wb;
         wb.Show();
         Load(wb, SamplePath("PORTRAIT.VGA"));
-        QVERIFY(!wb.main.ZoomWindow());
+        QVERIFY(!wb.main.zoomWindow());
         wb.main.Controls().skinImage->setFocus();  // Space is the view's
         Key(wb, QKeySequence(Qt::Key_Space));
-        TZoomWindow* zoom = wb.main.ZoomWindow();
+        ZoomWindow* zoom = wb.main.zoomWindow();
         QVERIFY(zoom);
         QVERIFY(zoom->isVisible());
         auto levelsMatch = [&] {
@@ -696,7 +691,9 @@ private slots:
         QVERIFY(levelsMatch());
         const int before = zoom->PicturesTaken();
         Run(wb, QStringLiteral("Lighten"), 3);
-        QVERIFY(zoom->PicturesTaken() >= before + 3);  // every pass and the final render
+        // The newest of the worker's pictures whenever the window takes its
+        // frames (at least the final render's), and the step recorded after.
+        QVERIFY(zoom->PicturesTaken() >= before + 2);
         QVERIFY(levelsMatch());
         Key(wb, QKeySequence(QStringLiteral("Ctrl+Z")));
         QVERIFY(levelsMatch());
@@ -715,7 +712,7 @@ private slots:
         zoom->hide();
         wb.main.Controls().zoomItem->trigger();
         QVERIFY(zoom->isVisible());
-        QCOMPARE(wb.main.ZoomWindow(), zoom);
+        QCOMPARE(wb.main.zoomWindow(), zoom);
     }
 
     void spaceStillPressesAFocusedButton() {
@@ -726,7 +723,7 @@ private slots:
         QSignalSpy pressed(wb.main.Controls().clearScriptButton, &QPushButton::clicked);
         QTest::keyClick(wb.main.Controls().clearScriptButton, Qt::Key_Space);
         QCOMPARE(pressed.count(), 1);
-        QVERIFY(!wb.main.ZoomWindow());
+        QVERIFY(!wb.main.zoomWindow());
     }
 
     // ---- settings ----

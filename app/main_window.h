@@ -1,13 +1,16 @@
-// The main window's commands: the borderless window built by its layout
-// (main_layout.h, with the table of control names) and given the open
-// document, what every button, key and menu item does.
+// The main window: the borderless window built by its layout (main_layout.h,
+// with the table of control names) on the open document and its view. Its
+// own events, paint and mouse are in main_window.cpp; what the commands of
+// the action table (actions.h) do is in file_commands.cpp, run_commands.cpp,
+// view_commands.cpp and help_commands.cpp, loading and saving off this
+// thread in file_job.cpp.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QPoint>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "app/main_layout.h"
@@ -18,28 +21,31 @@
 
 class QAction;
 class QTimer;
-class TAboutForm;
-class TProgressForm;
+class HelpDialog;
+class AboutDialog;
+class ProgressDialog;
 
 namespace ravix::gui {
 class Settings;
-class TZoomWindow;
+class ZoomWindow;
 }
 
-class TMainForm : public QWidget, public ravix::ViewSurface, public ravix::CalcSink {
+class MainWindow : public QWidget, public ravix::ViewSurface, public ravix::CalcSink {
     Q_OBJECT
 public:
     // Runs the creation steps (workspace set-up, palette). Without seams the
     // Qt dialogs are used.
-    explicit TMainForm(ravix::Workspace& ws, ravix::gui::UiSeams* seams = nullptr, QWidget* parent = nullptr);
-    ~TMainForm() override;
+    explicit MainWindow(ravix::Workspace& ws, ravix::gui::UiSeams* seams = nullptr, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    // The other two forms, created after this one.
-    void AttachForms(TAboutForm* about, TProgressForm* progress);
+    // The About box and the progress dialog, created after this window.
+    void AttachDialogs(AboutDialog* about, ProgressDialog* progress);
 
-    // ViewSurface: only schedules a repaint; may be called from the worker.
+    // ViewSurface: Present* copy the frame now (this thread, FrameLock held);
+    // FramesReady, from the worker, only posts the taking of the frames.
     void PresentPictureView() override;
     void PresentGraphView() override;
+    void FramesReady() override;
     bool FrameWanted() override;
     // CalcSink: called on the worker thread, never waits.
     void Progress(int position) override;
@@ -47,13 +53,17 @@ public:
 
     int SelectedFilterIndex() const;
     bool CalculationRunning() const { return calcRunning_; }
+    // A picture is being loaded or saved.
+    bool FileJobRunning() const { return fileBusy_; }
 
     // The controls, for the tests; their object names are in main_layout.h.
     const ravix::gui::MainWindowLayout& Controls() const { return ui_; }
 
     ravix::UndoHistory& UndoSteps();
     ravix::gui::Settings& AppSettings() { return *settings_; }
-    ravix::gui::TZoomWindow* ZoomWindow() const { return zoom_; }
+    ravix::gui::ZoomWindow* zoomWindow() const { return zoom_; }
+    // The help window, once a help command has opened it.
+    HelpDialog* Help() const { return help_; }
     // Enables the popup's commands by what they can do now.
     void UpdateCommandStates();
     // The picture differs from what was last loaded or saved.
@@ -98,6 +108,14 @@ public slots:
     void exportHistogram();
     void exportBrightnessRun();
     void showZoomWindow();
+    // Help: the chosen filter's description, the keys, the documentation.
+    void showFilterDescription();
+    void showKeys();
+    void openDocumentation();
+    // The keys go to the tree's search field.
+    void findFilter();
+    // Stops the load or save under way: nothing of it is kept.
+    void cancelFileJob();
     // Loads a picture as a drop, the command line and the recent list do: a
     // file that cannot be read leaves the open picture and all its state.
     bool OpenPictureFile(const QString& path);
@@ -106,6 +124,7 @@ protected:
     void showEvent(QShowEvent* e) override;
     void changeEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
@@ -115,7 +134,21 @@ protected:
 
 private:
     void ConnectCommands();
-    void FormCreate();
+    void ConnectTableCommands();
+    void ConnectPanels();
+    // Runs `work` on a thread of its own while this window answers, `text`
+    // and Cancel in the status line; false when cancelled. What `work`
+    // throws is thrown here.
+    bool RunFileJob(const QString& text, const std::function<void(const std::atomic<bool>& cancelled)>& work,
+                    bool cancellable = true);
+    void ShowFileJob(const QString& text);
+    // A run or a file job is under way: the picture must not change.
+    bool Busy() const { return calcRunning_ || fileBusy_; }
+    // Lays the controls out for the window's size and the splitters.
+    void ArrangeControls();
+    void RememberNormalGeometry();
+    bool CanRun(ravix::gui::EnabledWhen when) const;
+    void AttachToWorkspace();
     void FillRecentMenu();
     // skinImage's mouse events, client coordinates: window drag or line tool.
     void onSkinMouseDown(Qt::MouseButton button, QPoint pos, QPoint globalPos);
@@ -133,12 +166,14 @@ private:
     // Presents both frames as they stand, as the timer and paint events do.
     void BlitViews();
     void ScheduleRepaint();
+    // On this thread: the frames a worker handed over, into the views.
+    void TakeWorkerFrames();
     // The history list shows the document's history model.
     void ShowHistory();
     void ResetPictureAndHistory();
-    void Perform_Calc();
-    void Single_Filter();
-    void Script_Filter();
+    void StartRun(ravix::RunKind kind);
+    void StartFilterRun();
+    void StartScriptRun();
     void RunProgressDialog();
     // The bar and its text before pass (or step) `position`.
     void ShowProgress(int position);
@@ -146,7 +181,6 @@ private:
     // The error box with the file it is about named below the error.
     void ShowFileError(const std::exception& e, const QString& path);
     void EndProgram();
-    void StartUndoHistory();
     void RecordStep();
     void RestoreStep(const ravix::UndoState* state);
     void FeedZoomWindow();
@@ -157,7 +191,7 @@ private:
     // The save dialog, then one question for the files that exist already;
     // No goes back to the dialog. False when the user cancels.
     bool AskFilesToWrite(const QString& filter, const ravix::gui::FilesWritten& filesFor, QStringList* files,
-                         QString* chosenPattern);
+                         QString* chosenPattern, const QString& proposedName = QString());
     bool SaveCurrentPicture();
     bool SavePictureUnderNewName();
     bool WritePicture(const QString& path, const QString& chosenPattern);
@@ -169,21 +203,33 @@ private:
     // After a load, or a failed one that showed the loaded picture again:
     // nothing is unsaved, and nothing saved yet.
     void PictureLoadedFrom(const QString& path);
+    void ForgetIfGone(const QString& path);
+    void FitNewPicture();
 
     ravix::Workspace& ws_;
     ravix::gui::MainWindowLayout ui_;
     std::unique_ptr<ravix::gui::UiSeams> ownSeams_;
     ravix::gui::UiSeams* seams_;
-    TAboutForm* aboutForm_ = nullptr;
-    TProgressForm* progressForm_ = nullptr;
+    AboutDialog* about_ = nullptr;
+    HelpDialog* help_ = nullptr;  // made when first asked for
+    // Where the splitters are wanted, and where they stood when a drag began.
+    ravix::gui::PanelSplits splits_;
+    // The geometry maximising or full screen left (at the start the last
+    // session's), and the last two while neither.
+    QRect normalGeometry_, lastNormal_, beforeLastNormal_;
+    ravix::gui::PanelSplits dragStartSplits_;
+    ProgressDialog* progress_ = nullptr;
     QTimer* repaintTimer_ = nullptr;
     ravix::Calculation calc_;
     bool calcRunning_ = false;
+    bool fileBusy_ = false;
+    std::atomic<bool> fileJobCancelled_{false};
     unsigned runIndex_ = 0;
     int runCount_ = 0;
     std::atomic<int> latestProgress_{0};
     std::atomic<bool> progressPending_{false};
     std::atomic<bool> repaintPending_{false};
+    std::atomic<bool> framesPending_{false};
     bool shownOnce_ = false;
     bool screenWatched_ = false;  // the window's screenChanged is connected
     bool movingWindow_ = false;
@@ -201,21 +247,14 @@ private:
     QPoint movePressGlobal_;
     QPoint moveStartPos_;
     std::unique_ptr<ravix::gui::Settings> settings_;
-    ravix::gui::TZoomWindow* zoom_ = nullptr;
-    std::unique_ptr<ravix::gui::TZoomWindow> zoomOwner_;
+    ravix::gui::ZoomWindow* zoom_ = nullptr;
+    std::unique_ptr<ravix::gui::ZoomWindow> zoomOwner_;
     // Waits out a double click before the title menu opens.
     QTimer* titleMenuDelay_ = nullptr;
     // The recent pictures' Ctrl+digit keys, on the window.
     QList<QAction*> recentKeys_;
     int progressTotal_ = 0;
-    QElapsedTimer progressClock_;
-    // What was last loaded or saved, and its file; the file and type a plain
-    // save writes to (empty until the picture is saved).
-    ravix::ParkedPicture cleanPicture_;
-    QString loadedFile_;
-    QString pictureFile_;
-    QString savedPath_;
-    QString savedPattern_;
+    double progressStart_ = 0;  // the seams' clock when the run began
     // The user has let the changes go; the close that quitting sends passes.
     bool quitConfirmed_ = false;
 };

@@ -6,10 +6,10 @@
 class QLabel;
 class QPushButton;
 
-class TAboutForm : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TAboutForm(QWidget* parent = nullptr);
+    explicit AboutDialog(QWidget* parent = nullptr);
 
     QLabel* titleLabel;
     QLabel* writtenByLabel;

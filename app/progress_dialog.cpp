@@ -1,4 +1,4 @@
-#include "app/progressform.h"
+#include "app/progress_dialog.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -16,7 +16,7 @@ constexpr int kLabelTop = 8;
 constexpr int kBarTop = 32;
 }  // namespace
 
-TProgressForm::TProgressForm(ravix::OpenPicture& document, QWidget* parent)
+ProgressDialog::ProgressDialog(ravix::Document& document, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       document_(document) {
     setObjectName(QStringLiteral("ProgressForm"));
@@ -42,29 +42,29 @@ TProgressForm::TProgressForm(ravix::OpenPicture& document, QWidget* parent)
     abortButton = new QPushButton(QStringLiteral("&Abort"), this);
     abortButton->setObjectName(QStringLiteral("AbortBtn"));
     abortButton->setGeometry(123, 56, 105, 25);
-    connect(abortButton, &QPushButton::clicked, this, &TProgressForm::abortCalculation);
+    connect(abortButton, &QPushButton::clicked, this, &ProgressDialog::abortCalculation);
 }
 
-void TProgressForm::abortCalculation() {
+void ProgressDialog::abortCalculation() {
     document_.AbortRequested = true;
     done(kAbortResult);
 }
 
-void TProgressForm::reject() { abortCalculation(); }
+void ProgressDialog::reject() { abortCalculation(); }
 
-void TProgressForm::ShowProgress(int position, const QString& text) {
+void ProgressDialog::ShowProgress(int position, const QString& text) {
     progressBar->setValue(position);
     progressBar->setFormat(text);
 }
 
-void TProgressForm::CloseForFinish() {
+void ProgressDialog::CloseForFinish() {
     if (isVisible()) done(QDialog::Accepted);
 }
 
 // The sentence is about as wide as the dialog in the stand-in face: it keeps
 // its place when it fits there, moves towards the edges when that is enough,
 // and wraps above the progress bar only when one line cannot hold it.
-void TProgressForm::FitLabel() {
+void ProgressDialog::FitLabel() {
     messageLabel->setWordWrap(false);  // measured as one line
     const QFontMetrics fm(messageLabel->font());
     const int textWidth = std::max(fm.horizontalAdvance(messageLabel->text()), messageLabel->sizeHint().width());
@@ -81,7 +81,7 @@ void TProgressForm::FitLabel() {
     }
 }
 
-void TProgressForm::changeEvent(QEvent* e) {
+void ProgressDialog::changeEvent(QEvent* e) {
     QDialog::changeEvent(e);
     if (e->type() == QEvent::FontChange && messageLabel) FitLabel();
 }

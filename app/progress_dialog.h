@@ -8,16 +8,16 @@ class QProgressBar;
 class QPushButton;
 
 namespace ravix {
-struct OpenPicture;
+struct Document;
 }
 
-class TProgressForm : public QDialog {
+class ProgressDialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kAbortResult = 3;
 
     // Abort reaches the worker through the document's flag.
-    explicit TProgressForm(ravix::OpenPicture& document, QWidget* parent = nullptr);
+    explicit ProgressDialog(ravix::Document& document, QWidget* parent = nullptr);
 
     // Closes the dialog because the worker has ended (not an Abort).
     void CloseForFinish();
@@ -40,5 +40,5 @@ private:
     // Places messageLabel so its whole text shows in the fixed client area.
     void FitLabel();
 
-    ravix::OpenPicture& document_;
+    ravix::Document& document_;
 };

@@ -1,4 +1,4 @@
-#include "app/aboutform.h"
+#include "app/about_dialog.h"
 
 #include <QLabel>
 #include <algorithm>
@@ -6,7 +6,7 @@
 
 #include "app/forms_common.h"
 
-TAboutForm::TAboutForm(QWidget* parent)
+AboutDialog::AboutDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("AboutForm"));
     setWindowTitle(QStringLiteral("About..."));
