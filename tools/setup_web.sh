@@ -1,7 +1,7 @@
 # The browser build's set-up, beside tools/setup.sh: Debian's emscripten (and
 # the acorn module its optimiser needs), Node, and Chromium for the page test.
 RAVIX_WEB_PACKAGES=(emscripten node-acorn nodejs)
-RAVIX_WEB_TEST_PACKAGES=(chromium)
+RAVIX_WEB_TEST_PACKAGES=(chromium python3-websocket)
 
 # ravix_setup_web [PACKAGE...]: installs what is missing of the packages
 # named (default: RAVIX_WEB_PACKAGES); fails when they cannot be installed.

@@ -21,9 +21,10 @@ if (wanted && typeof globalThis.navigator === "undefined")
 const factory = require(wanted ? threaded : join(here, "ravix-wasm.js"));
 
 // The threaded build's main runs on a thread of its own and ends after
-// callMain returns: its status arrives here.
+// callMain returns: its status arrives here. Everything has been written
+// (the runtime writes synchronously), so the process may end at once.
 let status = 0;
-const finish = (code) => { status = code; process.exitCode = code; };
+const finish = (code) => process.exit(code);
 const module = await factory({ thisProgram: "ravix-cli", quit: finish, onExit: finish });
 try {
   const code = module.callMain(process.argv.slice(2));

@@ -37,7 +37,8 @@ function rgba(ptr, w, h) {
 
 function views(withLevels = true) {
   const w = call("rv_width"), h = call("rv_height");
-  const dw = call("rv_display_width"), dh = call("rv_display_height");
+  // The frame's rows below the picture (the classic window's 40) are left out.
+  const dw = call("rv_display_width"), dh = Math.min(call("rv_display_height"), h);
   const gw = call("rv_graph_width"), gh = call("rv_graph_height");
   const v = {
     width: w, height: h,

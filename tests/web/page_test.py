@@ -1,0 +1,243 @@
+"""The page in a real, headless Chromium, driven through its DevTools protocol:
+open a sample and a generated picture, run a filter, draw a brightness run,
+load and run a script, save PNG and PGM; the saved bytes (PNG: pixels) and
+the views equal ravix-cli's. Any console error or uncaught exception fails.
+
+    page_test.py RAVIX_CLI SITE_DIR SAMPLES_DIR CHROMIUM [--single-thread]"""
+import base64
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+import websocket
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from png_pixels import png_pixels  # noqa: E402
+
+cli, site, samples, chromium = sys.argv[1:5]
+single = "--single-thread" in sys.argv[5:]
+here = os.path.dirname(os.path.abspath(__file__))
+root = os.path.dirname(os.path.dirname(here))
+LIMIT = 120  # seconds any one wait may take before the test gives up
+
+
+class Cdp:
+    def __init__(self, url):
+        self.ws = websocket.create_connection(url, timeout=LIMIT)
+        self.next = 1
+        self.events = []
+        self.errors = []
+
+    def call(self, method, session=None, **params):
+        mid = self.next
+        self.next += 1
+        msg = {"id": mid, "method": method, "params": params}
+        if session:
+            msg["sessionId"] = session
+        self.ws.send(json.dumps(msg))
+        while True:
+            m = self.receive()
+            if m.get("id") == mid:
+                if "error" in m:
+                    raise RuntimeError("%s: %s" % (method, m["error"]))
+                return m["result"]
+
+    def receive(self):
+        m = json.loads(self.ws.recv())
+        if "method" in m:
+            self.events.append(m)
+            self.note(m)
+        return m
+
+    def note(self, m):
+        p = m["params"]
+        if m["method"] == "Runtime.consoleAPICalled" and p["type"] in ("error", "assert"):
+            self.errors.append("console: " + " ".join(str(a.get("value", a.get("description"))) for a in p["args"]))
+        elif m["method"] == "Runtime.exceptionThrown":
+            d = p["exceptionDetails"]
+            self.errors.append("exception: " + d.get("exception", {}).get("description", d.get("text", "")))
+        elif m["method"] == "Log.entryAdded" and p["entry"]["level"] == "error":
+            self.errors.append("log: " + p["entry"]["text"])
+        elif m["method"] == "Target.attachedToTarget":
+            # Workers: their console too.
+            s = p["sessionId"]
+            for method in ("Runtime.enable", "Log.enable"):
+                self.ws.send(json.dumps({"id": self.next, "method": method, "params": {}, "sessionId": s}))
+                self.next += 1
+            self.ws.send(json.dumps({"id": self.next, "method": "Runtime.runIfWaitingForDebugger", "params": {}, "sessionId": s}))
+            self.next += 1
+
+    def wait_event(self, method, test=lambda p: True):
+        for m in self.events:
+            if m["method"] == method and test(m["params"]):
+                self.events.remove(m)
+                return m["params"]
+        while True:
+            m = self.receive()
+            if m.get("method") == method and test(m["params"]):
+                self.events.remove(m)
+                return m["params"]
+
+
+def main():
+    tmp = tempfile.mkdtemp(prefix="ravix-page-")
+    downloads = os.path.join(tmp, "downloads")
+    os.makedirs(downloads)
+    server = subprocess.Popen([sys.executable, os.path.join(root, "tools", "serve_web.py"), site, "0"],
+                              stdout=subprocess.PIPE, text=True)
+    url = server.stdout.readline().split()[-1]
+    profile = os.path.join(tmp, "profile")
+    browser = subprocess.Popen([chromium, "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                                "--remote-debugging-port=0", "--user-data-dir=" + profile, "about:blank"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        return drive(url, profile, downloads, tmp)
+    finally:
+        browser.kill()
+        server.kill()
+        browser.wait()
+        server.wait()
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+def drive(url, profile, downloads, tmp):
+    port_file = os.path.join(profile, "DevToolsActivePort")
+    for _ in range(LIMIT * 10):
+        if os.path.exists(port_file) and len(open(port_file).read().split()) >= 2:
+            break
+        time.sleep(0.1)  # waiting for the browser to start; no result depends on it
+    port, path = open(port_file).read().split()[:2]
+    cdp = Cdp("ws://127.0.0.1:%s%s" % (port, path))
+    target = cdp.call("Target.createTarget", url="about:blank")["targetId"]
+    session = cdp.call("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
+    cdp.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads, eventsEnabled=True)
+    for method in ("Runtime.enable", "Log.enable", "Page.enable", "DOM.enable"):
+        cdp.call(method, session)
+    cdp.call("Target.setAutoAttach", session, autoAttach=True, waitForDebuggerOnStart=True, flatten=True)
+
+    def js(expr):
+        r = cdp.call("Runtime.evaluate", session, expression=expr, awaitPromise=True, returnByValue=True)
+        if "exceptionDetails" in r:
+            raise RuntimeError("page: %s" % r["exceptionDetails"])
+        return r["result"].get("value")
+
+    def status_after(action, done=lambda s: not s.startswith("Ready")):
+        # The page reports each finished action in #status; wait for a new text.
+        js("document.getElementById('status').textContent = ''")
+        js(action)
+        return js("""new Promise((ok, fail) => {
+            const t0 = performance.now();
+            const tick = () => { const s = document.getElementById('status');
+              if (s.textContent) ok(s.className + '|' + s.textContent);
+              else if (performance.now() - t0 > %d) fail('no answer'); else setTimeout(tick, 20); };
+            tick(); })""" % (LIMIT * 1000)).split("|", 1)
+
+    def saved(button, name):
+        js("document.getElementById('%s').click()" % button)
+        p = cdp.wait_event("Browser.downloadProgress", lambda p: p["state"] in ("completed", "canceled"))
+        assert p["state"] == "completed", p
+        path = os.path.join(downloads, name)
+        data = open(path, "rb").read()
+        os.remove(path)
+        return data
+
+    def set_file(selector, path):
+        doc = cdp.call("DOM.getDocument", session)["root"]["nodeId"]
+        node = cdp.call("DOM.querySelector", session, nodeId=doc, selector=selector)["nodeId"]
+        cdp.call("DOM.setFileInputFiles", session, nodeId=node, files=[path])
+
+    def native(args, out):
+        subprocess.run([cli] + args, check=True)
+        return open(out, "rb").read()
+
+    failures = []
+
+    def check(ok, what):
+        print(("ok   " if ok else "FAIL ") + what)
+        if not ok:
+            failures.append(what)
+
+    cdp.call("Page.navigate", session, url=url + ("?threads=0" if single else ""))
+    info = js("window.ravixPage ? window.ravixPage.ready : new Promise(r => setTimeout(() => r(window.ravixPage.ready), 500))")
+    check(len(info["filters"]) == 39, "the page lists the 39 filters")
+    check(info["isolated"], "the served page is cross-origin isolated")
+    print("engine:", js("document.getElementById('engine').textContent"))
+
+    # A sample, a filter run three times, saved as PGM.
+    sample = os.path.join(samples, "PORTRAIT.VGA")
+    cls, text = status_after("const s = document.getElementById('sample'); s.value = 'PORTRAIT.VGA'; s.dispatchEvent(new Event('change'))")
+    check(cls == "" and text.startswith("Opened PORTRAIT.VGA"), "opens a sample: " + text)
+    display = js("Array.from(document.getElementById('picture').getContext('2d').getImageData(0,0,320,200).data.filter((v,i)=>i%4!=3))")
+    subprocess.run([cli, "render", sample, "--palette", os.path.join(samples, "GRAY2.PAL"), "--display",
+                    os.path.join(tmp, "d.png"), "--graph", os.path.join(tmp, "g.png")], check=True)
+    check(bytes(display) == png_pixels(os.path.join(tmp, "d.png"))[3][:320 * 200 * 3], "the picture view equals ravix-cli render's")
+    graph = js("Array.from(document.getElementById('graph').getContext('2d').getImageData(0,0,256,200).data.filter((v,i)=>i%4!=3))")
+    check(bytes(graph) == png_pixels(os.path.join(tmp, "g.png"))[3], "the histogram equals ravix-cli render's")
+
+    js("document.querySelector('#filters li[data-index=\"12\"]').click(); document.getElementById('times').value = '3'")
+    cls, text = status_after("document.getElementById('run').click()")
+    check(text.startswith("Done"), "runs filter 12 three times: " + text)
+    want = native(["run", sample, "-o", os.path.join(tmp, "a.pgm"), "--filter", "12", "--times", "3"], os.path.join(tmp, "a.pgm"))
+    check(saved("savePgm", "PORTRAIT.pgm") == want, "the saved PGM equals ravix-cli's bytes")
+
+    # The brightness run of a drag over the picture view (shown at twice the size).
+    box = js("(() => { const r = document.getElementById('picture').getBoundingClientRect(); return [r.left, r.top, r.width]; })()")
+    k = box[2] / 320
+    for kind, (x, y) in (("mousePressed", (10, 20)), ("mouseMoved", (150, 90)), ("mouseReleased", (300, 170))):
+        cdp.call("Input.dispatchMouseEvent", session, type=kind, x=box[0] + (x + 0.5) * k, y=box[1] + (y + 0.5) * k,
+                 button="left", buttons=0 if kind == "mouseReleased" else 1, clickCount=1)
+    js("new Promise(r => { const t = () => document.getElementById('graphCaption').textContent.startsWith('Brightness') ? r() : setTimeout(t, 20); t(); })")
+    graph = js("Array.from(document.getElementById('graph').getContext('2d').getImageData(0,0,256,200).data.filter((v,i)=>i%4!=3))")
+    subprocess.run([cli, "run", sample, "-o", os.path.join(tmp, "a.vga"), "--filter", "12", "--times", "3"], check=True)
+    subprocess.run([cli, "render", os.path.join(tmp, "a.pgm"), "--palette", os.path.join(samples, "GRAY2.PAL"),
+                    "--display", os.path.join(tmp, "d2.png"), "--graph", os.path.join(tmp, "g2.png"),
+                    "--line", "10", "20", "300", "170"], check=True)
+    check(bytes(graph) == png_pixels(os.path.join(tmp, "g2.png"))[3], "the brightness run equals ravix-cli render --line's")
+
+    # A generated picture above the banding threshold, a script from an .OMS file, saved as PNG.
+    w, h = 1300, 900
+    big = os.path.join(tmp, "big.pgm")
+    with open(big, "wb") as f:
+        f.write(b"P5\n%d %d\n255\n" % (w, h) + bytes(((x * 7) ^ (y * 13) ^ (x * y // 97)) & 255 for y in range(h) for x in range(w)))
+    js("document.getElementById('status').textContent = ''")
+    set_file("#file", big)
+    text = js("new Promise(r => { const t = () => { const s = document.getElementById('status').textContent; s ? r(s) : setTimeout(t, 20); }; t(); })")
+    check(text.startswith("Opened big.pgm"), "opens a generated %d x %d PGM: %s" % (w, h, text))
+    steps = [0, 7, 21, 38, 5, 30]
+    script = os.path.join(tmp, "steps.OMS")
+    with open(script, "wb") as f:
+        f.write(struct.pack("<%dH" % (len(steps) + 1), len(steps), *steps))
+    js("document.getElementById('status').textContent = ''")
+    set_file("#loadScript", script)
+    text = js("new Promise(r => { const t = () => { const s = document.getElementById('status').textContent; s ? r(s) : setTimeout(t, 20); }; t(); })")
+    check(text.startswith("Loaded steps.OMS (6 steps)"), "loads the .OMS script: " + text)
+    cls, text = status_after("document.getElementById('runScript').click()")
+    check(text.startswith("Done"), "runs the script: " + text)
+    native(["run", big, "-o", os.path.join(tmp, "b.png"), "--script", script], os.path.join(tmp, "b.png"))
+    page_png = saved("savePng", "big.png")
+    check(png_pixels(page_png) == png_pixels(os.path.join(tmp, "b.png")), "the saved PNG has ravix-cli's pixels")
+    want = native(["run", big, "-o", os.path.join(tmp, "b.pgm"), "--script", script], os.path.join(tmp, "b.pgm"))
+    check(saved("savePgm", "big.pgm") == want, "the saved PGM after the script equals ravix-cli's bytes")
+
+    # Undo goes back to the opened picture; the script saved again gives the same file.
+    cls, text = status_after("document.getElementById('undo').click()")
+    orig = saved("savePgm", "big.pgm")
+    check(orig == open(big, "rb").read(), "undo brings back the opened picture")
+    check(saved("saveScript", "script.OMS") == open(script, "rb").read(), "the script saves as the same .OMS bytes")
+
+    # Let any late message arrive before the console is judged.
+    js("new Promise(r => setTimeout(r, 200))")
+    for e in cdp.errors:
+        check(False, "no console error: " + e)
+    if not cdp.errors:
+        check(True, "no console errors")
+    print("%d checks failed" % len(failures))
+    return 1 if failures else 0
+
+
+sys.exit(main())
