@@ -109,13 +109,16 @@ EMSCRIPTEN_KEEPALIVE const char* rv_open(const char* path) {
 }
 
 // A picture the page decoded itself (PNG, GIF) or through the browser:
-// width x height grey levels at `levels`.
-EMSCRIPTEN_KEEPALIVE void rv_open_levels(int width, int height, const std::uint8_t* levels) {
+// width x height grey levels at `levels`; an empty text or the refusal of
+// its size, as for any other picture.
+EMSCRIPTEN_KEEPALIVE const char* rv_open_levels(int width, int height, const std::uint8_t* levels) {
+    if (auto problem = PictureSizeProblem(width, height)) return Text(*problem);
     Workspace& ws = Ws();
     ws.LoadedPicture = Picture(width, height);
     std::memcpy(ws.LoadedPicture.data(), levels, ws.LoadedPicture.size());
     ws.PictureLoaded = true;
     ResetPicture(ws);
+    return Text("");
 }
 
 EMSCRIPTEN_KEEPALIVE int rv_width() { return Ws().CurrentPicture.width(); }

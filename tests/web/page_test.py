@@ -13,6 +13,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 import websocket
 
@@ -21,6 +22,8 @@ from png_pixels import png_pixels  # noqa: E402
 
 cli, site, samples, chromium = sys.argv[1:5]
 single = "--single-thread" in sys.argv[5:]
+# --screenshot PATH: the page as it stands after the brightness run, for a look.
+shot = sys.argv[sys.argv.index("--screenshot") + 1] if "--screenshot" in sys.argv else None
 here = os.path.dirname(os.path.abspath(__file__))
 root = os.path.dirname(os.path.dirname(here))
 LIMIT = 120  # seconds any one wait may take before the test gives up
@@ -82,6 +85,62 @@ class Cdp:
             if m.get("method") == method and test(m["params"]):
                 self.events.remove(m)
                 return m["params"]
+
+
+def png_file(path, w, h, colour, depth, rows, palette=None, interlace=0):
+    """A PNG of the rows' bytes (already packed), each row with filter (y % 5)."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    bpp = max(1, {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour] * depth // 8)
+    raw, prev = b"", bytes(len(rows[0]))
+    for y, row in enumerate(rows):
+        f = y % 5
+        out = bytearray()
+        for i, v in enumerate(row):
+            a = row[i - bpp] if i >= bpp else 0
+            b, c = prev[i], prev[i - bpp] if i >= bpp else 0
+            pred = [0, a, b, (a + b) // 2, None][f]
+            if f == 4:
+                p_ = a + b - c
+                pa, pb, pc = abs(p_ - a), abs(p_ - b), abs(p_ - c)
+                pred = a if pa <= pb and pa <= pc else b if pb <= pc else c
+            out.append((v - pred) & 255)
+        raw += bytes([f]) + bytes(out)
+        prev = row
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, depth, colour, 0, 0, interlace))
+    if palette:
+        data += chunk(b"PLTE", palette)
+    data += chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+    open(path, "wb").write(data)
+
+
+def gif_file(path, w, h, levels, palette, interlace=False):
+    """A GIF of 8-bit indices, its LZW codes all 9 bits wide: a clear code
+    every 254 pixels keeps the table from growing."""
+    codes, bits, n = [], 0, 0
+    order = list(range(h))
+    if interlace:
+        order = [y for s, d in ((0, 8), (4, 8), (2, 4), (1, 2)) for y in range(s, h, d)]
+    pixels = [levels[y * w + x] for y in order for x in range(w)]
+    for i, v in enumerate(pixels):
+        if i % 254 == 0:
+            codes.append(256)
+        codes.append(v)
+    codes.append(257)
+    stream = bytearray()
+    for c in codes:
+        bits |= c << n
+        n += 9
+        while n >= 8:
+            stream.append(bits & 255)
+            bits >>= 8
+            n -= 8
+    if n:
+        stream.append(bits)
+    blocks = b"".join(bytes([len(stream[i:i + 255])]) + bytes(stream[i:i + 255]) for i in range(0, len(stream), 255))
+    data = b"GIF89a" + struct.pack("<HHBBB", w, h, 0xF7, 0, 0) + palette
+    data += b"\x2c" + struct.pack("<HHHHB", 0, 0, w, h, 0x40 if interlace else 0) + b"\x08" + blocks + b"\x00\x3b"
+    open(path, "wb").write(data)
 
 
 def main():
@@ -198,6 +257,10 @@ def drive(url, profile, downloads, tmp):
                     "--display", os.path.join(tmp, "d2.png"), "--graph", os.path.join(tmp, "g2.png"),
                     "--line", "10", "20", "300", "170"], check=True)
     check(bytes(graph) == png_pixels(os.path.join(tmp, "g2.png"))[3], "the brightness run equals ravix-cli render --line's")
+    if shot:
+        cdp.call("Emulation.setDeviceMetricsOverride", session, width=1400, height=900, deviceScaleFactor=1, mobile=False)
+        with open(shot, "wb") as f:
+            f.write(base64.b64decode(cdp.call("Page.captureScreenshot", session, format="png")["data"]))
 
     # A generated picture above the banding threshold, a script from an .OMS file, saved as PNG.
     w, h = 1300, 900
@@ -224,11 +287,95 @@ def drive(url, profile, downloads, tmp):
     want = native(["run", big, "-o", os.path.join(tmp, "b.pgm"), "--script", script], os.path.join(tmp, "b.pgm"))
     check(saved("savePgm", "big.pgm") == want, "the saved PGM after the script equals ravix-cli's bytes")
 
+    # Abort: a long run stopped after its first progress report keeps the
+    # passes done, which equal ravix-cli's for that many.
+    js("document.querySelector('#filters li[data-index=\"23\"]').click(); document.getElementById('times').value = '1000';"
+       "document.getElementById('progressText').textContent = ''")
+    js("document.getElementById('status').textContent = ''; document.getElementById('run').click()")
+    js("new Promise(r => { const t = () => document.getElementById('progressText').textContent.startsWith('pass') ? r() : setTimeout(t, 5); t(); })")
+    js("document.getElementById('abort').click()")
+    text = js("new Promise(r => { const t = () => { const s = document.getElementById('status').textContent; s ? r(s) : setTimeout(t, 20); }; t(); })")
+    done = int(text.split()[2]) if text.startswith("Aborted after") else 0
+    check(0 < done < 1000, "Abort stops a run of 1000 passes: " + text)
+    want = native(["run", big, "-o", os.path.join(tmp, "ab.pgm"), "--script", script, "--filter", "23", "--times", str(max(done, 1))],
+                  os.path.join(tmp, "ab.pgm"))
+    check(saved("savePgm", "big.pgm") == want, "the aborted run's picture equals ravix-cli's after %d passes" % done)
+    cls, text = status_after("document.getElementById('undo').click()")
+
     # Undo goes back to the opened picture; the script saved again gives the same file.
     cls, text = status_after("document.getElementById('undo').click()")
     orig = saved("savePgm", "big.pgm")
     check(orig == open(big, "rb").read(), "undo brings back the opened picture")
     check(saved("saveScript", "script.OMS") == open(script, "rb").read(), "the script saves as the same .OMS bytes")
+
+    # PNG and GIF, decoded by the page's own code: ravix-cli's levels exactly.
+    gw, gh = 97, 61
+    pal = bytes((i * 37 + k * 91) & 255 for i in range(256) for k in range(3))
+    idx = bytes((x * 5 + y * 3 + (x * y) % 7) & 255 for y in range(gh) for x in range(gw))
+    rgb = [bytes((x * 3 + y * k * 7 + k * 50) & 255 for x in range(gw) for k in range(3)) for y in range(gh)]
+    made = {
+        "rgb8.png": lambda p: png_file(p, gw, gh, 2, 8, rgb),
+        "rgba16.png": lambda p: png_file(p, gw, gh, 6, 16, [bytes((r[i // 8 * 3 + (i // 2) % 3] if i % 8 < 6 else 200) ^ (i % 2) * 77
+                                                                       for i in range(gw * 8)) for r in rgb]),
+        "grey2.png": lambda p: png_file(p, 96, 16, 0, 2, [bytes((x * 17 + y * 29) & 255 for x in range(24)) for y in range(16)]),
+        "palette4.png": lambda p: png_file(p, 96, 40, 3, 4, [bytes((x * 11 + y) & 255 for x in range(48)) for y in range(40)],
+                                           palette=pal[:48]),
+        "plain.gif": lambda p: gif_file(p, gw, gh, idx, pal),
+        "interlaced.gif": lambda p: gif_file(p, gw, gh, idx, pal, interlace=True),
+    }
+    # Too small a picture is refused in the workbench's words (render opens
+    # as the workbench does; run would first try to stream it).
+    small = os.path.join(tmp, "small.png")
+    png_file(small, 96, 4, 0, 8, [bytes(96)] * 4)
+    refusal = subprocess.run([cli, "render", small, "--palette", os.path.join(samples, "GRAY2.PAL"), "--display",
+                              os.path.join(tmp, "s.raw"), "--graph", os.path.join(tmp, "t.raw")],
+                             capture_output=True, text=True).stderr
+    js("document.getElementById('status').textContent = ''")
+    set_file("#file", small)
+    text = js("new Promise(r => { const t = () => { const s = document.getElementById('status').textContent; s ? r(s) : setTimeout(t, 20); }; t(); })")
+    check(refusal.strip().endswith(text.split(": ", 1)[1]), "a 96 x 4 PNG is refused as ravix-cli refuses it: " + text)
+    for name, make in made.items():
+        path = os.path.join(tmp, name)
+        make(path)
+        want = native(["run", path, "-o", os.path.join(tmp, "e.pgm")], os.path.join(tmp, "e.pgm"))
+        js("document.getElementById('status').textContent = ''")
+        set_file("#file", path)
+        text = js("new Promise(r => { const t = () => { const s = document.getElementById('status').textContent; s ? r(s) : setTimeout(t, 20); }; t(); })")
+        ok = text.startswith("Opened " + name)
+        check(ok and saved("savePgm", name.rsplit(".", 1)[0] + ".pgm") == want, "%s gives ravix-cli's levels (%s)" % (name, text))
+
+    # Kinds the browser decodes: a lossless WebP must give ravix-cli's levels;
+    # a JPEG's difference is measured and printed (docs/browser.md states it).
+    # The colour JPEG is the browser's own encoding of a generated picture.
+    colour_jpeg = base64.b64decode(js("""(async () => {
+        const w = %d, h = %d, c = new OffscreenCanvas(w, h), ctx = c.getContext('2d'), d = ctx.createImageData(w, h);
+        for (let i = 0; i < w * h; ++i) { const x = i %% w, y = (i / w) | 0;
+          d.data.set([(x * 3 + y) & 255, (x ^ y) & 255, (y * 5 + (x >> 3)) & 255, 255], 4 * i); }
+        ctx.putImageData(d, 0, 0);
+        const b = new Uint8Array(await (await c.convertToBlob({ type: 'image/jpeg', quality: 0.9 })).arrayBuffer());
+        let s = ''; for (const v of b) s += String.fromCharCode(v); return btoa(s); })()""" % (w, h)))
+    open(os.path.join(tmp, "colour.jpg"), "wb").write(colour_jpeg)
+    for ext in ("webp", "jpg", "colour.jpg"):
+        made = os.path.join(tmp, "big." + ext)
+        if ext == "colour.jpg":
+            os.rename(os.path.join(tmp, "colour.jpg"), made)
+        else:
+            subprocess.run([cli, "run", big, "-o", made, "--filter", "23"], check=True)
+        want = native(["run", made, "-o", os.path.join(tmp, "c.pgm")], os.path.join(tmp, "c.pgm"))
+        js("document.getElementById('status').textContent = ''")
+        set_file("#file", made)
+        text = js("new Promise(r => { const t = () => { const s = document.getElementById('status').textContent; s ? r(s) : setTimeout(t, 20); }; t(); })")
+        check(text.startswith("Opened big." + ext), "opens a %s through the browser: %s" % (ext, text))
+        got = saved("savePgm", "big.colour.pgm" if ext == "colour.jpg" else "big.pgm")
+        header = len(want) - w * h
+        diffs = [abs(a - b) for a, b in zip(got[header:], want[header:]) if a != b]
+        print("%s: %d of %d levels differ from ravix-cli's, by at most %d" % (ext, len(diffs), w * h, max(diffs, default=0)))
+        if ext == "webp":
+            check(got == want, "a lossless WebP read by the browser gives ravix-cli's levels")
+        elif ext == "jpg":
+            check(got == want, "a grey JPEG read by the browser gives ravix-cli's levels")
+        else:
+            check(len(got) == len(want), "a JPEG read by the browser has ravix-cli's size")
 
     # Let any late message arrive before the console is judged.
     js("new Promise(r => setTimeout(r, 200))")

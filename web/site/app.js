@@ -75,7 +75,10 @@ function renderFilters() {
   const query = $("filterSearch").value.trim().toLowerCase();
   const items = [];
   let category = null;
-  const rows = [...state.filters].sort((a, b) => (a.category || "~").localeCompare(b.category || "~") || a.index - b.index);
+  // The tree's categories in the order they first come, the rows without one last.
+  const order = [...new Set(state.filters.map((f) => f.category).filter(Boolean))];
+  const rank = (f) => (f.category ? order.indexOf(f.category) : order.length);
+  const rows = [...state.filters].sort((a, b) => rank(a) - rank(b) || a.index - b.index);
   for (const f of rows) {
     if (query && !(f.name + " " + f.summary).toLowerCase().includes(query)) continue;
     const cat = f.category || "More filters";

@@ -67,7 +67,8 @@ async function open(name, bytes) {
     else if (kind === "gif") picture = decodeGif(bytes);
     else if (kind === "tif" || kind === "tiff") throw new Refusal("TIFF pictures are not read in the browser; ravix-cli run can turn one into a PGM");
     else picture = await decodeByBrowser(bytes);
-    withBytes(picture.levels, (p) => call("rv_open_levels", picture.width, picture.height, p));
+    const message = withBytes(picture.levels, (p) => textOf(call("rv_open_levels", picture.width, picture.height, p)));
+    if (message) throw new Refusal(message);
   }
   return views();
 }
