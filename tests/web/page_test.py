@@ -3,7 +3,10 @@ open a sample and a generated picture, run a filter, draw a brightness run,
 load and run a script, save PNG and PGM; the saved bytes (PNG: pixels) and
 the views equal ravix-cli's. Any console error or uncaught exception fails.
 
-    page_test.py RAVIX_CLI SITE_DIR SAMPLES_DIR CHROMIUM [--single-thread]"""
+    page_test.py RAVIX_CLI SITE_DIR SAMPLES_DIR CHROMIUM [--single-thread]
+
+--single-thread serves the page without the cross-origin isolation headers,
+as a plain static host would, so it runs on one thread."""
 import base64
 import json
 import os
@@ -147,7 +150,7 @@ def main():
     tmp = tempfile.mkdtemp(prefix="ravix-page-")
     downloads = os.path.join(tmp, "downloads")
     os.makedirs(downloads)
-    server = subprocess.Popen([sys.executable, os.path.join(root, "tools", "serve_web.py"), site, "0"],
+    server = subprocess.Popen([sys.executable, os.path.join(root, "tools", "serve_web.py"), site, "0"] + (["--plain"] if single else []),
                               stdout=subprocess.PIPE, text=True)
     url = server.stdout.readline().split()[-1]
     profile = os.path.join(tmp, "profile")
@@ -221,10 +224,11 @@ def drive(url, profile, downloads, tmp):
         if not ok:
             failures.append(what)
 
-    cdp.call("Page.navigate", session, url=url + ("?threads=0" if single else ""))
+    cdp.call("Page.navigate", session, url=url)
     info = js("window.ravixPage ? window.ravixPage.ready : new Promise(r => setTimeout(() => r(window.ravixPage.ready), 500))")
     check(len(info["filters"]) == 39, "the page lists the 39 filters")
-    check(info["isolated"], "the served page is cross-origin isolated")
+    check(info["isolated"] != single, "the page is cross-origin isolated where served with the headers, else not")
+    check((info["threads"] == 1) == single or os.cpu_count() == 1, "threads where isolated, one thread otherwise")
     print("engine:", js("document.getElementById('engine').textContent"))
 
     # A sample, a filter run three times, saved as PGM.
