@@ -114,4 +114,8 @@ const LibraryFormats kFormats{Decode, Encode, EncodeRgb555, OpenRows, OpenRowWri
 }  // namespace
 }  // namespace ravix
 
+// The entry the core calls; its suffix follows the table's version (v4 once
+// the row classes changed), and this table is built into the program, so it
+// answers to both.
 extern "C" const ravix::LibraryFormats* ravix_library_formats_v2() { return &ravix::kFormats; }
+extern "C" const ravix::LibraryFormats* ravix_library_formats_v4() { return &ravix::kFormats; }

@@ -1,9 +1,12 @@
-// What this emscripten's C++ library lacks of C++20, given to every file of
-// the WebAssembly build (-include): std::bit_cast from the compiler's builtin.
+// What this emscripten's C and C++ libraries lack, given to every file of the
+// WebAssembly build (-include): std::bit_cast from the compiler's builtin, and
+// glibc's strerrordesc_np (web/posix_web.cpp).
 #pragma once
 
 #include <bit>
 #include <type_traits>
+
+extern "C" const char* strerrordesc_np(int err);
 
 #if !defined(__cpp_lib_bit_cast)
 namespace std {
