@@ -208,6 +208,13 @@ def drive(url, profile, downloads, tmp):
         os.remove(path)
         return data
 
+    def current(ext):
+        # The bytes a save would write, without a download (the browser holds
+        # back many downloads in a row; the saves themselves are tested above
+        # and below).
+        return base64.b64decode(js("ravixPage.encode('%s').then(b => { let s = ''; for (const v of b) s += String.fromCharCode(v); "
+                                   "return btoa(s); })" % ext))
+
     def set_file(selector, path):
         doc = cdp.call("DOM.getDocument", session)["root"]["nodeId"]
         node = cdp.call("DOM.querySelector", session, nodeId=doc, selector=selector)["nodeId"]
@@ -291,6 +298,32 @@ def drive(url, profile, downloads, tmp):
     want = native(["run", big, "-o", os.path.join(tmp, "b.pgm"), "--script", script], os.path.join(tmp, "b.pgm"))
     check(saved("savePgm", "big.pgm") == want, "the saved PGM after the script equals ravix-cli's bytes")
 
+    # Every filter once on a picture of odd size, each from the opened picture.
+    ow, oh = 641, 401
+    odd = os.path.join(tmp, "odd.pgm")
+    with open(odd, "wb") as f:
+        f.write(b"P5\n%d %d\n255\n" % (ow, oh) + bytes(((x * 5) ^ (y * 3) ^ (x * y // 31)) & 255 for y in range(oh) for x in range(ow)))
+    js("document.getElementById('status').textContent = ''")
+    set_file("#file", odd)
+    js("new Promise(r => { const t = () => document.getElementById('status').textContent ? r() : setTimeout(t, 20); t(); })")
+    js("document.getElementById('times').value = '1'")
+    differ = []
+    for f in range(39):
+        js("document.querySelector('#filters li[data-index=\"%d\"]').click()" % f)
+        cls, text = status_after("document.getElementById('run').click()")
+        want = native(["run", odd, "-o", os.path.join(tmp, "f.pgm"), "--filter", str(f)], os.path.join(tmp, "f.pgm"))
+        got = current("pgm")
+        if not text.startswith("Done") or got != want:
+            differ.append(f)
+        status_after("document.getElementById('undo').click()")
+    check(not differ, "every filter once on a %d x %d picture gives ravix-cli's bytes%s" % (ow, oh, " (not: %s)" % differ if differ else ""))
+
+    # Open the script's picture again for what follows.
+    js("document.getElementById('status').textContent = ''")
+    set_file("#file", big)
+    js("new Promise(r => { const t = () => document.getElementById('status').textContent ? r() : setTimeout(t, 20); t(); })")
+    cls, text = status_after("document.getElementById('runScript').click()")
+
     # Abort: a long run stopped after its first progress report keeps the
     # passes done, which equal ravix-cli's for that many.
     js("document.querySelector('#filters li[data-index=\"23\"]').click(); document.getElementById('times').value = '1000';"
@@ -346,7 +379,7 @@ def drive(url, profile, downloads, tmp):
         set_file("#file", path)
         text = js("new Promise(r => { const t = () => { const s = document.getElementById('status').textContent; s ? r(s) : setTimeout(t, 20); }; t(); })")
         ok = text.startswith("Opened " + name)
-        check(ok and saved("savePgm", name.rsplit(".", 1)[0] + ".pgm") == want, "%s gives ravix-cli's levels (%s)" % (name, text))
+        check(ok and current("pgm") == want, "%s gives ravix-cli's levels (%s)" % (name, text))
 
     # Kinds the browser decodes: a lossless WebP must give ravix-cli's levels;
     # a JPEG's difference is measured and printed (docs/browser.md states it).
@@ -370,7 +403,7 @@ def drive(url, profile, downloads, tmp):
         set_file("#file", made)
         text = js("new Promise(r => { const t = () => { const s = document.getElementById('status').textContent; s ? r(s) : setTimeout(t, 20); }; t(); })")
         check(text.startswith("Opened big." + ext), "opens a %s through the browser: %s" % (ext, text))
-        got = saved("savePgm", "big.colour.pgm" if ext == "colour.jpg" else "big.pgm")
+        got = current("pgm")
         header = len(want) - w * h
         diffs = [abs(a - b) for a, b in zip(got[header:], want[header:]) if a != b]
         print("%s: %d of %d levels differ from ravix-cli's, by at most %d" % (ext, len(diffs), w * h, max(diffs, default=0)))

@@ -295,4 +295,6 @@ const ready = (async () => {
   return info;
 })();
 ready.catch((e) => say(`The core could not start: ${e.message}`, true));
-window.ravixPage = { ready, state };
+// For tests and the console: the state, and the current picture encoded as
+// a save would write it (bytes, no download).
+window.ravixPage = { ready, state, encode: async (ext) => (await ask("save", { name: "out." + ext })).bytes };
