@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/engine/catalogue.h"
@@ -65,18 +66,14 @@ EMSCRIPTEN_KEEPALIVE const char* rv_filters() {
     std::string out = "[";
     for (const FilterRow& row : RowTable()) {
         if (out.size() > 1) out += ',';
-        out += "{\"index\":" + std::to_string(row.index) + ",\"name\":";
-        Json(out, row.listName);
-        out += ",\"category\":";
-        Json(out, row.category);
-        out += ",\"tree\":";
-        Json(out, row.treeText);
-        out += ",\"summary\":";
-        Json(out, row.summary);
-        out += ",\"reads\":";
-        Json(out, row.reads);
-        out += ",\"description\":";
-        Json(out, row.description);
+        out += "{\"index\":" + std::to_string(row.index);
+        const std::pair<const char*, const char*> texts[] = {
+            {"name", row.listName}, {"category", row.category}, {"tree", row.treeText},
+            {"summary", row.summary}, {"reads", row.reads}, {"description", row.description}};
+        for (const auto& [key, text] : texts) {
+            out += std::string(",\"") + key + "\":";
+            Json(out, text);
+        }
         out += ",\"runs\":";
         out += row.reference ? "true" : "false";
         out += '}';

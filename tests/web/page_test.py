@@ -220,6 +220,13 @@ def drive(url, profile, downloads, tmp):
         node = cdp.call("DOM.querySelector", session, nodeId=doc, selector=selector)["nodeId"]
         cdp.call("DOM.setFileInputFiles", session, nodeId=node, files=[path])
 
+    def choose_file(selector, path):
+        # The page answers a chosen file in #status.
+        js("document.getElementById('status').textContent = ''")
+        set_file(selector, path)
+        return js("new Promise(r => { const t = () => { const s = document.getElementById('status').textContent; "
+                  "s ? r(s) : setTimeout(t, 20); }; t(); })")
+
     def native(args, out):
         subprocess.run([cli] + args, check=True)
         return open(out, "rb").read()
@@ -278,17 +285,13 @@ def drive(url, profile, downloads, tmp):
     big = os.path.join(tmp, "big.pgm")
     with open(big, "wb") as f:
         f.write(b"P5\n%d %d\n255\n" % (w, h) + bytes(((x * 7) ^ (y * 13) ^ (x * y // 97)) & 255 for y in range(h) for x in range(w)))
-    js("document.getElementById('status').textContent = ''")
-    set_file("#file", big)
-    text = js("new Promise(r => { const t = () => { const s = document.getElementById('status').textContent; s ? r(s) : setTimeout(t, 20); }; t(); })")
+    text = choose_file("#file", big)
     check(text.startswith("Opened big.pgm"), "opens a generated %d x %d PGM: %s" % (w, h, text))
     steps = [0, 7, 21, 38, 5, 30]
     script = os.path.join(tmp, "steps.OMS")
     with open(script, "wb") as f:
         f.write(struct.pack("<%dH" % (len(steps) + 1), len(steps), *steps))
-    js("document.getElementById('status').textContent = ''")
-    set_file("#loadScript", script)
-    text = js("new Promise(r => { const t = () => { const s = document.getElementById('status').textContent; s ? r(s) : setTimeout(t, 20); }; t(); })")
+    text = choose_file("#loadScript", script)
     check(text.startswith("Loaded steps.OMS (6 steps)"), "loads the .OMS script: " + text)
     cls, text = status_after("document.getElementById('runScript').click()")
     check(text.startswith("Done"), "runs the script: " + text)
@@ -303,9 +306,7 @@ def drive(url, profile, downloads, tmp):
     odd = os.path.join(tmp, "odd.pgm")
     with open(odd, "wb") as f:
         f.write(b"P5\n%d %d\n255\n" % (ow, oh) + bytes(((x * 5) ^ (y * 3) ^ (x * y // 31)) & 255 for y in range(oh) for x in range(ow)))
-    js("document.getElementById('status').textContent = ''")
-    set_file("#file", odd)
-    js("new Promise(r => { const t = () => document.getElementById('status').textContent ? r() : setTimeout(t, 20); t(); })")
+    choose_file("#file", odd)
     js("document.getElementById('times').value = '1'")
     differ = []
     for f in range(39):
@@ -319,9 +320,7 @@ def drive(url, profile, downloads, tmp):
     check(not differ, "every filter once on a %d x %d picture gives ravix-cli's bytes%s" % (ow, oh, " (not: %s)" % differ if differ else ""))
 
     # Open the script's picture again for what follows.
-    js("document.getElementById('status').textContent = ''")
-    set_file("#file", big)
-    js("new Promise(r => { const t = () => document.getElementById('status').textContent ? r() : setTimeout(t, 20); t(); })")
+    choose_file("#file", big)
     cls, text = status_after("document.getElementById('runScript').click()")
 
     # Abort: a long run stopped after its first progress report keeps the
@@ -367,17 +366,13 @@ def drive(url, profile, downloads, tmp):
     refusal = subprocess.run([cli, "render", small, "--palette", os.path.join(samples, "GRAY2.PAL"), "--display",
                               os.path.join(tmp, "s.raw"), "--graph", os.path.join(tmp, "t.raw")],
                              capture_output=True, text=True).stderr
-    js("document.getElementById('status').textContent = ''")
-    set_file("#file", small)
-    text = js("new Promise(r => { const t = () => { const s = document.getElementById('status').textContent; s ? r(s) : setTimeout(t, 20); }; t(); })")
+    text = choose_file("#file", small)
     check(refusal.strip().endswith(text.split(": ", 1)[1]), "a 96 x 4 PNG is refused as ravix-cli refuses it: " + text)
     for name, make in made.items():
         path = os.path.join(tmp, name)
         make(path)
         want = native(["run", path, "-o", os.path.join(tmp, "e.pgm")], os.path.join(tmp, "e.pgm"))
-        js("document.getElementById('status').textContent = ''")
-        set_file("#file", path)
-        text = js("new Promise(r => { const t = () => { const s = document.getElementById('status').textContent; s ? r(s) : setTimeout(t, 20); }; t(); })")
+        text = choose_file("#file", path)
         ok = text.startswith("Opened " + name)
         check(ok and current("pgm") == want, "%s gives ravix-cli's levels (%s)" % (name, text))
 
@@ -399,9 +394,7 @@ def drive(url, profile, downloads, tmp):
         else:
             subprocess.run([cli, "run", big, "-o", made, "--filter", "23"], check=True)
         want = native(["run", made, "-o", os.path.join(tmp, "c.pgm")], os.path.join(tmp, "c.pgm"))
-        js("document.getElementById('status').textContent = ''")
-        set_file("#file", made)
-        text = js("new Promise(r => { const t = () => { const s = document.getElementById('status').textContent; s ? r(s) : setTimeout(t, 20); }; t(); })")
+        text = choose_file("#file", made)
         check(text.startswith("Opened big." + ext), "opens a %s through the browser: %s" % (ext, text))
         got = current("pgm")
         header = len(want) - w * h
