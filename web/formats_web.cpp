@@ -1,7 +1,8 @@
 // The library-backed picture formats in the WebAssembly build, where
 // libvips and its codecs are not available: PNG is written by a small
 // encoder of our own (stored deflate blocks: the pixels are the desktop's,
-// the file is larger); the page decodes PNG and GIF itself and hands the
+// the file is larger; the page packs it again with the browser's deflate);
+// the page decodes PNG and GIF itself and hands the
 // core grey levels, and reads JPEG, TIFF and WebP through the browser.
 #include <array>
 #include <cstdint>

@@ -298,6 +298,8 @@ def drive(url, profile, downloads, tmp):
     native(["run", big, "-o", os.path.join(tmp, "b.png"), "--script", script], os.path.join(tmp, "b.png"))
     page_png = saved("savePng", "big.png")
     check(png_pixels(page_png) == png_pixels(os.path.join(tmp, "b.png")), "the saved PNG has ravix-cli's pixels")
+    # The script leaves mostly black and white: a compressed file is far smaller than its pixels.
+    check(len(page_png) < w * h // 4, "the saved PNG is compressed (%d bytes for %d pixels)" % (len(page_png), w * h))
     want = native(["run", big, "-o", os.path.join(tmp, "b.pgm"), "--script", script], os.path.join(tmp, "b.pgm"))
     check(saved("savePgm", "big.pgm") == want, "the saved PGM after the script equals ravix-cli's bytes")
 

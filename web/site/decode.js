@@ -233,5 +233,5 @@ async function decodeByBrowser(bytes) {
   return { levels: out, width: bitmap.width, height: bitmap.height };
 }
 
-self.RavixDecode = { luma, orient, decodePng, decodeGif, decodeByBrowser, Refusal };
+self.RavixDecode = { crc32, luma, orient, decodePng, decodeGif, decodeByBrowser, Refusal };
 })();
