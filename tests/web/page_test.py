@@ -409,6 +409,21 @@ def drive(url, profile, downloads, tmp):
         else:
             check(len(got) == len(want), "a JPEG read by the browser has ravix-cli's size")
 
+    # Undo's memory: with room for two steps of the 641 x 401 picture, the
+    # opened picture is dropped after two runs, and undo goes back one step only.
+    cdp.call("Page.navigate", session, url=url + "?undo-bytes=%d" % (2 * ow * oh + 1))
+    js("new Promise(r => { const t = () => window.ravixPage ? r(window.ravixPage.ready) : setTimeout(t, 20); t(); })")
+    choose_file("#file", odd)
+    js("document.querySelector('#filters li[data-index=\"0\"]').click(); document.getElementById('times').value = '1'")
+    status_after("document.getElementById('run').click()")
+    after_one = current("pgm")
+    status_after("document.getElementById('run').click()")
+    history = js("Array.from(document.querySelectorAll('#history li'), li => li.textContent)")
+    check(history[0].endswith("(not kept for undo)") and len(history) == 3, "the oldest step is dropped beyond the undo memory: %s" % history)
+    status_after("document.getElementById('undo').click()")
+    check(current("pgm") == after_one and js("document.getElementById('undo').disabled"),
+          "undo goes back to the last step kept, and no further")
+
     # Let any late message arrive before the console is judged.
     js("new Promise(r => setTimeout(r, 200))")
     for e in cdp.errors:

@@ -57,7 +57,7 @@ function refreshButtons() {
   $("runScript").disabled = !(idle && state.loaded && state.script.length > 0);
   $("addStep").disabled = !idle;
   $("savePng").disabled = $("savePgm").disabled = !(idle && state.loaded);
-  $("undo").disabled = !(idle && state.history.length > 1);
+  $("undo").disabled = !(idle && canUndo());
   $("abort").disabled = idle;
 }
 
@@ -105,10 +105,25 @@ function describe() {
   $("describeText").textContent = f.description;
 }
 
+// Undo keeps each step's picture in the page's memory, at most this much in
+// all (1 GiB, or ?undo-bytes=N): beyond it the oldest steps are still listed
+// but no longer kept.
+const UNDO_BYTES = Number(new URLSearchParams(location.search).get("undo-bytes")) || 1 << 30;
+
 function pushHistory(label, v) {
   state.history.push({ label, levels: v.levels, width: v.width, height: v.height });
+  let kept = state.history.reduce((n, h) => n + (h.levels ? h.levels.length : 0), 0);
+  for (const h of state.history.slice(0, -1)) {
+    if (kept <= UNDO_BYTES) break;
+    if (!h.levels) continue;
+    kept -= h.levels.length;
+    h.levels = null;
+    h.label += " (not kept for undo)";
+  }
   renderHistory();
 }
+
+const canUndo = () => state.history.slice(0, -1).some((h) => h.levels);
 
 async function openBytes(name, bytes) {
   if (state.busy) return;
@@ -268,8 +283,9 @@ $("loadScript").onchange = async (e) => {
   e.target.value = "";
 };
 $("undo").onclick = async () => {
-  if (state.history.length < 2) return;
+  if (!canUndo()) return;
   state.history.pop();
+  while (!state.history[state.history.length - 1].levels) state.history.pop();
   const h = state.history[state.history.length - 1];
   renderHistory();
   showViews(await ask("restore", { levels: h.levels, width: h.width, height: h.height }));
