@@ -222,6 +222,17 @@ $("picture").addEventListener("pointerup", async (e) => {
   drag = null;
   const v = await ask("line", { x1, y1, x2, y2 });
   showViews(v);
+  // The core draws the line into the classic 320 x 200 view only; over other
+  // pictures the page marks it.
+  if (v.width !== 320 || v.height !== 200) {
+    const ctx = $("picture").getContext("2d");
+    ctx.strokeStyle = "#f00";
+    ctx.lineWidth = Math.max(1, v.display.w / 640);
+    ctx.beginPath();
+    ctx.moveTo(x1 + 0.5, y1 + 0.5);
+    ctx.lineTo(x2 + 0.5, y2 + 0.5);
+    ctx.stroke();
+  }
   $("graphCaption").textContent = `Brightness run from (${x1}, ${y1}) to (${x2}, ${y2})`;
 });
 
