@@ -139,7 +139,9 @@ async function compressPng(png) {
 }
 
 async function init(wantThreads) {
-  const threads = wantThreads && self.crossOriginIsolated;
+  // build.json (tools/build_web.sh) says whether the threaded module was built.
+  const built = await (await fetch("build.json")).json();
+  const threads = wantThreads && built.threads && self.crossOriginIsolated;
   const name = threads ? "ravix-web-mt.js" : "ravix-web.js";
   importScripts(name);
   M = await self.RavixWeb({ locateFile: (f) => new URL(f, self.location.href).href, mainScriptUrlOrBlob: name });
