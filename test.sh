@@ -8,6 +8,11 @@ cd "$(dirname "$0")"
 source tools/setup.sh
 mode="${1:-}"
 ravix_setup
+# The browser build and its tests (ctest's web_*), which skip, saying so,
+# where these cannot be installed.
+source tools/setup_web.sh
+ravix_setup_web "${RAVIX_WEB_PACKAGES[@]}" "${RAVIX_WEB_TEST_PACKAGES[@]}" ||
+  echo "The WebAssembly packages could not be installed: the web tests will skip"
 case "$mode" in
   "")
     ravix_build build

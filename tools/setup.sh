@@ -5,10 +5,13 @@ RAVIX_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev libgm
   mkdocs chromium python3-websocket lintian
   pybind11-dev python3-dev python3-numpy python3-pytest python3-distributed python3-tifffile python3-zarr)
 
-ravix_setup() {
+ravix_setup() { ravix_install_missing "${RAVIX_PACKAGES[@]}"; }
+
+# ravix_install_missing PACKAGE...: installs those of them that are missing.
+ravix_install_missing() {
   local missing=()
   local p
-  for p in "${RAVIX_PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

@@ -20,6 +20,10 @@ bool Built(CpuTarget t) {
 }
 
 bool Runs(CpuTarget t) {
+#if !defined(__x86_64__) && !defined(__i386__)
+    // Elsewhere (WebAssembly) only the one build there is.
+    return Built(t);
+#else
     __builtin_cpu_init();
     switch (t) {
 #if defined(__clang__)
@@ -35,6 +39,7 @@ bool Runs(CpuTarget t) {
 #endif
         default: return true;
     }
+#endif
 }
 
 CpuTarget Widest() { return AvailableCpuTargets().back(); }

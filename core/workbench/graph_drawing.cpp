@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/picture/extended_rounding.h"
 #include "core/picture/rounding.h"
 
 namespace ravix {
@@ -21,10 +22,10 @@ void DrawHistogram(const GraphContent& c, int width, int height, Rgb555* frame) 
     std::int32_t largest = 0;
     for (int v = 1; v < 256; ++v) largest = std::max(largest, c.counts[v]);
     const std::int32_t max = largest == 0 ? 1 : largest;
-    const double scale = static_cast<double>(static_cast<long double>(height - 1) / max);
+    const double scale = ExtendedQuotient(height - 1, max);
     for (int level = 0; level < 256; ++level) {
         if (c.counts[level] <= 0) continue;
-        const long long h = RoundHalfEven(static_cast<long double>(scale) * c.counts[level]);
+        const long long h = ExtendedRoundedProduct(scale, c.counts[level]);
         const long long first = static_cast<long long>(level) * width / 256;
         const long long end = static_cast<long long>(level + 1) * width / 256;
         FillBar(frame, width, height, first, end, h, c.bar);
@@ -33,12 +34,12 @@ void DrawHistogram(const GraphContent& c, int width, int height, Rgb555* frame) 
 
 void DrawRun(const GraphContent& c, int width, int height, Rgb555* frame) {
     if (c.steps <= 0) return;
-    const double spacing = static_cast<double>(static_cast<long double>(width - 2) / c.steps);
+    const double spacing = ExtendedQuotient(width - 2, c.steps);
     const long long w = RoundHalfEven(spacing);
     auto barHeight = [height](int level) {
         return RoundHalfEven(static_cast<double>(level) * (height - 1) / 256.0);  // exact: 256 is a power of two
     };
-    auto column = [spacing](long long k) { return RoundHalfEven(static_cast<long double>(k) * spacing); };
+    auto column = [spacing](long long k) { return ExtendedRoundedProduct(spacing, k); };
     if (c.steps <= width - 2) {
         // Bars only add pixels: each column shows the tallest bar over it.
         for (const RunLevel& s : c.samples) {

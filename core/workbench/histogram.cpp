@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/picture/cpu_target.h"
+#include "core/picture/extended_rounding.h"
 #include "core/picture/measurements.h"
 #include "core/picture/target_ns.h"
 #include "core/workbench/workspace.h"
@@ -35,7 +36,7 @@ namespace {
 // significand with no fraction bits, so the addition itself rounds to the
 // nearest integer, ties to even, in the default rounding mode. Inline x87
 // arithmetic instead of a nearbyintl call per level.
-inline long long RoundSmallHalfEven(long double x) {
+[[maybe_unused]] inline long long RoundSmallHalfEven(long double x) {
     constexpr long double kShift = 9223372036854775808.0L;  // 2^63
     const long double shifted = x + kShift;
     return static_cast<long long>(shifted - kShift);
@@ -56,13 +57,17 @@ void ComputeHistogram(PictureView& ws, const Picture& picture) {
 
     // The scale is stored as a double, the product formed with a 64-bit
     // significand: that pair decides the ties at exact halves.
-    const double scale = static_cast<double>(199.0L / max);
+    const double scale = ExtendedQuotient(199, max);
     std::int16_t top[256];  // first bar row of each column; 200 = no bar
     for (int level = 0; level < 256; ++level) {
         top[level] = 200;
         if (counts[level] <= 0) continue;
+#if LDBL_MANT_DIG == 64
         const long double product = static_cast<long double>(scale) * counts[level];
         top[level] = static_cast<std::int16_t>(199 - RoundSmallHalfEven(product));
+#else
+        top[level] = static_cast<std::int16_t>(199 - ExtendedRoundedProduct(scale, counts[level]));
+#endif
     }
     RAVIX_ACTIVE_COPY(DrawBars)(top, ws.BarColour, ws.GraphFrame);
     ws.GraphShows.kind = GraphContent::Kind::Histogram;

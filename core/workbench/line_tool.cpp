@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "core/picture/extended_rounding.h"
 #include "core/workbench/view_mapping.h"
 
 namespace ravix {
@@ -54,9 +55,7 @@ long long LineSteps(long long x1, long long y1, long long x2, long long y2) {
 
 // A quotient formed with a 64-bit significand and then stored as a double:
 // the double rounding is part of the result (it decides the ties).
-double StoredQuotient(long long num, long long den) {
-    return static_cast<double>(static_cast<long double>(num) / static_cast<long double>(den));
-}
+double StoredQuotient(long long num, long long den) { return ExtendedQuotient(num, den); }
 
 int Combine(int pixel, int colour, int mode) {
     switch (mode) {
@@ -258,7 +257,7 @@ void PlotBrightnessRun(PictureView& ws, const Picture& picture, int x1, int y1, 
         shows.samples.push_back({s.step, s.level});
         const long long h = RoundHalfEven(s.level * 0.77734375);  // v * 199 / 256, exact in a double
         // The product of k and the stored spacing keeps 64 bits before rounding.
-        const long long col = RoundHalfEven(static_cast<long double>(s.step) * spacing);
+        const long long col = ExtendedRoundedProduct(spacing, s.step);
         // col + w stays within 254; the bound only guards the frame.
         const long long lastCol = std::min<long long>(col + w, kGraphWidth - 1);
         for (long long row = kGraphHeight - 1 - h; row < kGraphHeight; ++row)

@@ -1,0 +1,1 @@
+globalThis.navigator ??= { hardwareConcurrency: require("os").availableParallelism() };
