@@ -18,11 +18,11 @@ using namespace ravix::gui;
 
 namespace {
 
-// Installed beside the program, else the source tree's pages.
-QString DocumentationFolder() {
-    const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/ravix");
-    if (QFileInfo(installed).isDir()) return QDir(installed).absolutePath();
-    return QStringLiteral(RAVIX_DOCS_DIR);
+// The HTML manual, found only relative to the program (the build tree has
+// the installed layout), so no path of the building machine is compiled in.
+QString ManualIndex() {
+    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/ravix/html"))
+        .absoluteFilePath(QStringLiteral("index.html"));
 }
 
 }  // namespace
@@ -42,13 +42,12 @@ void MainWindow::showKeys() {
 }
 
 void MainWindow::openDocumentation() {
-    const QDir folder(DocumentationFolder());
-    for (const char* page : {"index.html", "index.md", "manual.md", "README.md"})
-        if (folder.exists(QString::fromLatin1(page))) {
-            seams_->OpenUrl(QUrl::fromLocalFile(folder.filePath(QString::fromLatin1(page))));
-            return;
-        }
-    seams_->OpenUrl(QUrl::fromLocalFile(folder.absolutePath()));
+    const QString index = ManualIndex();
+    if (!QFileInfo(index).isFile()) {
+        seams_->ErrorBox(this, QStringLiteral("The manual is not installed: %1 does not exist.").arg(index));
+        return;
+    }
+    seams_->OpenUrl(QUrl::fromLocalFile(index));
 }
 
 void MainWindow::findFilter() {

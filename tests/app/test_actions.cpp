@@ -170,6 +170,8 @@ private slots:
         QCOMPARE(wb.seams.urlsOpened.size(), 1);
         QVERIFY(wb.seams.urlsOpened[0].isLocalFile());
         QVERIFY(QFileInfo::exists(wb.seams.urlsOpened[0].toLocalFile()));
+        // The HTML manual beside the program, as installed.
+        QVERIFY(wb.seams.urlsOpened[0].toLocalFile().endsWith(QStringLiteral("/share/doc/ravix/html/index.html")));
     }
 
     // The export key works once a run is drawn, before any menu was opened.
