@@ -87,7 +87,7 @@ NumbersLayout LayOutNumbers(QRect area, const GraphContent& content, const QFont
     l.plot = QRect(area.left() + left, area.top() + top, width, height);
     const long long lastAcross = content.kind == GraphContent::Kind::Run ? content.steps - 1 : 255;
     const int gapAcross =
-        qRound((fm.horizontalAdvance(QString::fromStdString(TickText(std::max(lastAcross, 255LL)))) + 12) * dpr);
+        qRound((fm.horizontalAdvance(QString::number(std::max(lastAcross, 255LL))) + 12) * dpr);
     l.axes = AxesOf(content, qRound(width * dpr), deviceHeight, gapAcross, gapUp);
     return l;
 }
@@ -154,7 +154,7 @@ QString SkinView::GraphStatisticsText() const {
                 statisticsRegion_ ? StatisticsLine(StatisticsOf(regionCounts_), statisticsRegion_)
                                   : StatisticsLine(StatisticsOf(ShownLevelCounts(shownContent_))));
         case GraphContent::Kind::Run:
-            return QStringLiteral("brightness run  %1 steps  %2 inside the picture")
+            return QStringLiteral("brightness run  %1 steps, %2 inside the picture")
                 .arg(shownContent_.steps)
                 .arg(shownContent_.samples.size());
     }
@@ -216,13 +216,21 @@ void SkinView::PaintGraphNumbers(QPainter& p) const {
     }
     p.drawText(QRect(graphArea_.left() + 2, graphArea_.top() + 1, graphArea_.width() - 4, 2 * fm.height() + 2),
                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, GraphStatisticsText());
-    if (!hoverText_.isEmpty()) {
-        const int w = fm.horizontalAdvance(hoverText_) + 8;
-        const QRect box(plot.right() - w, plot.top() + 1, w, fm.height() + 2);
-        p.fillRect(box, QColor(255, 255, 225));
-        p.drawRect(box.adjusted(0, 0, -1, -1));
-        p.drawText(box, Qt::AlignCenter, hoverText_);
-    }
+    p.restore();
+}
+
+void SkinView::PaintGraphHover(QPainter& p) const {
+    if (hoverText_.isEmpty()) return;
+    p.save();
+    p.setFont(NumbersFont());
+    p.setPen(Qt::black);
+    const QFontMetrics fm(p.font());
+    const QRect plot = GraphPlotArea();
+    const int w = fm.horizontalAdvance(hoverText_) + 8;
+    const QRect box(plot.right() - w, plot.top() + 1, w, fm.height() + 2);
+    p.fillRect(box, QColor(255, 255, 225));
+    p.drawRect(box.adjusted(0, 0, -1, -1));
+    p.drawText(box, Qt::AlignCenter, hoverText_);
     p.restore();
 }
 
@@ -268,6 +276,7 @@ void SkinView::paintEvent(QPaintEvent*) {
     // At the screen's own pixels, whatever the area's size.
     if (!classic_) PaintGraphNumbers(p);
     p.drawImage(GraphPlotArea().topLeft(), GraphImage(devicePixelRatioF()));
+    if (!classic_) PaintGraphHover(p);
 }
 
 void SkinView::mousePressEvent(QMouseEvent* e) {

@@ -93,7 +93,8 @@ protected:
 
 private:
     void MakeSkinImage();
-    void PaintGraphNumbers(QPainter& p) const;
+    void PaintGraphNumbers(QPainter& p) const;  // the margins, under the plot
+    void PaintGraphHover(QPainter& p) const;    // over the plot
     void SetHoverText(const QString& text);
     QFont NumbersFont() const;
 

@@ -6,12 +6,6 @@
 
 namespace ravix {
 
-std::string TickText(long long value) {
-    if (value >= 1000000 && value % 1000000 == 0) return std::to_string(value / 1000000) + "M";
-    if (value >= 100000 && value % 1000 == 0) return std::to_string(value / 1000) + "k";
-    return std::to_string(value);
-}
-
 std::vector<AxisTick> AxisTicks(long long last, long long scale, int length, int minGap) {
     std::vector<AxisTick> ticks;
     if (length <= 0 || scale <= 0 || minGap <= 0 || last < 0) return ticks;
@@ -25,9 +19,16 @@ std::vector<AxisTick> AxisTicks(long long last, long long scale, int length, int
                 step = m * decade;
                 break;
             }
+    const bool millions = last >= 10000000 && step % 1000000 == 0;
+    const bool thousands = !millions && last >= 100000 && step % 1000 == 0;
     for (long long v = 0; v <= last; v += step) {
-        const auto offset = static_cast<int>((static_cast<__int128>(v) * length * 2 + scale) / (2 * static_cast<__int128>(scale)));
-        ticks.push_back({v, offset, TickText(v)});
+        const auto offset =
+            static_cast<int>((static_cast<__int128>(v) * length * 2 + scale) / (2 * static_cast<__int128>(scale)));
+        const std::string text = v == 0      ? "0"
+                                 : millions  ? std::to_string(v / 1000000) + "M"
+                                 : thousands ? std::to_string(v / 1000) + "k"
+                                             : std::to_string(v);
+        ticks.push_back({v, offset, text});
     }
     return ticks;
 }

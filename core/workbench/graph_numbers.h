@@ -25,12 +25,10 @@ struct AxisTick {
 
 // Ticks at 0 and every multiple of a step of 1, 2 or 5 times a power of ten
 // up to `last`: the smallest step that keeps neighbours at least `minGap`
-// pixels apart. Empty when length, scale or minGap is not positive.
+// pixels apart. Empty when length, scale or minGap is not positive. The
+// labels of an axis reaching 100000 are in thousands ("250k") where the
+// step allows, of one reaching ten million in millions ("30M").
 std::vector<AxisTick> AxisTicks(long long last, long long scale, int length, int minGap);
-
-// 12000 stays "12000"; a multiple of a thousand from 100000 up is "250k",
-// of a million "3M".
-std::string TickText(long long value);
 
 // The axes of `content` drawn width x height: along the bottom the levels
 // (histogram) or the run's steps, up the side the counts or the levels.

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -712,6 +713,40 @@ private slots:
         wb.main.ShowCompare(CompareMode::Split);
         QTest::qWait(250);
         QVERIFY(wb.main.grab().save(QString::fromLocal8Bit(split)));
+    }
+
+    // docs/graph-numbers.png: the histogram of a photograph with its numbers,
+    // the mouse over a level, and the same window's brightness run.
+    void screenshotGraph() {
+        const QByteArray target = qgetenv("RAVIX_SCREENSHOT_GRAPH");
+        const QByteArray photo = qgetenv("RAVIX_PHOTO");
+        if (target.isEmpty() || photo.isEmpty()) QSKIP("set RAVIX_SCREENSHOT_GRAPH and RAVIX_PHOTO");
+        Workbench wb;
+        wb.Show();
+        wb.main.resize(1280, 1024);
+        QVERIFY(wb.main.OpenPictureFile(QString::fromLocal8Bit(photo)));
+        auto* skin = wb.main.Controls().skinImage;
+        QTRY_VERIFY(skin->GraphPlotArea() != skin->GraphViewArea());
+        const QRect plot = skin->GraphPlotArea();
+        QTest::mouseMove(skin, QPoint(plot.left() + plot.width() * 2 / 5, plot.center().y()));
+        QTRY_VERIFY(!skin->GraphHoverText().isEmpty());
+        const QRect area = skin->GraphViewArea().adjusted(-4, -4, 4, 4);
+        const QImage histogram = skin->grab(area).toImage();
+        const QRect view = skin->PictureViewArea();
+        QTest::mousePress(skin, Qt::LeftButton, {}, view.topLeft() + QPoint(view.width() / 8, view.height() / 3));
+        QTest::mouseRelease(skin, Qt::LeftButton, {}, view.topLeft() + QPoint(view.width() * 7 / 8, view.height() / 2));
+        QTRY_VERIFY(skin->GraphStatisticsText().startsWith(QStringLiteral("brightness run")));
+        const QRect runPlot = skin->GraphPlotArea();
+        QTest::mouseMove(skin, QPoint(runPlot.left() + runPlot.width() / 3, runPlot.center().y()));
+        QTRY_VERIFY(!skin->GraphHoverText().isEmpty());
+        const QImage run = skin->grab(area).toImage();
+        QImage both(histogram.width(), histogram.height() * 2, QImage::Format_RGB32);
+        both.setDevicePixelRatio(histogram.devicePixelRatio());
+        QPainter p(&both);
+        p.drawImage(QPoint(0, 0), histogram);
+        p.drawImage(QPoint(0, area.height()), run);
+        p.end();
+        QVERIFY(both.save(QString::fromLocal8Bit(target)));
     }
 };
 

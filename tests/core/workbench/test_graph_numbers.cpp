@@ -31,9 +31,14 @@ TEST(GraphNumbers, AxisTicksForATableOfMaximaAndLengths) {
         // Counts up 241 rows to 48000: step 5000.
         {48000, 48000, 241, 20, {0, 5000, 10000, 15000, 20000, 25000, 30000, 35000, 40000, 45000},
          {0, 25, 50, 75, 100, 126, 151, 176, 201, 226}, {}},
-        // Large counts in thousands and millions.
+        // Large counts in thousands, larger in millions.
         {2500000, 2500000, 200, 30, {0, 500000, 1000000, 1500000, 2000000, 2500000}, {0, 40, 80, 120, 160, 200},
-         {"0", "500k", "1M", "1500k", "2M", "2500k"}},
+         {"0", "500k", "1000k", "1500k", "2000k", "2500k"}},
+        {190000, 190000, 190, 20, {0, 20000, 40000, 60000, 80000, 100000, 120000, 140000, 160000, 180000},
+         {0, 20, 40, 60, 80, 100, 120, 140, 160, 180}, {"0", "20k", "40k", "60k", "80k", "100k", "120k", "140k", "160k", "180k"}},
+        {30000000, 30000000, 100, 30, {0, 10000000, 20000000, 30000000}, {0, 33, 67, 100}, {"0", "10M", "20M", "30M"}},
+        // Below 100000 the counts as they are.
+        {48000, 48000, 100, 30, {0, 20000, 40000}, {0, 42, 83}, {"0", "20000", "40000"}},
         // A run of 40 steps across 308 columns: step 5 (38.5 px).
         {39, 40, 308, 36, {0, 5, 10, 15, 20, 25, 30, 35}, {0, 39, 77, 116, 154, 193, 231, 270}, {}},
         // A count of 1: only 0 and 1.
@@ -60,9 +65,6 @@ TEST(GraphNumbers, AxisTicksForATableOfMaximaAndLengths) {
             EXPECT_EQ(texts, c.texts);
         }
     }
-    EXPECT_EQ(TickText(12000), "12000");
-    EXPECT_EQ(TickText(250000), "250k");
-    EXPECT_EQ(TickText(3000000), "3M");
 }
 
 // Column x shows the level whose columns level * width / 256 .. hold it.
