@@ -127,7 +127,10 @@ void SkinView::TakePictureView() {
 
 void SkinView::TakeGraphView() {
     std::memcpy(shownGraph_, ws_.GraphFrame, sizeof shownGraph_);
-    if (!(shownContent_ == ws_.GraphShows)) shownContent_ = ws_.GraphShows;
+    if (!(shownContent_ == ws_.GraphShows)) {
+        shownContent_ = ws_.GraphShows;
+        hoverText_.clear();  // of what was shown before; the next move asks again
+    }
 }
 
 QFont SkinView::NumbersFont() const {

@@ -61,8 +61,9 @@ public:
     // What the plot holds under `pos` (window coordinates); empty off it.
     QString GraphHoverTextAt(QPoint pos) const;
     QString GraphHoverText() const { return hoverText_; }
-    // The statistics of `region` of `picture` (counted now) instead of the
-    // whole picture's; nullopt goes back to the whole picture.
+    // The statistics of `region` of `picture` instead of the whole
+    // picture's, counted now (so again when the picture changes); nullopt
+    // goes back to the whole picture's, which follow the histogram.
     void ShowStatisticsOf(const std::optional<ravix::Region>& region, const ravix::Picture* picture = nullptr);
 
     // Where the views lie on a 640 x 480 window.
