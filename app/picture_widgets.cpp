@@ -174,7 +174,9 @@ QString SkinView::GraphHoverTextAt(QPoint pos) const {
 }
 
 void SkinView::ShowStatisticsOf(const std::optional<Region>& region, const Picture* picture) {
-    statisticsRegion_ = picture ? region : std::nullopt;
+    // A region the picture does not hold counts nothing: the whole picture's then.
+    statisticsRegion_ =
+        picture && region && !RegionProblem(*region, picture->width(), picture->height()) ? region : std::nullopt;
     if (statisticsRegion_) regionCounts_ = LevelCountsIn(*picture, statisticsRegion_);
     update(graphArea_);
 }

@@ -443,6 +443,8 @@ private slots:
                                 "mode 50  (level 0 counted, not drawn)"));
         skin->ShowStatisticsOf(std::nullopt);
         QCOMPARE(skin->GraphStatisticsText(), line);
+        skin->ShowStatisticsOf(ravix::Region{310, 0, 20, 10}, &wb.ws->CurrentPicture);  // past the right edge
+        QCOMPARE(skin->GraphStatisticsText(), line);
         // A brightness run: position and level axes, the pixel under the mouse.
         const QRect view = skin->PictureViewArea();
         QTest::mousePress(skin, Qt::LeftButton, {}, view.topLeft() + QPoint(5, 100));
