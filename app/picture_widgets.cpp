@@ -1,11 +1,12 @@
 #include "app/picture_widgets.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
-#include <QPainter>
 #include <cstring>
 #include <mutex>
 
@@ -55,6 +56,42 @@ bool IsViewKey(int key) {
     }
 }
 
+QColor Rgb555Colour(Rgb555 c) {
+    auto eight = [c](int shift) { return ((c >> shift) & 31) << 3 | ((c >> shift) & 31) >> 2; };
+    return QColor(eight(10), eight(5), eight(0));
+}
+
+// Where the plot lies in the graph's area and the ticks its axes show;
+// the margins hold the statistics line (two lines, wrapped) above, the
+// count or level labels left, the level or position labels below.
+struct NumbersLayout {
+    QRect plot;
+    GraphAxes axes;
+    bool numbers = false;
+};
+
+NumbersLayout LayOutNumbers(QRect area, const GraphContent& content, const QFontMetrics& fm, qreal dpr) {
+    NumbersLayout l{area, {}, false};
+    const int top = 2 * fm.height() + 4, bottom = fm.height() + 6;
+    const int right = fm.horizontalAdvance(QStringLiteral("00000")) / 2 + 2;
+    const int height = area.height() - top - bottom;
+    const int deviceHeight = qRound(height * dpr);
+    const int gapUp = qRound((fm.height() + 8) * dpr);
+    int widest = fm.horizontalAdvance(QStringLiteral("0"));
+    for (const AxisTick& t : AxesOf(content, 2, deviceHeight, 1, gapUp).up)
+        widest = std::max(widest, fm.horizontalAdvance(QString::fromStdString(t.text)));
+    const int left = widest + 7;
+    const int width = area.width() - left - right;
+    if (width < 64 || height < 40) return l;
+    l.numbers = true;
+    l.plot = QRect(area.left() + left, area.top() + top, width, height);
+    const long long lastAcross = content.kind == GraphContent::Kind::Run ? content.steps - 1 : 255;
+    const int gapAcross =
+        qRound((fm.horizontalAdvance(QString::number(std::max(lastAcross, 255LL))) + 12) * dpr);
+    l.axes = AxesOf(content, qRound(width * dpr), deviceHeight, gapAcross, gapUp);
+    return l;
+}
+
 }  // namespace
 
 void SkinView::MakeSkinImage() {
@@ -69,6 +106,7 @@ void SkinView::Arrange(QSize window, const PanelSplits& splits) {
     setGeometry(QRect(QPoint(0, 0), l.window));
     pictureArea_ = l.pictureView;
     graphArea_ = l.graphView;
+    classic_ = l.classic;
     MakeSkinImage();
     update();
 }
@@ -89,11 +127,121 @@ void SkinView::TakePictureView() {
 
 void SkinView::TakeGraphView() {
     std::memcpy(shownGraph_, ws_.GraphFrame, sizeof shownGraph_);
-    if (!(shownContent_ == ws_.GraphShows)) shownContent_ = ws_.GraphShows;
+    if (!(shownContent_ == ws_.GraphShows)) {
+        shownContent_ = ws_.GraphShows;
+        hoverText_.clear();  // of what was shown before; the next move asks again
+    }
+}
+
+QFont SkinView::NumbersFont() const {
+    QFont f = font();
+    f.setPixelSize(10);
+    return f;
+}
+
+QRect SkinView::GraphPlotArea() const {
+    if (classic_) return graphArea_;
+    return LayOutNumbers(graphArea_, shownContent_, QFontMetrics(NumbersFont()), devicePixelRatioF()).plot;
+}
+
+GraphAxes SkinView::GraphAxesShown() const {
+    if (classic_) return {};
+    return LayOutNumbers(graphArea_, shownContent_, QFontMetrics(NumbersFont()), devicePixelRatioF()).axes;
+}
+
+QString SkinView::GraphStatisticsText() const {
+    switch (shownContent_.kind) {
+        case GraphContent::Kind::Empty: return {};
+        case GraphContent::Kind::Histogram:
+            return QString::fromStdString(
+                statisticsRegion_ ? StatisticsLine(StatisticsOf(regionCounts_), statisticsRegion_)
+                                  : StatisticsLine(StatisticsOf(ShownLevelCounts(shownContent_))));
+        case GraphContent::Kind::Run:
+            return QStringLiteral("brightness run  %1 steps, %2 inside the picture")
+                .arg(shownContent_.steps)
+                .arg(shownContent_.samples.size());
+    }
+    return {};
+}
+
+QString SkinView::GraphHoverTextAt(QPoint pos) const {
+    if (classic_) return {};
+    const QRect plot = GraphPlotArea();
+    if (plot == graphArea_ || !plot.contains(pos)) return {};
+    const qreal dpr = devicePixelRatioF();
+    const int x = static_cast<int>(std::floor((pos.x() - plot.left()) * dpr));
+    return QString::fromStdString(ravix::GraphHoverText(shownContent_, x, qRound(plot.width() * dpr)));
+}
+
+void SkinView::ShowStatisticsOf(const std::optional<Region>& region, const Picture* picture) {
+    // A region the picture does not hold counts nothing: the whole picture's then.
+    statisticsRegion_ =
+        picture && region && !RegionProblem(*region, picture->width(), picture->height()) ? region : std::nullopt;
+    if (statisticsRegion_) regionCounts_ = LevelCountsIn(*picture, statisticsRegion_);
+    update(graphArea_);
+}
+
+void SkinView::SetHoverText(const QString& text) {
+    if (text == hoverText_) return;
+    hoverText_ = text;
+    update(graphArea_);
+}
+
+void SkinView::PaintGraphNumbers(QPainter& p) const {
+    const QFont font = NumbersFont();
+    const QFontMetrics fm(font);
+    const qreal dpr = devicePixelRatioF();
+    const NumbersLayout l = LayOutNumbers(graphArea_, shownContent_, fm, dpr);
+    if (!l.numbers) return;
+    p.save();
+    p.fillRect(graphArea_, Rgb555Colour(kGraphBackground));
+    p.setFont(font);
+    p.setPen(Qt::black);
+    const QRect plot = l.plot;
+    const qreal bottom = plot.top() + plot.height(), left = plot.left();
+    p.drawLine(QLineF(left - 0.5, plot.top(), left - 0.5, bottom + 0.5));
+    p.drawLine(QLineF(left - 0.5, bottom + 0.5, plot.left() + plot.width(), bottom + 0.5));
+    const int deviceHeight = qRound(plot.height() * dpr);
+    for (const AxisTick& t : l.axes.across) {
+        const qreal x = left + (t.offset + 0.5) / dpr;
+        p.drawLine(QLineF(x, bottom + 0.5, x, bottom + 3.5));
+        const QString text = QString::fromStdString(t.text);
+        const int w = fm.horizontalAdvance(text);
+        p.drawText(QPointF(std::clamp(x - w / 2.0, qreal(graphArea_.left()), qreal(graphArea_.right() - w)),
+                           bottom + 4 + fm.ascent()),
+                   text);
+    }
+    for (const AxisTick& t : l.axes.up) {
+        const qreal y = plot.top() + (deviceHeight - 1 - t.offset + 0.5) / dpr;
+        p.drawLine(QLineF(left - 3.5, y, left - 0.5, y));
+        const QString text = QString::fromStdString(t.text);
+        p.drawText(QPointF(left - 5 - fm.horizontalAdvance(text),
+                           std::clamp(y + fm.ascent() / 2.0 - 1, qreal(plot.top() + fm.ascent()), bottom + fm.ascent() / 2.0)),
+                   text);
+    }
+    p.drawText(QRect(graphArea_.left() + 2, graphArea_.top() + 1, graphArea_.width() - 4, 2 * fm.height() + 2),
+               Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, GraphStatisticsText());
+    p.restore();
+}
+
+void SkinView::PaintGraphHover(QPainter& p) const {
+    if (hoverText_.isEmpty()) return;
+    p.save();
+    p.setFont(NumbersFont());
+    p.setPen(Qt::black);
+    const QFontMetrics fm(p.font());
+    const QRect plot = GraphPlotArea();
+    const int w = fm.horizontalAdvance(hoverText_) + 8;
+    const QRect box(plot.right() - w, plot.top() + 1, w, fm.height() + 2);
+    p.fillRect(box, QColor(255, 255, 225));
+    p.drawRect(box.adjusted(0, 0, -1, -1));
+    p.drawText(box, Qt::AlignCenter, hoverText_);
+    p.restore();
 }
 
 QImage SkinView::GraphImage(qreal scale) const {
-    const QSize device(qRound(graphArea_.width() * scale), qRound(graphArea_.height() * scale));
+    const QRect plot = GraphPlotArea();
+    const QSize device(qRound(plot.width() * scale), qRound(plot.height() * scale));
     if (device == QSize(kGraphWidth, kGraphHeight)) {
         QImage frame = QImage(reinterpret_cast<const uchar*>(shownGraph_), kGraphWidth, kGraphHeight,
                               kGraphWidth * 2, QImage::Format_RGB555)
@@ -131,7 +279,9 @@ void SkinView::paintEvent(QPaintEvent*) {
     p.drawImage(pictureArea_.topLeft(), picture);
     p.setClipping(false);
     // At the screen's own pixels, whatever the area's size.
-    p.drawImage(graphArea_.topLeft(), GraphImage(devicePixelRatioF()));
+    if (!classic_) PaintGraphNumbers(p);
+    p.drawImage(GraphPlotArea().topLeft(), GraphImage(devicePixelRatioF()));
+    if (!classic_) PaintGraphHover(p);
 }
 
 void SkinView::mousePressEvent(QMouseEvent* e) {
@@ -139,6 +289,7 @@ void SkinView::mousePressEvent(QMouseEvent* e) {
 }
 
 void SkinView::mouseMoveEvent(QMouseEvent* e) {
+    SetHoverText(GraphHoverTextAt(e->position().toPoint()));
     emit mouseMove(e->position().toPoint(), e->globalPosition().toPoint());
 }
 
@@ -146,6 +297,11 @@ void SkinView::mouseReleaseEvent(QMouseEvent* e) { emit mouseUp(e->button(), e->
 
 void SkinView::mouseDoubleClickEvent(QMouseEvent* e) {
     emit mouseDoubleClick(e->button(), e->position().toPoint());
+}
+
+void SkinView::leaveEvent(QEvent* e) {
+    SetHoverText({});
+    QWidget::leaveEvent(e);
 }
 
 void SkinView::wheelEvent(QWheelEvent* e) {

@@ -6,9 +6,12 @@
 #include <QLabel>
 #include <QPoint>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "app/skin.h"
+#include "core/engine/region.h"
+#include "core/workbench/graph_numbers.h"
 #include "core/workbench/workspace.h"
 
 // A picture control. Clicks are reported only from pictures that take them.
@@ -46,6 +49,22 @@ public:
     // pixel: the graph frame itself where the area is 256 x 200 device
     // pixels, else drawn again at the area's device size, devicePixelRatio set.
     QImage GraphImage(qreal scale) const;
+    // Larger than 640 x 480 the graph has numbers: its bars fill the plot
+    // area, inside the graph's area, with the axes' labels in the margins
+    // and the statistics line above. At 640 x 480 the plot is the whole area.
+    QRect GraphPlotArea() const;
+    // The ticks the axes show now, at the plot's device pixels (none at 640 x 480).
+    ravix::GraphAxes GraphAxesShown() const;
+    // The line over the plot: the histogram's statistics (of the region
+    // given to ShowStatisticsOf, else of every pixel) or the run's length.
+    QString GraphStatisticsText() const;
+    // What the plot holds under `pos` (window coordinates); empty off it.
+    QString GraphHoverTextAt(QPoint pos) const;
+    QString GraphHoverText() const { return hoverText_; }
+    // The statistics of `region` of `picture` instead of the whole
+    // picture's, counted now (so again when the picture changes); nullopt
+    // goes back to the whole picture's, which follow the histogram.
+    void ShowStatisticsOf(const std::optional<ravix::Region>& region, const ravix::Picture* picture = nullptr);
 
     // Where the views lie on a 640 x 480 window.
     static constexpr QPoint kPictureViewAt{23, 50};
@@ -71,15 +90,24 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    void leaveEvent(QEvent* e) override;
 
 private:
     void MakeSkinImage();
+    void PaintGraphNumbers(QPainter& p) const;  // the margins, under the plot
+    void PaintGraphHover(QPainter& p) const;    // over the plot
+    void SetHoverText(const QString& text);
+    QFont NumbersFont() const;
 
     ravix::Workspace& ws_;
     QImage skin_;
     ravix::gui::PanelSplits splits_;
     QRect pictureArea_{kPictureViewAt, QSize(ravix::kDisplayWidth, ravix::kDisplayHeight)};
     QRect graphArea_{kGraphViewAt, QSize(ravix::kGraphWidth, ravix::kGraphHeight)};
+    bool classic_ = true;
+    QString hoverText_;
+    std::optional<ravix::Region> statisticsRegion_;
+    ravix::LevelCounts regionCounts_{};
     int wheelRest_ = 0;  // eighths of a degree not yet a whole step
     std::vector<ravix::Rgb555> shownPicture_ =
         std::vector<ravix::Rgb555>(static_cast<std::size_t>(ravix::kDisplayWidth) * ravix::kDisplayHeight);

@@ -16,6 +16,7 @@
 #include "cli/region.h"
 #include "cli/streaming.h"
 #include "core/picture/measurements.h"
+#include "core/workbench/graph_numbers.h"
 #include "core/workbench/line_tool.h"
 #include "core/files/loader.h"
 #include "core/files/picture_formats.h"
@@ -42,13 +43,6 @@ Levels LevelsOf(const Picture& picture, const std::optional<Region>& region) {
     if (!region) AddLevels(picture.data(), picture.size(), l);
     for (int y = 0; region && y < region->height; ++y) AddLevels(picture.row(region->y + y) + region->x, region->width, l);
     return l;
-}
-
-LevelCounts LevelCountsIn(const Picture& picture, const std::optional<Region>& region) {
-    if (!region) return LevelCountsOf(picture);
-    LevelCounts counts{};
-    for (int y = 0; y < region->height; ++y) AddLevelCounts(picture.row(region->y + y) + region->x, region->width, counts);
-    return counts;
 }
 
 // The rows of a streamed picture a band at a time, from the top, until

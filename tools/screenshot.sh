@@ -4,7 +4,8 @@
 # then docs/screenshot-large.png, the window maximised on a 1920 x 1080
 # screen (under the openbox window manager; xvfb, xauth, openbox and
 # x11-utils are needed) with a 4000 x 3000 photograph drawn by make_scene, and
-# docs/screenshot-split.png, its split view after a filter.
+# docs/screenshot-split.png, its split view after a filter; then
+# docs/graph-numbers.png, the larger graph's numbers on the photograph.
 # The window grabs itself once everything is drawn, so no timing guesses.
 set -eu
 cd "$(dirname "$0")/.."
@@ -40,3 +41,7 @@ RAVIX_PHOTO="$runtime/photo.pgm" RAVIX_SCREENSHOT_LARGE="$PWD/docs/screenshot-la
 RAVIX_SCREENSHOT_SPLIT="$PWD/docs/screenshot-split.png" \
     xvfb-run -a -s "-screen 0 1920x1080x24" sh "$runtime/large.sh" "$BUILD/tests/gui_test_view" screenshotLarge
 echo "wrote docs/screenshot-large.png and docs/screenshot-split.png"
+XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$runtime" QT_QPA_PLATFORM=xcb \
+RAVIX_PHOTO="$runtime/photo.pgm" RAVIX_SCREENSHOT_GRAPH="$PWD/docs/graph-numbers.png" \
+    xvfb-run -a -s "-screen 0 1920x1080x24" "$BUILD/tests/gui_test_view" screenshotGraph
+echo "wrote docs/graph-numbers.png"

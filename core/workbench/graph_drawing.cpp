@@ -34,12 +34,12 @@ void DrawHistogram(const GraphContent& c, int width, int height, Rgb555* frame) 
 
 void DrawRun(const GraphContent& c, int width, int height, Rgb555* frame) {
     if (c.steps <= 0) return;
-    const double spacing = ExtendedQuotient(width - 2, c.steps);
+    const double spacing = RunSpacing(c.steps, width);
     const long long w = RoundHalfEven(spacing);
     auto barHeight = [height](int level) {
         return RoundHalfEven(static_cast<double>(level) * (height - 1) / 256.0);  // exact: 256 is a power of two
     };
-    auto column = [spacing](long long k) { return ExtendedRoundedProduct(spacing, k); };
+    auto column = [spacing](long long k) { return RunColumn(k, spacing); };
     if (c.steps <= width - 2) {
         // Bars only add pixels: each column shows the tallest bar over it.
         for (const RunLevel& s : c.samples) {
@@ -66,6 +66,10 @@ void DrawRun(const GraphContent& c, int width, int height, Rgb555* frame) {
 }
 
 }  // namespace
+
+double RunSpacing(long long steps, int width) { return ExtendedQuotient(width - 2, steps); }
+
+long long RunColumn(long long step, double spacing) { return ExtendedRoundedProduct(spacing, step); }
 
 Rgb555 RunRangeShade(Rgb555 bar) {
     auto mid = [bar](int shift) {

@@ -18,10 +18,12 @@ constexpr Rgb555 PackRgb555(int r, int g, int b) {
 constexpr Rgb555 kGraphBackground = PackRgb555(14, 14, 14);  // 0x39CE
 constexpr Rgb555 kBarColour = PackRgb555(2, 4, 6);            // 0x0886
 
-// One sample of a brightness run: its place along the run (0..steps-1) and its level.
+// One sample of a brightness run: its place along the run (0..steps-1), its
+// level and the picture's pixel it was taken from.
 struct RunLevel {
     long long step;
     int level;
+    int x = 0, y = 0;
     friend bool operator==(RunLevel, RunLevel) = default;
 };
 
@@ -29,6 +31,7 @@ struct GraphContent {
     enum class Kind : std::uint8_t { Empty, Histogram, Run };
     Kind kind = Kind::Empty;
     std::array<std::int32_t, 256> counts{};  // Histogram
+    std::uint64_t pixels = 0;                // Histogram: every pixel, level 0 included
     long long steps = 0;                     // Run: the line's length in steps
     std::vector<RunLevel> samples;           // Run: the samples inside the picture, in order
     Rgb555 bar = 0;                          // the bars' colour
@@ -52,6 +55,11 @@ struct GraphContent {
 // At 256 x 200 the histogram and runs of up to 254 steps give the frame's
 // pixels exactly.
 void DrawGraph(const GraphContent& content, int width, int height, Rgb555* frame);
+
+// Where a run of `steps` steps drawn `width` wide puts sample k's bar: its
+// first column; the bar is RoundHalfEven(RunSpacing(steps, width)) + 1 wide.
+double RunSpacing(long long steps, int width);
+long long RunColumn(long long step, double spacing);
 
 // The shade of a column's range in a long run: halfway between the bar
 // colour and the background, channel by channel.

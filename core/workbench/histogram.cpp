@@ -72,6 +72,7 @@ void ComputeHistogram(PictureView& ws, const Picture& picture) {
     RAVIX_ACTIVE_COPY(DrawBars)(top, ws.BarColour, ws.GraphFrame);
     ws.GraphShows.kind = GraphContent::Kind::Histogram;
     ws.GraphShows.counts = counts;
+    ws.GraphShows.pixels = picture.size();
     ws.GraphShows.bar = ws.BarColour;
 }
 

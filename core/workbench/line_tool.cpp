@@ -254,7 +254,7 @@ void PlotBrightnessRun(PictureView& ws, const Picture& picture, int x1, int y1, 
     shows.steps = steps;
     shows.bar = ws.BarColour;
     for (const RunSample& s : BrightnessRunSamples(picture, x1, y1, x2, y2)) {
-        shows.samples.push_back({s.step, s.level});
+        shows.samples.push_back({s.step, s.level, s.x, s.y});
         const long long h = RoundHalfEven(s.level * 0.77734375);  // v * 199 / 256, exact in a double
         // The product of k and the stored spacing keeps 64 bits before rounding.
         const long long col = ExtendedRoundedProduct(spacing, s.step);

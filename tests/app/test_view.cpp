@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -345,16 +346,19 @@ private slots:
                            reinterpret_cast<const ravix::Rgb555*>(small.constBits())));
         wb.main.resize(1280, 1024);
         QTRY_COMPARE(skin->GraphViewArea(), QRect(952, 72, 310, 242));
-        const QImage shown = skin->grab(skin->GraphViewArea()).toImage();
+        // The bars fill the plot, which leaves the graph's area margins for the numbers.
+        const QRect plot = skin->GraphPlotArea();
+        QVERIFY(skin->GraphViewArea().contains(plot));
+        QVERIFY(plot.width() < 310 && plot.height() < 242);
+        const QImage shown = skin->grab(plot).toImage();
         const int dpr = static_cast<int>(shown.devicePixelRatio());
-        QCOMPARE(shown.size(), QSize(310, 242) * dpr);
+        QCOMPARE(shown.size(), plot.size() * dpr);
         // Level 50 (48000 pixels) fills its columns to the top; level 200
-        // (16000) a third of the height, rounded: at one device pixel per
-        // window pixel column 60 and 242, heights 241 and 80 rows over the
-        // bottom one; at two, 121..122 and 484..485, 483 and 161.
+        // (16000) a third of the height, rounded (a third is never a tie).
+        const int width = shown.width(), height = shown.height();
         struct Bars { int first50, end50, first200, end200, full, third; };
-        const Bars b = dpr == 1 ? Bars{60, 61, 242, 243, 241, 80} : Bars{121, 123, 484, 486, 483, 161};
-        const int height = shown.height();
+        const Bars b{50 * width / 256, 51 * width / 256, 200 * width / 256, 201 * width / 256, height - 1,
+                     static_cast<int>(std::lround((height - 1) / 3.0))};
         for (int x = 0; x < shown.width(); ++x) {
             const int bar = x >= b.first50 && x < b.end50 ? b.full : x >= b.first200 && x < b.end200 ? b.third : -1;
             for (int y = 0; y < height; ++y)
@@ -366,11 +370,96 @@ private slots:
         QTest::mousePress(skin, Qt::LeftButton, {}, view.topLeft() + QPoint(5, 100));
         QTest::mouseRelease(skin, Qt::LeftButton, {}, view.topLeft() + QPoint(view.width() - 5, 100));
         QVERIFY(wb.ws->BrightnessRunShown);
-        QTRY_VERIFY(skin->grab(skin->GraphViewArea()).toImage() != shown);
-        const QImage run = skin->grab(skin->GraphViewArea()).toImage();
+        QTRY_VERIFY(skin->grab(skin->GraphPlotArea()).toImage() != shown);
+        const QImage run = skin->grab(skin->GraphPlotArea()).toImage();
         QCOMPARE(run.pixel(0, height - 1), Rgb(ravix::kBarColour));
         QCOMPARE(run.pixel(run.width() - 4, height - 1), Rgb(ravix::kBarColour));
         QCOMPARE(run.pixel(run.width() - 1, height - 1), Rgb(ravix::kGraphBackground));
+    }
+
+    // Larger, the histogram has a level and a count axis, the statistics
+    // line and the level and count under the mouse; the run its position
+    // and level axes and the pixel under the mouse. None at 640 x 480.
+    void graphNumbers() {
+        QTemporaryDir dir;
+        const QString two = TwoLevelPicture(dir);
+        QVERIFY(!two.isEmpty());
+        Workbench wb;
+        wb.Show();
+        QVERIFY(wb.main.OpenPictureFile(two));
+        auto* skin = wb.main.Controls().skinImage;
+        QCOMPARE(skin->GraphPlotArea(), skin->GraphViewArea());
+        QVERIFY(skin->GraphAxesShown().across.empty() && skin->GraphAxesShown().up.empty());
+        QCOMPARE(skin->GraphHoverTextAt(skin->GraphViewArea().center()), QString());
+        wb.main.resize(1280, 1024);
+        QTRY_COMPARE(skin->GraphViewArea(), QRect(952, 72, 310, 242));
+        // 48000 pixels of level 50, 16000 of 200: the exact statistics.
+        const ravix::LevelStatistics s = ravix::StatisticsOf(ravix::LevelCountsOf(wb.ws->CurrentPicture));
+        const QString line = QStringLiteral("pixels %1  min %2  max %3  mean %4  sd %5  median %6  mode %7  "
+                                            "(level 0 counted, not drawn)")
+                                 .arg(s.pixels).arg(s.min).arg(s.max)
+                                 .arg(QString::fromStdString(ravix::HundredthsText(s.meanHundredths)))
+                                 .arg(QString::fromStdString(ravix::HundredthsText(s.deviationHundredths)))
+                                 .arg(s.median).arg(s.mode);
+        QCOMPARE(line, QStringLiteral("pixels 64000  min 50  max 200  mean 87.50  sd 64.95  median 50  mode 50  "
+                                      "(level 0 counted, not drawn)"));
+        QCOMPARE(skin->GraphStatisticsText(), line);
+        // The level axis at every 50 levels, the count axis from 0 in round steps up to 48000.
+        const ravix::GraphAxes axes = skin->GraphAxesShown();
+        QStringList across, up;
+        for (const auto& t : axes.across) across << QString::fromStdString(t.text);
+        for (const auto& t : axes.up) up << QString::fromStdString(t.text);
+        QCOMPARE(across, QStringList({"0", "50", "100", "150", "200", "250"}));
+        QVERIFY(up.size() >= 3);
+        QCOMPARE(up.front(), QStringLiteral("0"));
+        QVERIFY(axes.up.back().value <= 48000 && axes.up.back().value > 48000 - axes.up[1].value);
+        // The labels are drawn in the margins: dark pixels left of and below the plot.
+        const QRect plot = skin->GraphPlotArea();
+        auto darkIn = [&](const QRect& r) {
+            const QImage g = skin->grab(r).toImage();
+            int n = 0;
+            for (int y = 0; y < g.height(); ++y)
+                for (int x = 0; x < g.width(); ++x) n += qGray(g.pixel(x, y)) < 40;
+            return n;
+        };
+        const QRect area = skin->GraphViewArea();
+        QVERIFY(darkIn(QRect(area.left(), plot.top(), plot.left() - area.left() - 1, plot.height())) > 20);
+        QVERIFY(darkIn(QRect(plot.left(), plot.bottom() + 2, plot.width(), area.bottom() - plot.bottom() - 1)) > 20);
+        QVERIFY(darkIn(QRect(area.left(), area.top(), area.width(), plot.top() - area.top())) > 20);
+        // Hovering: the level of the column under the mouse and its count.
+        const qreal dpr = skin->devicePixelRatioF();
+        const int device = qRound(plot.width() * dpr);
+        const QPoint at50(plot.left() + static_cast<int>(std::ceil((50 * device / 256) / dpr)), plot.center().y());
+        QTest::mouseMove(skin, at50);
+        QTRY_COMPARE(skin->GraphHoverText(), QStringLiteral("level 50  count 48000"));
+        QTest::mouseMove(skin, QPoint(plot.left(), plot.center().y()));
+        QTRY_COMPARE(skin->GraphHoverText(), QStringLiteral("level 0  count 0 (not drawn)"));
+        QTest::mouseMove(skin, QPoint(plot.left() - 2, plot.center().y()));
+        QTRY_COMPARE(skin->GraphHoverText(), QString());
+        // A selection's statistics when one is given, the picture's again without.
+        skin->ShowStatisticsOf(ravix::Region{230, 0, 20, 10}, &wb.ws->CurrentPicture);
+        QCOMPARE(skin->GraphStatisticsText(),
+                 QStringLiteral("selection 230,0 20x10: pixels 200  min 50  max 200  mean 125.00  sd 75.00  median 50  "
+                                "mode 50  (level 0 counted, not drawn)"));
+        skin->ShowStatisticsOf(std::nullopt);
+        QCOMPARE(skin->GraphStatisticsText(), line);
+        skin->ShowStatisticsOf(ravix::Region{310, 0, 20, 10}, &wb.ws->CurrentPicture);  // past the right edge
+        QCOMPARE(skin->GraphStatisticsText(), line);
+        // A brightness run: position and level axes, the pixel under the mouse.
+        const QRect view = skin->PictureViewArea();
+        QTest::mousePress(skin, Qt::LeftButton, {}, view.topLeft() + QPoint(5, 100));
+        QTest::mouseRelease(skin, Qt::LeftButton, {}, view.topLeft() + QPoint(view.width() - 5, 100));
+        QVERIFY(wb.ws->BrightnessRunShown);
+        QTRY_VERIFY(skin->GraphStatisticsText().startsWith(QStringLiteral("brightness run")));
+        const ravix::GraphAxes runAxes = skin->GraphAxesShown();
+        QVERIFY(runAxes.across.size() >= 3);
+        QCOMPARE(runAxes.up.front().text, std::string("0"));
+        QCOMPARE(runAxes.up.back().value % 50, 0);
+        const ravix::RunLevel first = wb.ws->GraphShows.samples.front();
+        QCOMPARE(first.level, static_cast<int>(wb.ws->CurrentPicture.at(first.x, first.y)));
+        QTest::mouseMove(skin, QPoint(skin->GraphPlotArea().left(), plot.center().y()));
+        QTRY_COMPARE(skin->GraphHoverText(),
+                     QStringLiteral("x %1  y %2  level %3").arg(first.x).arg(first.y).arg(first.level));
     }
 
     // On a dense screen the graph is drawn at its pixels, even at 640 x 480.
@@ -626,6 +715,40 @@ private slots:
         wb.main.ShowCompare(CompareMode::Split);
         QTest::qWait(250);
         QVERIFY(wb.main.grab().save(QString::fromLocal8Bit(split)));
+    }
+
+    // docs/graph-numbers.png: the histogram of a photograph with its numbers,
+    // the mouse over a level, and the same window's brightness run.
+    void screenshotGraph() {
+        const QByteArray target = qgetenv("RAVIX_SCREENSHOT_GRAPH");
+        const QByteArray photo = qgetenv("RAVIX_PHOTO");
+        if (target.isEmpty() || photo.isEmpty()) QSKIP("set RAVIX_SCREENSHOT_GRAPH and RAVIX_PHOTO");
+        Workbench wb;
+        wb.Show();
+        wb.main.resize(1280, 1024);
+        QVERIFY(wb.main.OpenPictureFile(QString::fromLocal8Bit(photo)));
+        auto* skin = wb.main.Controls().skinImage;
+        QTRY_VERIFY(skin->GraphPlotArea() != skin->GraphViewArea());
+        const QRect plot = skin->GraphPlotArea();
+        QTest::mouseMove(skin, QPoint(plot.left() + plot.width() * 2 / 5, plot.center().y()));
+        QTRY_VERIFY(!skin->GraphHoverText().isEmpty());
+        const QRect area = skin->GraphViewArea().adjusted(-4, -4, 4, 4);
+        const QImage histogram = skin->grab(area).toImage();
+        const QRect view = skin->PictureViewArea();
+        QTest::mousePress(skin, Qt::LeftButton, {}, view.topLeft() + QPoint(view.width() / 8, view.height() / 3));
+        QTest::mouseRelease(skin, Qt::LeftButton, {}, view.topLeft() + QPoint(view.width() * 7 / 8, view.height() / 2));
+        QTRY_VERIFY(skin->GraphStatisticsText().startsWith(QStringLiteral("brightness run")));
+        const QRect runPlot = skin->GraphPlotArea();
+        QTest::mouseMove(skin, QPoint(runPlot.left() + runPlot.width() / 3, runPlot.center().y()));
+        QTRY_VERIFY(!skin->GraphHoverText().isEmpty());
+        const QImage run = skin->grab(area).toImage();
+        QImage both(histogram.width(), histogram.height() * 2, QImage::Format_RGB32);
+        both.setDevicePixelRatio(histogram.devicePixelRatio());
+        QPainter p(&both);
+        p.drawImage(QPoint(0, 0), histogram);
+        p.drawImage(QPoint(0, area.height()), run);
+        p.end();
+        QVERIFY(both.save(QString::fromLocal8Bit(target)));
     }
 };
 
