@@ -1,0 +1,109 @@
+// The script panel's editing: steps dragged or moved with Alt+Up and
+// Alt+Down, a step's repeat count, and Ctrl+Z in the panel for the script's
+// own undo. The steps and their undo are the core's ScriptEditor.
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QDropEvent>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMimeData>
+#include <QScrollBar>
+
+#include "app/command_text.h"
+#include "app/main_window.h"
+#include "core/engine/catalogue.h"
+
+using namespace ravix;
+using namespace ravix::gui;
+
+void MainWindow::ConnectScriptPanel() {
+    QListWidget* list = ui_.scriptList;
+    list->setDragEnabled(true);
+    list->setDragDropMode(QAbstractItemView::InternalMove);
+    list->setDropIndicatorShown(true);
+    // After the window's keys filter, so this one sees the keys first.
+    list->installEventFilter(this);
+    list->viewport()->installEventFilter(this);
+    connect(list, &QListWidget::itemSelectionChanged, this, &MainWindow::UpdateCommandStates);
+}
+
+int MainWindow::ChosenScriptStep() const {
+    const QList<QListWidgetItem*> selected = ui_.scriptList->selectedItems();
+    return selected.isEmpty() ? -1 : ui_.scriptList->row(selected.constFirst());
+}
+
+void MainWindow::ShowScript(int chosen) {
+    QListWidget* list = ui_.scriptList;
+    const int scrolled = list->verticalScrollBar()->value();
+    list->clear();
+    for (const ScriptStep& step : script_.Steps()) {
+        auto* item = new QListWidgetItem(Qs(ScriptStepText(step)));
+        if (step.index < kFilterCount) item->setToolTip(Qs(CatalogueRow(step.index).summary));
+        list->addItem(item);
+    }
+    list->verticalScrollBar()->setValue(scrolled);
+    if (chosen >= 0 && chosen < list->count())
+        list->setCurrentRow(chosen);
+    else
+        list->selectionModel()->clear();
+    UpdateCommandStates();
+}
+
+void MainWindow::moveScriptStep(int by) {
+    const int from = ChosenScriptStep();
+    if (Busy() || from < 0) return;
+    if (script_.Move(from, from + by)) ShowScript(from + by);
+}
+
+void MainWindow::setStepCount() {
+    const int row = ChosenScriptStep();
+    if (Busy() || row < 0) return;
+    const ScriptStep step = script_.Steps()[static_cast<std::size_t>(row)];
+    const int others = ws_.ScriptLength - step.count;
+    const int count = seams_->AskStepCount(this, Qs(FilterName(step.index)), step.count, kScriptCapacity - others);
+    if (count > 0 && script_.SetCount(row, count)) ShowScript(row);
+}
+
+void MainWindow::undoScriptEdit() {
+    if (!Busy() && script_.Undo()) ShowScript(ChosenScriptStep());
+}
+
+void MainWindow::redoScriptEdit() {
+    if (!Busy() && script_.Redo()) ShowScript(ChosenScriptStep());
+}
+
+bool MainWindow::ScriptPanelEvent(QObject* watched, QEvent* e) {
+    QListWidget* list = ui_.scriptList;
+    if (!list) return false;
+    // In the script list the undo keys are the script's; everywhere else
+    // they stay the picture's (the Edit menu's Undo and Redo).
+    if (watched == list && (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress)) {
+        const QKeySequence pressed(static_cast<QKeyEvent*>(e)->keyCombination());
+        const bool undo = ui_.undoItem->shortcuts().contains(pressed);
+        const bool redo = ui_.redoItem->shortcuts().contains(pressed);
+        if (!undo && !redo) return false;
+        e->accept();
+        if (e->type() == QEvent::KeyPress) undo ? undoScriptEdit() : redoScriptEdit();
+        return true;
+    }
+    // A step dropped in the list moves there. Qt would move the row itself;
+    // the script moves instead and the list is made again from it. Qt only
+    // lets drags from this list in (InternalMove), whose data is the list's.
+    if (watched == list->viewport() && e->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(e);
+        if (!drop->mimeData()->hasFormat(list->model()->mimeTypes().constFirst())) return false;
+        const int from = ChosenScriptStep();
+        const QPoint at = drop->position().toPoint();
+        const QModelIndex over = list->indexAt(at);
+        const int before =
+            over.isValid() ? over.row() + (at.y() > list->visualRect(over).center().y() ? 1 : 0) : list->count();
+        // Not a move for Qt, or it would take the dragged rows out of the new list.
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        const int to = before > from ? before - 1 : before;
+        if (from >= 0 && !Busy() && script_.Move(from, to)) ShowScript(to);
+        return true;
+    }
+    return false;
+}
