@@ -78,6 +78,9 @@ public:
     void ToggleMaximised();
     // A line "Name x N" at the end of the history.
     void AddHistoryEntry(unsigned index, int count);
+    // What dropping the chosen script step at a point of the list's viewport
+    // does (the drag itself is Qt's): false when nothing moved.
+    bool DropScriptStep(QPoint at);
 
 public slots:
     void loadPicture();

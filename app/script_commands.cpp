@@ -7,7 +7,6 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QListWidget>
-#include <QMimeData>
 #include <QScrollBar>
 
 #include "app/command_text.h"
@@ -76,34 +75,43 @@ void MainWindow::redoScriptEdit() {
 bool MainWindow::ScriptPanelEvent(QObject* watched, QEvent* e) {
     QListWidget* list = ui_.scriptList;
     if (!list) return false;
-    // In the script list the undo keys are the script's; everywhere else
-    // they stay the picture's (the Edit menu's Undo and Redo).
+    // In the script list the undo keys are the script's while it has an edit
+    // to take back (or redo); then, and everywhere else, the runs' (the Edit
+    // menu's Undo and Redo), as they always were.
     if (watched == list && (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress)) {
         const QKeySequence pressed(static_cast<QKeyEvent*>(e)->keyCombination());
-        const bool undo = ui_.undoItem->shortcuts().contains(pressed);
-        const bool redo = ui_.redoItem->shortcuts().contains(pressed);
+        const bool undo = ui_.undoItem->shortcuts().contains(pressed) && script_.CanUndo();
+        const bool redo = ui_.redoItem->shortcuts().contains(pressed) && script_.CanRedo();
         if (!undo && !redo) return false;
         e->accept();
         if (e->type() == QEvent::KeyPress) undo ? undoScriptEdit() : redoScriptEdit();
         return true;
     }
-    // A step dropped in the list moves there. Qt would move the row itself;
-    // the script moves instead and the list is made again from it. Qt only
-    // lets drags from this list in (InternalMove), whose data is the list's.
+    // A step dragged within the list (Qt lets no other drag in) moves where
+    // it is dropped. Qt would move the row itself; the script moves instead
+    // and the list is made again from it.
     if (watched == list->viewport() && e->type() == QEvent::Drop) {
         auto* drop = static_cast<QDropEvent*>(e);
-        if (!drop->mimeData()->hasFormat(list->model()->mimeTypes().constFirst())) return false;
-        const int from = ChosenScriptStep();
-        const QPoint at = drop->position().toPoint();
-        const QModelIndex over = list->indexAt(at);
-        const int before =
-            over.isValid() ? over.row() + (at.y() > list->visualRect(over).center().y() ? 1 : 0) : list->count();
+        if (drop->source() != list) return false;
         // Not a move for Qt, or it would take the dragged rows out of the new list.
         drop->setDropAction(Qt::CopyAction);
         drop->accept();
-        const int to = before > from ? before - 1 : before;
-        if (from >= 0 && !Busy() && script_.Move(from, to)) ShowScript(to);
+        DropScriptStep(drop->position().toPoint());
         return true;
     }
     return false;
+}
+
+bool MainWindow::DropScriptStep(QPoint at) {
+    QListWidget* list = ui_.scriptList;
+    const int from = ChosenScriptStep();
+    if (Busy() || from < 0) return false;
+    // Above the middle of a row: before it; below: after it; below the rows: last.
+    const QModelIndex over = list->indexAt(at);
+    const int before =
+        over.isValid() ? over.row() + (at.y() > list->visualRect(over).center().y() ? 1 : 0) : list->count();
+    const int to = before > from ? before - 1 : before;
+    if (!script_.Move(from, to)) return false;
+    ShowScript(to);
+    return true;
 }
