@@ -134,20 +134,16 @@ void ScriptEditor::Replace(std::span<const std::uint16_t> entries) {
     Commit(steps);
 }
 
-bool ScriptEditor::Undo() {
-    if (undo_.empty()) return false;
-    redo_.push_back(Current());
-    Restore(undo_.back());
-    undo_.pop_back();
+// Undo and redo: the state on top of `from` comes back, the present one goes onto `to`.
+bool ScriptEditor::StepBack(std::vector<State>& from, std::vector<State>& to) {
+    if (from.empty()) return false;
+    to.push_back(Current());
+    Restore(from.back());
+    from.pop_back();
     return true;
 }
 
-bool ScriptEditor::Redo() {
-    if (redo_.empty()) return false;
-    undo_.push_back(Current());
-    Restore(redo_.back());
-    redo_.pop_back();
-    return true;
-}
+bool ScriptEditor::Undo() { return StepBack(undo_, redo_); }
+bool ScriptEditor::Redo() { return StepBack(redo_, undo_); }
 
 }  // namespace ravix

@@ -83,6 +83,7 @@ private:
     void Restore(const State& state);
     // Records the state for undo, then writes the steps.
     bool Commit(const std::vector<ScriptStep>& steps);
+    bool StepBack(std::vector<State>& from, std::vector<State>& to);
 
     Document& doc_;
     std::vector<int> counts_;  // per step; their sum is ScriptLength while in step
