@@ -7,7 +7,6 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QListWidget>
-#include <QScrollBar>
 
 #include "app/command_text.h"
 #include "app/main_window.h"
@@ -33,19 +32,22 @@ int MainWindow::ChosenScriptStep() const {
 }
 
 void MainWindow::ShowScript(int chosen) {
+    // Rows are written over in place, so the list keeps its scroll and, for
+    // an appended step, its selection.
     QListWidget* list = ui_.scriptList;
-    const int scrolled = list->verticalScrollBar()->value();
-    list->clear();
-    for (const ScriptStep& step : script_.Steps()) {
-        auto* item = new QListWidgetItem(Qs(ScriptStepText(step)));
-        if (step.index < kFilterCount) item->setToolTip(Qs(CatalogueRow(step.index).summary));
-        list->addItem(item);
+    const std::vector<ScriptStep> steps = script_.Steps();
+    const int n = static_cast<int>(steps.size());
+    while (list->count() > n) delete list->takeItem(list->count() - 1);
+    for (int k = 0; k < n; ++k) {
+        if (k == list->count()) list->addItem(new QListWidgetItem);
+        const ScriptStep& step = steps[static_cast<std::size_t>(k)];
+        list->item(k)->setText(Qs(ScriptStepText(step)));
+        list->item(k)->setToolTip(step.index < kFilterCount ? Qs(CatalogueRow(step.index).summary) : QString());
     }
-    list->verticalScrollBar()->setValue(scrolled);
-    if (chosen >= 0 && chosen < list->count())
-        list->setCurrentRow(chosen);
-    else
+    if (chosen < 0 || chosen >= n)
         list->selectionModel()->clear();
+    else if (ChosenScriptStep() != chosen)
+        list->setCurrentRow(chosen);
     UpdateCommandStates();
 }
 
