@@ -88,6 +88,15 @@ TEST_F(ScriptEditing, DeleteClearAndMoveUndoAndRedo) {
     EXPECT_TRUE(Entries().empty());
 }
 
+TEST_F(ScriptEditing, UndoKeepsTheLatestEditsOnly) {
+    const int edits = static_cast<int>(ScriptEditor::kUndoDepth) + 5;
+    for (int k = 0; k < edits; ++k) ASSERT_TRUE(editor_.Append(kLighten));
+    int undone = 0;
+    while (editor_.Undo()) ++undone;
+    EXPECT_EQ(undone, static_cast<int>(ScriptEditor::kUndoDepth));
+    EXPECT_EQ(ws_->ScriptLength, 5);  // the first five appends are kept
+}
+
 TEST_F(ScriptEditing, LoadedEntriesAreAStepEachAndUndoable) {
     ASSERT_TRUE(editor_.Append(kLighten));
     const EntryList read{kBlur, kBlur, kLaplace, kBlur};
