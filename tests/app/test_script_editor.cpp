@@ -176,6 +176,10 @@ private slots:
         wb.seams.filesToOpen << path;
         wb.main.Controls().loadScriptButton->click();
         QCOMPARE(Items(list), (QStringList{"Blur", "Blur", "Blur"}));
+        const QString again = tmp_.filePath(QStringLiteral("AGAIN.OMS"));
+        wb.seams.filesToSave << again;
+        wb.main.Controls().saveScriptButton->click();
+        QCOMPARE(FileBytes(again), FileBytes(path));
         // Cancelling the question changes nothing.
         list->setCurrentRow(0);
         wb.main.Controls().actions["StepCountItem"]->trigger();
