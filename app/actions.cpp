@@ -53,6 +53,9 @@ constexpr ActionRow kRows[] = {
     {"SaveScriptItem", "&Save script...", "Ctrl+Alt+S", M::Script, -1, E::Always},
     {"DeleteStepItem", "&Delete step", "Ctrl+Shift+D", M::Script, -1, E::Always},
     {"ClearScriptItem", "Cle&ar script", "Ctrl+Shift+X", M::Script, -1, E::Always},
+    {"MoveStepUpItem", "Move step &up", "Alt+Up", M::Script, -1, E::ScriptStepChosen},
+    {"MoveStepDownItem", "Move step do&wn", "Alt+Down", M::Script, -1, E::ScriptStepChosen},
+    {"StepCountItem", "Step &repeat count...", "Ctrl+Shift+T", M::Script, -1, E::ScriptStepChosen},
 
     {"DescribeFilterItem", "&Filter description", "Shift+F1", M::Help, -1, E::FilterChosen},
     {"KeysItem", "&Keys", "Ctrl+F1", M::Help, -1, E::Always},

@@ -193,9 +193,8 @@ void MainWindow::loadScript() {
     if (path.isEmpty()) return;
     // Read beside the script there is: a file that fails leaves it whole.
     Document read;
-    QStringList names;
     try {
-        ReadScriptFile(read, FsPath(path), [&names](const std::string& name) { names << Qs(name); });
+        ReadScriptFile(read, FsPath(path), [](const std::string&) {});
     } catch (const IoError& e) {
         return ShowFileError(e, path);
     } catch (const ListIndexError& e) {
@@ -203,10 +202,8 @@ void MainWindow::loadScript() {
     } catch (const ScriptTooLongError& e) {
         return ShowFileError(e, path);
     }
-    clearScript();
-    std::copy(read.ScriptSteps, read.ScriptSteps + read.ScriptLength, ws_.ScriptSteps);
-    ws_.ScriptLength = read.ScriptLength;
-    ui_.scriptList->addItems(names);
+    script_.Replace({read.ScriptSteps, read.ScriptLength});
+    ShowScript(-1);
 }
 
 void MainWindow::saveScript() {

@@ -268,6 +268,7 @@ void MainWindow::ConnectCommands() {
                                                   this);
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(keys);
 
+    ConnectScriptPanel();
     connect(ui_.historyList, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { goToHistoryLine(ui_.historyList->row(i)); });
 }
 
@@ -289,6 +290,9 @@ void MainWindow::ConnectTableCommands() {
     on("SaveScriptItem", [this] { saveScript(); });
     on("DeleteStepItem", [this] { deleteScriptStep(); });
     on("ClearScriptItem", [this] { clearScript(); });
+    on("MoveStepUpItem", [this] { moveScriptStep(-1); });
+    on("MoveStepDownItem", [this] { moveScriptStep(1); });
+    on("StepCountItem", [this] { setStepCount(); });
     on("DescribeFilterItem", [this] { showFilterDescription(); });
     on("KeysItem", [this] { showKeys(); });
     on("DocumentationItem", [this] { openDocumentation(); });
@@ -699,6 +703,7 @@ void MainWindow::onSkinMouseUp(Qt::MouseButton button, QPoint pos) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (ScriptPanelEvent(watched, e)) return true;
     if (watched == ui_.titleMenu && e->type() == QEvent::MouseButtonPress) {
         const auto* me = static_cast<QMouseEvent*>(e);
         const QRect icon(ui_.menuImage->mapToGlobal(QPoint(0, 0)), ui_.menuImage->size());

@@ -16,6 +16,7 @@
 #include "app/main_layout.h"
 #include "app/ui_seams.h"
 #include "core/workbench/runner.h"
+#include "core/workbench/script_edit.h"
 #include "core/workbench/undo_history.h"
 #include "core/workbench/workspace.h"
 
@@ -77,6 +78,9 @@ public:
     void ToggleMaximised();
     // A line "Name x N" at the end of the history.
     void AddHistoryEntry(unsigned index, int count);
+    // What dropping the chosen script step at a point of the list's viewport
+    // does (the drag itself is Qt's): false when nothing moved.
+    bool DropScriptStep(QPoint at);
 
 public slots:
     void loadPicture();
@@ -90,6 +94,12 @@ public slots:
     void clearScript();
     void loadScript();
     void saveScript();
+    // The script panel's edits (script_commands.cpp): the chosen step up or
+    // down by one, its repeat count, and undo and redo of script edits.
+    void moveScriptStep(int by);
+    void setStepCount();
+    void undoScriptEdit();
+    void redoScriptEdit();
     // From the keyboard (F10, the Menu key, Alt+Space) its first item is active.
     void openTitleMenu(bool fromKeyboard = false);
     void closeFromMenuImage();
@@ -136,6 +146,12 @@ private:
     void ConnectCommands();
     void ConnectTableCommands();
     void ConnectPanels();
+    // The list's drops reorder, Ctrl+Z and the redo keys in it edit the script.
+    void ConnectScriptPanel();
+    bool ScriptPanelEvent(QObject* watched, QEvent* e);
+    // The list made again from the steps, `chosen` selected (none when out of range).
+    void ShowScript(int chosen);
+    int ChosenScriptStep() const;
     // Runs `work` on a thread of its own while this window answers, `text`
     // and Cancel in the status line; false when cancelled. What `work`
     // throws is thrown here.
@@ -257,4 +273,6 @@ private:
     double progressStart_ = 0;  // the seams' clock when the run began
     // The user has let the changes go; the close that quitting sends passes.
     bool quitConfirmed_ = false;
+    // The script's steps and their own undo, over ws_'s entries.
+    ravix::ScriptEditor script_{ws_};
 };

@@ -67,11 +67,11 @@ void MainWindow::resetRepeatCount() { ui_.repeatCount->setValue(1); }
 void MainWindow::addFilterToScript() {
     const int index = SelectedFilterIndex();
     if (index < 0) return;
-    if (!AppendScriptStep(ws_, static_cast<unsigned>(index))) {
+    if (!script_.Append(static_cast<unsigned>(index))) {
         seams_->Message(this, MessageType::Warning, QString::fromUtf8(kScriptFullText));
         return;
     }
-    ui_.scriptList->addItem(Qs(FilterName(index)));
+    ShowScript(ChosenScriptStep());
 }
 
 void MainWindow::ResetPictureAndHistory() {
@@ -204,7 +204,7 @@ void MainWindow::deleteScriptStep() {
     const QList<QListWidgetItem*> selected = ui_.scriptList->selectedItems();
     if (selected.isEmpty()) return;
     const int row = ui_.scriptList->row(selected.constFirst());
-    RemoveScriptStep(ws_, row);
+    script_.Remove(row);
     delete ui_.scriptList->takeItem(row);
     // The list moves the selection on to a neighbour; a second press must
     // not delete a step the user never chose.
@@ -212,7 +212,7 @@ void MainWindow::deleteScriptStep() {
 }
 
 void MainWindow::clearScript() {
-    ClearScript(ws_);
+    script_.Clear();
     ui_.scriptList->clear();
 }
 

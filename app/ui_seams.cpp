@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,14 @@ bool UiSeams::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); 
 
 double UiSeams::Seconds() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+int UiSeams::AskStepCount(QWidget* parent, const QString& stepName, int value, int maximum) {
+    bool ok = false;
+    const int count = QInputDialog::getInt(parent, QStringLiteral("Step repeat count"),
+                                           QStringLiteral("Times %1 runs in a row:").arg(stepName), value, 1,
+                                           maximum, 1, &ok);
+    return ok ? count : 0;
 }
 
 QString UiSeams::InstalledPalette() const { return InstalledPalettePath(QCoreApplication::applicationDirPath()); }

@@ -62,6 +62,8 @@ public:
     virtual bool OpenUrl(const QUrl& url);
     // Seconds on a clock that only goes forward (the progress dialog's time left).
     virtual double Seconds() const;
+    // A script step's repeat count, 1 to `maximum`, starting at `value`; 0 when cancelled.
+    virtual int AskStepCount(QWidget* parent, const QString& stepName, int value, int maximum);
 };
 
 // Dialogs of Qt; the filter texts are "Caption|pattern|Caption|pattern".

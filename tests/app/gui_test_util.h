@@ -105,6 +105,13 @@ struct FakeSeams : ravix::gui::UiSeams {
         holdFileWork = false;
         fileWorkGate.notify_all();
     }
+    // Answers to the step repeat count's question, first first; none left = cancel.
+    QList<int> stepCounts;
+    QStringList stepCountQuestions;  // "Blur 3 of 1000": the step, its count, the most allowed
+    int AskStepCount(QWidget*, const QString& stepName, int value, int maximum) override {
+        stepCountQuestions << QStringLiteral("%1 %2 of %3").arg(stepName).arg(value).arg(maximum);
+        return stepCounts.isEmpty() ? 0 : stepCounts.takeFirst();
+    }
     // The clock stands still unless a test moves it.
     double clock = 0;
     double Seconds() const override { return clock; }
