@@ -64,4 +64,10 @@ Picture FromCore(ravix::Picture&& picture) {
     return result;
 }
 
+ravix::Region CheckedRegion(const Region& region, const ravix::Picture& picture) {
+    const ravix::Region r{region.x, region.y, region.width, region.height};
+    if (const auto problem = ravix::RegionProblem(r, picture.width(), picture.height())) throw Error(*problem);
+    return r;
+}
+
 }  // namespace ravix::api
