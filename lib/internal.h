@@ -36,7 +36,7 @@ auto Guarded(Body&& body) -> decltype(body()) {
     } catch (const Error&) {
         throw;
     } catch (const std::bad_alloc&) {
-        throw Error("there is not enough memory");
+        throw Error("there is not enough memory", Error::Kind::Memory);
     } catch (const std::exception& e) {
         throw Error(e.what());
     }

@@ -6,8 +6,11 @@
 
 namespace ravix::api {
 
-Error::Error(const std::string& message) : std::runtime_error(message) {}
+Error::Error(const std::string& message, Kind kind, int systemError)
+    : std::runtime_error(message), kind_(kind), systemError_(systemError) {}
 Error::~Error() = default;
+Error::Kind Error::kind() const noexcept { return kind_; }
+int Error::systemError() const noexcept { return systemError_; }
 
 const char* Version() { return ravix::kVersion; }
 

@@ -85,9 +85,9 @@ auto ScriptFile(const std::string& path, Body&& body) -> decltype(body()) {
     try {
         return body();
     } catch (const ravix::IoError& e) {
-        throw Error(path + ": " + ravix::FailureReason(e, path, ravix::FileRole::Script));
+        throw Error(path + ": " + ravix::FailureReason(e, path, ravix::FileRole::Script), Error::Kind::File, e.err());
     } catch (const std::bad_alloc&) {
-        throw Error("there is not enough memory");
+        throw Error("there is not enough memory", Error::Kind::Memory);
     } catch (const std::exception& e) {
         throw Error(path + ": " + e.what());
     }

@@ -2,6 +2,7 @@
 // the files and buffers, the numbers, and the messages of its one error.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <tuple>
@@ -345,6 +346,37 @@ TEST(LibraryApi, ARegionOutsideThePictureIsRefused) {
             }
         }
         EXPECT_TRUE(picture == input);
+    }
+}
+
+// What failed, for a caller that tells its errors apart (Python raises
+// OSError or ValueError by it): a file's, with its errno, or a value's.
+TEST(LibraryApi, AnErrorTellsAFileFromAValue) {
+    TempDir dir;
+    api::Picture picture = ApiPicture(CorePicture(64, 48));
+    dir.Write("short.OMS", std::string(1, '\x05'));
+    struct Case {
+        std::function<void()> call;
+        api::Error::Kind kind;
+        int systemError;
+    };
+    const Case cases[] = {
+        {[&] { api::ReadPicture(dir.Path("missing.png")); }, api::Error::Kind::File, ENOENT},
+        {[&] { api::WritePicture(dir.Path("no/x.png"), picture); }, api::Error::Kind::File, ENOENT},
+        {[&] { api::ReadScript(dir.Path("missing.OMS")); }, api::Error::Kind::File, ENOENT},
+        {[&] { api::ReadScript(dir.Path("short.OMS")); }, api::Error::Kind::File, 0},
+        {[&] { api::FindFilter("Nope"); }, api::Error::Kind::Value, 0},
+        {[&] { api::HistogramOf(picture, {60, 0, 10, 10}); }, api::Error::Kind::Value, 0},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << "no error";
+        } catch (const api::Error& e) {
+            SCOPED_TRACE(e.what());
+            EXPECT_EQ(e.kind(), c.kind);
+            EXPECT_EQ(e.systemError(), c.systemError);
+        }
     }
 }
 
