@@ -6,7 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/common.h"
-#include "core/engine/catalogue.h"
+#include "ravix/filters.h"
 
 namespace ravix::cli {
 namespace {
@@ -43,18 +43,21 @@ std::string Wrapped(std::string_view text) {
     return out + '\n';
 }
 
-std::string PlaceInTree(const FilterRow& f) {
-    if (f.category) return std::string("tree: ") + f.category + " > " + f.treeText;
-    for (const TreeCategory& c : FilterTree())
-        for (const TreeNode& n : c.nodes)
-            if (n.tag == static_cast<int>(f.index)) return std::string("tree: ") + c.text + " > " + n.text;
+std::string PlaceInTree(const api::Filter& f) {
+    if (!f.category.empty()) return "tree: " + f.category + " > " + f.treeText;
+    for (const api::FilterCategory& c : api::FilterTree())
+        for (const api::TreeNode& n : c.nodes)
+            if (n.filter == f.index) return "tree: " + c.text + " > " + n.text;
     return "not in the tree";
 }
 
 void Describe(const std::string& text) {
-    const auto index = FilterIndexFromText(text);
-    if (!index) throw CLI::ValidationError("unknown filter '" + text + "' (see ravix-cli list)");
-    const FilterRow& f = CatalogueRow(*index);
+    api::Filter f;
+    try {
+        f = api::FindFilter(text);
+    } catch (const api::Error&) {
+        throw CLI::ValidationError("unknown filter '" + text + "' (see ravix-cli list)");
+    }
     Out() << f.listName << " (filter " << f.index << "; " << PlaceInTree(f) << ")\n"
           << f.summary << "\nReads " << f.reads << ".\n\n"
           << Wrapped(f.description);
@@ -69,10 +72,10 @@ void AddListCommand(CLI::App& app) {
     SetUsage(*cmd, "ravix-cli list");
     cmd->add_flag("--long", *longForm, "Index, list name, category and a one-line summary instead");
     cmd->callback([longForm] {
-        for (const FilterRow& f : FilterRows()) {
-            Out() << f.index << '\t' << f.listName << '\t' << (f.category ? f.category : "-") << '\t'
-                  << (*longForm ? f.summary : f.treeText ? f.treeText : "-") << '\n';
-        }
+        auto orDash = [](const std::string& text) { return text.empty() ? std::string("-") : text; };
+        for (const api::Filter& f : api::Filters())
+            Out() << f.index << '\t' << f.listName << '\t' << orDash(f.category) << '\t'
+                  << (*longForm ? f.summary : orDash(f.treeText)) << '\n';
     });
 }
 

@@ -11,6 +11,7 @@
 #include "core/files/file_io.h"
 #include "core/files/io_error.h"
 #include "core/files/loader.h"
+#include "ravix/files.h"
 
 namespace ravix::cli {
 namespace {
@@ -72,6 +73,16 @@ Picture LoadInput(const CLI::App& command, const std::string& path) {
     PictureOrMessage read = ReadPictureForUser(path);
     if (!read.picture) throw CommandError(command, ShownPath(path) + ": " + read.message);
     return std::move(*read.picture);
+}
+
+api::Picture LoadPicture(const CLI::App& command, const std::string& path) {
+    try {
+        return api::ReadPicture(path);
+    } catch (const api::Error& e) {
+        // The library names the file as given; messages show it escaped.
+        const std::string what = e.what(), named = path + ": ";
+        throw CommandError(command, what.starts_with(named) ? ShownPath(path) + ": " + what.substr(named.size()) : what);
+    }
 }
 
 std::string OutputRefusal(const std::string& path, const Picture& picture) {

@@ -11,6 +11,7 @@
 
 #include "core/files/atomic_write.h"
 #include "core/picture/picture.h"
+#include "ravix/picture.h"
 
 namespace ravix::cli {
 
@@ -48,6 +49,8 @@ const CLI::Validator& NonEmptyPath();
 // Loads a picture of any kind and size; the loader's refusal or the file
 // error becomes a CommandError naming the file.
 Picture LoadInput(const CLI::App& command, const std::string& path);
+// The same through the library, for the commands that go on with its API.
+api::Picture LoadPicture(const CLI::App& command, const std::string& path);
 
 // Why `path` cannot hold the picture, known before any pass runs (a WebP
 // over 16383 pixels a side), as a message naming the file; empty if it can.
