@@ -535,50 +535,19 @@ void Save(py::handle array, py::handle pathObj) {
 
 // ---- rows of a picture file, for pictures too large to load ----
 
-// Calls `read` on the rows of `path`, their failures in the words load gives.
-template <class F>
-void ReadingRows(const std::string& path, int statErr, F read) {
-    try {
-        read();
-    } catch (const IoError& e) {
-        throw FileProblem{path + ": " + FailureReason(e, path, FileRole::Picture), e.err() ? e.err() : statErr};
-    } catch (const PictureOpenError& e) {
-        throw FileProblem{path + ": " + e.what(), e.err() ? e.err() : statErr};
-    } catch (const PictureFormatError& e) {
-        throw FileProblem{path + ": " + e.what(), statErr};
-    }
-}
-
-// The file's rows as `ravix-cli run` streams them; `readWhole` as
-// OpenRowFile gives it. Called without the GIL.
-std::unique_ptr<RowSource> OpenRows(const std::string& path, int statErr, std::string* readWhole) {
-    // What keeps a file from being opened is worded by the whole-picture
-    // reader, as ravix-cli words it.
-    auto unopened = [&] {
-        const PictureOrMessage read = ReadPictureForUser(path);
-        if (read.picture) return FileProblem{path + ": the file changed while it was read", statErr};
-        return FileProblem{path + ": " + read.message, read.err ? read.err : statErr};
-    };
-    if (statErr != 0) throw unopened();
-    std::unique_ptr<RowSource> source;
-    try {
-        ReadingRows(path, statErr, [&] { source = OpenRowFile(path, readWhole); });
-    } catch (const RowFileError&) {
-        throw unopened();
-    }
-    return source;
-}
-
 py::object PictureSize(py::handle pathObj, py::handle sizeType) {
     const std::string path = PathBytes(pathObj);
     const int statErr = RefuseIfNotAFile(path, FileRole::Picture);
-    std::string readWhole;
-    std::unique_ptr<RowSource> source;
+    std::optional<api::RowReader> reader;
     {
         py::gil_scoped_release unlocked;
-        source = OpenRows(path, statErr, &readWhole);
+        try {
+            reader.emplace(path);
+        } catch (const api::Error& e) {
+            Raise(e, statErr);
+        }
     }
-    return sizeType(source->height(), source->width(), readWhole.empty());
+    return sizeType(reader->height(), reader->width(), reader->byRows());
 }
 
 py::array ReadRows(py::handle pathObj, long long first, long long count) {
@@ -587,22 +556,28 @@ py::array ReadRows(py::handle pathObj, long long first, long long count) {
         throw ValueProblem{"first and count must be at least 0, not " + std::to_string(first) + " and " +
                            std::to_string(count)};
     const int statErr = RefuseIfNotAFile(path, FileRole::Picture);
-    std::unique_ptr<RowSource> source;
+    std::optional<api::RowReader> reader;
     {
         py::gil_scoped_release unlocked;
-        source = OpenRows(path, statErr, nullptr);
+        try {
+            reader.emplace(path);
+        } catch (const api::Error& e) {
+            Raise(e, statErr);
+        }
     }
-    if (first + count > source->height())
+    // Checked here on Python's 64-bit numbers, in the library's words.
+    if (first + count > reader->height())
         throw ValueProblem{path + ": rows " + std::to_string(first) + " to " + std::to_string(first + count - 1) +
-                           " are not all within its " + std::to_string(source->height()) + " rows"};
-    py::array_t<std::uint8_t> rows({static_cast<py::ssize_t>(count), static_cast<py::ssize_t>(source->width())});
+                           " are not all within its " + std::to_string(reader->height()) + " rows"};
+    py::array_t<std::uint8_t> rows({static_cast<py::ssize_t>(count), static_cast<py::ssize_t>(reader->width())});
     std::uint8_t* into = rows.mutable_data();
     {
         py::gil_scoped_release unlocked;
-        ReadingRows(path, statErr, [&] {
-            source->Skip(static_cast<int>(first));
-            source->Read(into, static_cast<int>(count));
-        });
+        try {
+            reader->Read(static_cast<int>(first), static_cast<int>(count), into);
+        } catch (const api::Error& e) {
+            Raise(e, statErr);
+        }
     }
     return rows;
 }

@@ -380,6 +380,58 @@ TEST(LibraryApi, AnErrorTellsAFileFromAValue) {
     }
 }
 
+// Rows read by rows are the picture's rows, in any order asked, and the
+// refusals name the file as ReadPicture does.
+TEST(LibraryApi, TheRowReaderGivesThePicturesRows) {
+    TempDir dir;
+    const api::Picture picture = ApiPicture(CorePicture(67, 45));
+    for (const char* name : {"p.tif", "p.pgm", "p.png"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.Path(name);
+        api::WritePicture(path, picture);
+        api::RowReader reader(path);
+        EXPECT_EQ(reader.width(), 67);
+        EXPECT_EQ(reader.height(), 45);
+        EXPECT_TRUE(reader.byRows());
+        struct Rows {
+            int first, count;
+        };
+        for (const Rows r : {Rows{30, 10}, Rows{2, 3}, Rows{5, 40}, Rows{44, 1}, Rows{0, 0}}) {
+            std::vector<std::uint8_t> rows(static_cast<std::size_t>(r.count) * 67);
+            reader.Read(r.first, r.count, rows.data());
+            EXPECT_EQ(std::memcmp(rows.data(), picture.levels() + static_cast<std::size_t>(r.first) * 67, rows.size()), 0)
+                << r.first;
+        }
+        try {
+            std::uint8_t row[67];
+            reader.Read(40, 6, row);
+            ADD_FAILURE() << "read";
+        } catch (const api::Error& e) {
+            EXPECT_EQ(e.what(), path + ": rows 40 to 45 are not all within its 45 rows");
+            EXPECT_EQ(e.kind(), api::Error::Kind::Value);
+        }
+    }
+    api::WritePicture(dir.Path("p.webp"), picture);
+    struct Case {
+        std::string path, message;
+        int systemError;
+    };
+    const Case cases[] = {
+        {dir.Path("missing.tif"), dir.Path("missing.tif") + ": the file does not exist", ENOENT},
+        {dir.Path("p.webp"), dir.Path("p.webp") + ": a WebP picture is not read row by row", 0},
+    };
+    for (const Case& c : cases) {
+        try {
+            api::RowReader reader(c.path);
+            ADD_FAILURE() << "opened " << c.path;
+        } catch (const api::Error& e) {
+            EXPECT_EQ(e.what(), c.message);
+            EXPECT_EQ(e.kind(), api::Error::Kind::File);
+            EXPECT_EQ(e.systemError(), c.systemError);
+        }
+    }
+}
+
 TEST(LibraryApi, PicturesAreValues) {
     api::Picture a = ApiPicture(CorePicture(32, 20));
     api::Picture b = a;
