@@ -27,17 +27,10 @@
 
 #include "core/engine/catalogue.h"
 #include "core/engine/pass_context.h"
-#include "core/engine/passes.h"
-#include "core/engine/region.h"
-#include "core/engine/script.h"
 #include "core/engine/steps.h"
 #include "core/files/io_error.h"
-#include "core/files/loader.h"
-#include "core/files/picture_format_error.h"
 #include "core/files/picture_kinds.h"
-#include "core/files/row_files.h"
 #include "core/picture/byte_lut.h"
-#include "core/picture/measurements.h"
 #include "ravix/ravix.h"
 #include "ravix_dask_source.h"
 
