@@ -11,8 +11,9 @@
 #endif
 
 // The declarations live in ravix::api and are used as ravix::Picture and
-// so on. The library's own sources also see the core's types of the same
-// names in ravix, so there they stay qualified (RAVIX_BUILDING_LIBRARY).
+// so on. The library's own sources, and Ravix's programs that use the core
+// beside it, also see the core's types of the same names in ravix, so there
+// they stay qualified (RAVIX_BUILDING_LIBRARY).
 namespace ravix::api {}
 #ifndef RAVIX_BUILDING_LIBRARY
 namespace ravix {
