@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "core/files/io_error.h"
 #include "core/files/loader.h"
@@ -28,7 +29,8 @@ Error Unopened(const std::string& path, int statErr) {
     return Error(path + ": " + read.message, Error::Kind::File, read.err ? read.err : statErr);
 }
 
-// The row reader's failures, in the words ReadPicture gives.
+// The row reader's failures, in the words ReadPicture gives; one the rows
+// cannot name is the whole-picture reader's.
 template <class Body>
 void Reading(const std::string& path, Body&& body) {
     try {
@@ -42,7 +44,7 @@ void Reading(const std::string& path, Body&& body) {
     } catch (const std::bad_alloc&) {
         throw Error("there is not enough memory", Error::Kind::Memory);
     } catch (const ravix::RowFileError&) {
-        throw;
+        throw Unopened(path, 0);
     } catch (const std::exception& e) {
         throw Error(path + ": " + e.what(), Error::Kind::File);
     }
@@ -55,11 +57,7 @@ RowReader::RowReader(const std::string& path) : data_(std::make_unique<Data>()) 
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) throw Unopened(path, errno);
     std::string readWhole;
-    try {
-        Reading(path, [&] { data_->source = ravix::OpenRowFile(path, &readWhole); });
-    } catch (const ravix::RowFileError&) {
-        throw Unopened(path, 0);
-    }
+    Reading(path, [&] { data_->source = ravix::OpenRowFile(path, &readWhole); });
     data_->byRows = readWhole.empty();
 }
 
@@ -78,12 +76,14 @@ void RowReader::Read(int first, int count, std::uint8_t* rows) {
         throw Error(d.path + ": rows " + std::to_string(first) + " to " + std::to_string(static_cast<long long>(first) + count - 1) +
                     " are not all within its " + std::to_string(d.source->height()) + " rows");
     Reading(d.path, [&] {
-        if (first < d.next) {
+        int from = d.next;
+        // Unknown until the rows are read: after a failure the next read starts from the top.
+        d.next = INT_MAX;
+        if (first < from) {
             d.source->Restart();
-            d.next = 0;
+            from = 0;
         }
-        d.source->Skip(first - d.next);
-        d.next = first;
+        d.source->Skip(first - from);
         d.source->Read(rows, count);
         d.next = first + count;
     });

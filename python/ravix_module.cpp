@@ -507,7 +507,7 @@ py::array Load(py::handle pathObj) {
         try {
             picture = api::ReadPicture(path);
         } catch (const api::Error& e) {
-            // Every failure to read is the file's, an error of the kind or not.
+            // load raises OSError for every picture it cannot read.
             if (e.kind() == api::Error::Kind::Memory) throw std::bad_alloc();
             throw FileProblem{e.what(), e.systemError() ? e.systemError() : statErr};
         }
