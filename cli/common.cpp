@@ -85,8 +85,8 @@ api::Picture LoadPicture(const CLI::App& command, const std::string& path) {
     }
 }
 
-std::string OutputRefusal(const std::string& path, const Picture& picture) {
-    const auto problem = WriteSizeProblem(path, picture);
+std::string OutputRefusal(const std::string& path, int width, int height) {
+    const auto problem = EncodeSizeProblem(OutputKindOf(path), width, height);
     return problem ? ShownPath(path) + ": " + *problem : std::string();
 }
 
@@ -97,14 +97,16 @@ WriteOptions CommandWriteOptions() {
     return options;
 }
 
-void WritePicture(const CLI::App& command, const std::string& path, const Picture& picture) {
-    int err = 0;
+void WritePicture(const CLI::App& command, const std::string& path, const api::Picture& picture) {
+    std::vector<std::uint8_t> bytes;
     try {
-        err = WritePictureFile(path, picture, CommandWriteOptions());
-    } catch (const PictureFormatError& e) {
+        bytes = api::EncodePicture(picture, api::WriteKindOf(path));
+    } catch (const api::Error& e) {
         throw CommandError(command, ShownPath(path) + ": " + e.what());
     }
-    if (err) throw CommandError(command, CannotWriteText(path, err));
+    // The command line's own replace: stale temporaries removed, the tests' seams.
+    if (int err = WriteFileAtomically(path, bytes.data(), bytes.size(), CommandWriteOptions()))
+        throw CommandError(command, CannotWriteText(path, err));
 }
 
 std::string CannotWriteText(const std::string& path, int err) {

@@ -54,13 +54,13 @@ api::Picture LoadPicture(const CLI::App& command, const std::string& path);
 
 // Why `path` cannot hold the picture, known before any pass runs (a WebP
 // over 16383 pixels a side), as a message naming the file; empty if it can.
-std::string OutputRefusal(const std::string& path, const Picture& picture);
+std::string OutputRefusal(const std::string& path, int width, int height);
 
-// Writes the picture as its name's kind (see WritePictureFile), flushed to
-// disk, after removing the temporary files gone processes left in its
-// folder; a kind that cannot hold it, or a failed write, becomes a
+// Writes the picture as its name's kind (the library's EncodePicture),
+// flushed to disk, after removing the temporary files gone processes left
+// in its folder; a kind that cannot hold it, or a failed write, becomes a
 // CommandError naming the output.
-void WritePicture(const CLI::App& command, const std::string& path, const Picture& picture);
+void WritePicture(const CLI::App& command, const std::string& path, const api::Picture& picture);
 
 // The options every command writes its files with.
 WriteOptions CommandWriteOptions();
