@@ -6,6 +6,9 @@
 
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "core/engine/catalogue.h"
+
+// list goes through the library.
 #include "ravix/filters.h"
 
 namespace ravix::cli {
@@ -43,21 +46,18 @@ std::string Wrapped(std::string_view text) {
     return out + '\n';
 }
 
-std::string PlaceInTree(const api::Filter& f) {
-    if (!f.category.empty()) return "tree: " + f.category + " > " + f.treeText;
-    for (const api::FilterCategory& c : api::FilterTree())
-        for (const api::TreeNode& n : c.nodes)
-            if (n.filter == f.index) return "tree: " + c.text + " > " + n.text;
+std::string PlaceInTree(const FilterRow& f) {
+    if (f.category) return std::string("tree: ") + f.category + " > " + f.treeText;
+    for (const TreeCategory& c : FilterTree())
+        for (const TreeNode& n : c.nodes)
+            if (n.tag == static_cast<int>(f.index)) return std::string("tree: ") + c.text + " > " + n.text;
     return "not in the tree";
 }
 
 void Describe(const std::string& text) {
-    api::Filter f;
-    try {
-        f = api::FindFilter(text);
-    } catch (const api::Error&) {
-        throw CLI::ValidationError("unknown filter '" + text + "' (see ravix-cli list)");
-    }
+    const auto index = FilterIndexFromText(text);
+    if (!index) throw CLI::ValidationError("unknown filter '" + text + "' (see ravix-cli list)");
+    const FilterRow& f = CatalogueRow(*index);
     Out() << f.listName << " (filter " << f.index << "; " << PlaceInTree(f) << ")\n"
           << f.summary << "\nReads " << f.reads << ".\n\n"
           << Wrapped(f.description);
