@@ -307,7 +307,7 @@ Finished Process(const CLI::App& cmd, const BatchArgs& args, const std::vector<O
         Picture picture = LoadInput(cmd, job.input);
         if (std::string refusal = RegionRefusal(region, job.input, picture.width(), picture.height()); !refusal.empty())
             return failed(refusal);
-        if (std::string refusal = OutputRefusal(job.output, picture); !refusal.empty()) return failed(refusal);
+        if (std::string refusal = OutputRefusal(job.output, picture.width(), picture.height()); !refusal.empty()) return failed(refusal);
         if (!ApplyOperations(picture, operations, buffers, &stop, region) || stop.load())
             return {index, Outcome::Dropped, {}};
         int err = 0;

@@ -8,6 +8,9 @@
 #include "core/engine/catalogue.h"
 #include "core/workbench/filter_help.h"
 
+// list goes through the library.
+#include "ravix/filters.h"
+
 namespace ravix::cli {
 namespace {
 
@@ -26,10 +29,10 @@ void AddListCommand(CLI::App& app) {
     SetUsage(*cmd, "ravix-cli list");
     cmd->add_flag("--long", *longForm, "Index, list name, category and a one-line summary instead");
     cmd->callback([longForm] {
-        for (const FilterRow& f : FilterRows()) {
-            Out() << f.index << '\t' << f.listName << '\t' << (f.category ? f.category : "-") << '\t'
-                  << (*longForm ? f.summary : f.treeText ? f.treeText : "-") << '\n';
-        }
+        auto orDash = [](const std::string& text) { return text.empty() ? std::string("-") : text; };
+        for (const api::Filter& f : api::Filters())
+            Out() << f.index << '\t' << f.listName << '\t' << orDash(f.category) << '\t'
+                  << (*longForm ? f.summary : orDash(f.treeText)) << '\n';
     });
 }
 

@@ -16,11 +16,11 @@
 #include "cli/region.h"
 #include "cli/streaming.h"
 #include "core/picture/measurements.h"
-#include "core/workbench/graph_numbers.h"
 #include "core/workbench/line_tool.h"
 #include "core/files/loader.h"
 #include "core/files/picture_formats.h"
 #include "core/workbench/workspace.h"
+#include "ravix/measure.h"
 
 namespace ravix::cli {
 namespace {
@@ -38,11 +38,9 @@ void AddLevels(const std::uint8_t* levels, std::size_t n, Levels& l) {
     l.count += n;
 }
 
-Levels LevelsOf(const Picture& picture, const std::optional<Region>& region) {
-    Levels l;
-    if (!region) AddLevels(picture.data(), picture.size(), l);
-    for (int y = 0; region && y < region->height; ++y) AddLevels(picture.row(region->y + y) + region->x, region->width, l);
-    return l;
+// The numbers of a picture in memory, through the library.
+api::Statistics StatisticsIn(const api::Picture& picture, const std::optional<Region>& region) {
+    return region ? api::StatisticsOf(picture, ApiRegion(*region)) : api::StatisticsOf(picture);
 }
 
 // The rows of a streamed picture a band at a time, from the top, until
@@ -146,17 +144,19 @@ void AddInfo(CLI::App& app) {
         for (const std::string& path : *files) {
             try {
                 if (*stats) {
-                    const std::unique_ptr<RowSource> source = OpenIfStreamed(*cmd, path, budget);
-                    Picture picture;
-                    if (!source) picture = LoadInput(*cmd, path);
-                    const int w = source ? source->width() : picture.width();
-                    const int h = source ? source->height() : picture.height();
-                    const std::optional<Region> region = RegionIn(*regionText, path, w, h);
-                    const LevelStatistics s = StatisticsOf(source ? StreamedLevelCounts(*cmd, path, *source, region)
-                                                                  : LevelCountsIn(picture, region));
-                    Table{false}.Row(ShownPath(path), KindName(InputKindOf(path)), w, h, s.min, s.max,
-                                     HundredthsText(s.meanHundredths), s.pixels, HundredthsText(s.deviationHundredths),
-                                     s.median, s.mode);
+                    const auto row = [&](int w, int h, const auto& s) {
+                        Table{false}.Row(ShownPath(path), KindName(InputKindOf(path)), w, h, s.min, s.max,
+                                         HundredthsText(s.meanHundredths), s.pixels,
+                                         HundredthsText(s.deviationHundredths), s.median, s.mode);
+                    };
+                    if (const std::unique_ptr<RowSource> source = OpenIfStreamed(*cmd, path, budget)) {
+                        const int w = source->width(), h = source->height();
+                        row(w, h, StatisticsOf(StreamedLevelCounts(*cmd, path, *source, RegionIn(*regionText, path, w, h))));
+                        continue;
+                    }
+                    const api::Picture picture = LoadPicture(*cmd, path);
+                    const int w = picture.width(), h = picture.height();
+                    row(w, h, StatisticsIn(picture, RegionIn(*regionText, path, w, h)));
                     continue;
                 }
                 // A picture beyond the budget is reported from its header alone, at
@@ -175,10 +175,11 @@ void AddInfo(CLI::App& app) {
                                      "-", "-", "-");
                     continue;
                 }
-                const Picture picture = LoadInput(*cmd, path);
-                const Levels l = LevelsOf(picture, RegionIn(*regionText, path, picture.width(), picture.height()));
-                Table{false}.Row(ShownPath(path), KindName(InputKindOf(path)), picture.width(), picture.height(), l.min, l.max,
-                                 MeanText(l));
+                const api::Picture picture = LoadPicture(*cmd, path);
+                const api::Statistics s =
+                    StatisticsIn(picture, RegionIn(*regionText, path, picture.width(), picture.height()));
+                Table{false}.Row(ShownPath(path), KindName(InputKindOf(path)), picture.width(), picture.height(), s.min,
+                                 s.max, HundredthsText(s.meanHundredths));
             } catch (const CommandError& e) {
                 failures += failures.empty() ? e.what() : std::string("\n") + e.what();
             }
@@ -206,10 +207,9 @@ void AddHistogram(CLI::App& app) {
                                          RegionIn(args->region, args->input, source->width(), source->height()));
             counts[0] = 0;  // level 0 is never counted
         } else {
-            const Picture picture = LoadInput(*cmd, args->input);
+            const api::Picture picture = LoadPicture(*cmd, args->input);
             const auto region = RegionIn(args->region, args->input, picture.width(), picture.height());
-            const auto counted = region ? HistogramCountsIn(picture, *region) : HistogramCountsOf(picture);
-            std::copy(counted.begin(), counted.end(), counts.begin());
+            counts = region ? api::HistogramOf(picture, ApiRegion(*region)) : api::HistogramOf(picture);
         }
         const Table table{args->csv};
         table.Header("level,count");
@@ -238,8 +238,9 @@ void AddProfile(CLI::App& app) {
         if (const std::unique_ptr<RowSource> source = OpenIfStreamed(*cmd, args->input, MemoryBudget(""))) {
             samples = StreamedRunSamples(*cmd, args->input, *source, p);
         } else {
-            const Picture picture = LoadInput(*cmd, args->input);
-            samples = BrightnessRunSamples(picture, p[0], p[1], p[2], p[3]);
+            const api::Picture picture = LoadPicture(*cmd, args->input);
+            for (const api::ProfilePoint& point : api::Profile(picture, p[0], p[1], p[2], p[3]))
+                samples.push_back({0, point.x, point.y, point.level});
         }
         const Table table{args->csv};
         table.Header("x,y,level");

@@ -7,10 +7,12 @@
 #include "cli/common.h"
 #include "cli/memory.h"
 #include "cli/region.h"
+#include "cli/seams.h"
 #include "cli/steps.h"
 #include "cli/streaming.h"
 #include "core/files/picture_kinds.h"
 #include "core/files/row_files.h"
+#include "ravix/run.h"
 
 namespace ravix::cli {
 namespace {
@@ -49,11 +51,19 @@ bool RunStreamed(const CLI::App& cmd, const RunArgs& args, const std::vector<Ope
 void Run(const CLI::App& cmd, const RunArgs& args) {
     const std::vector<Operation> operations = LoadOperations(cmd, args.stepOptions);
     if (RunStreamed(cmd, args, operations)) return;
-    Picture picture = LoadInput(cmd, args.input);
+    api::Picture picture = LoadPicture(cmd, args.input);
     const std::optional<Region> region = RegionIn(args.region, args.input, picture.width(), picture.height());
-    if (std::string refusal = OutputRefusal(args.output, picture); !refusal.empty()) throw CommandError(cmd, refusal);
-    StepBuffers buffers;
-    ApplyOperations(picture, operations, buffers, nullptr, region);
+    if (std::string refusal = OutputRefusal(args.output, picture.width(), picture.height()); !refusal.empty())
+        throw CommandError(cmd, refusal);
+    api::RunOptions options;
+    if (region) options.region = ApiRegion(*region);
+    options.beforePass = [](long long, long long) {
+        BeforePassSeam();
+        return true;
+    };
+    std::vector<api::Step> steps;
+    for (const Step& step : StepsOf(operations)) steps.push_back({step.filter, step.times});
+    api::RunScript(picture, steps, options);
     WritePicture(cmd, args.output, picture);
 }
 

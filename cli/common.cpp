@@ -11,6 +11,7 @@
 #include "core/files/file_io.h"
 #include "core/files/io_error.h"
 #include "core/files/loader.h"
+#include "ravix/files.h"
 
 namespace ravix::cli {
 namespace {
@@ -74,8 +75,18 @@ Picture LoadInput(const CLI::App& command, const std::string& path) {
     return std::move(*read.picture);
 }
 
-std::string OutputRefusal(const std::string& path, const Picture& picture) {
-    const auto problem = WriteSizeProblem(path, picture);
+api::Picture LoadPicture(const CLI::App& command, const std::string& path) {
+    try {
+        return api::ReadPicture(path);
+    } catch (const api::Error& e) {
+        // The library names the file as given; messages show it escaped.
+        const std::string what = e.what(), named = path + ": ";
+        throw CommandError(command, what.starts_with(named) ? ShownPath(path) + ": " + what.substr(named.size()) : what);
+    }
+}
+
+std::string OutputRefusal(const std::string& path, int width, int height) {
+    const auto problem = EncodeSizeProblem(OutputKindOf(path), width, height);
     return problem ? ShownPath(path) + ": " + *problem : std::string();
 }
 
@@ -86,14 +97,16 @@ WriteOptions CommandWriteOptions() {
     return options;
 }
 
-void WritePicture(const CLI::App& command, const std::string& path, const Picture& picture) {
-    int err = 0;
+void WritePicture(const CLI::App& command, const std::string& path, const api::Picture& picture) {
+    std::vector<std::uint8_t> bytes;
     try {
-        err = WritePictureFile(path, picture, CommandWriteOptions());
-    } catch (const PictureFormatError& e) {
+        bytes = api::EncodePicture(picture, api::WriteKindOf(path));
+    } catch (const api::Error& e) {
         throw CommandError(command, ShownPath(path) + ": " + e.what());
     }
-    if (err) throw CommandError(command, CannotWriteText(path, err));
+    // The command line's own replace: stale temporaries removed, the tests' seams.
+    if (int err = WriteFileAtomically(path, bytes.data(), bytes.size(), CommandWriteOptions()))
+        throw CommandError(command, CannotWriteText(path, err));
 }
 
 std::string CannotWriteText(const std::string& path, int err) {

@@ -11,6 +11,7 @@
 
 #include "core/files/atomic_write.h"
 #include "core/picture/picture.h"
+#include "ravix/picture.h"
 
 namespace ravix::cli {
 
@@ -48,16 +49,18 @@ const CLI::Validator& NonEmptyPath();
 // Loads a picture of any kind and size; the loader's refusal or the file
 // error becomes a CommandError naming the file.
 Picture LoadInput(const CLI::App& command, const std::string& path);
+// The same through the library, for the commands that go on with its API.
+api::Picture LoadPicture(const CLI::App& command, const std::string& path);
 
 // Why `path` cannot hold the picture, known before any pass runs (a WebP
 // over 16383 pixels a side), as a message naming the file; empty if it can.
-std::string OutputRefusal(const std::string& path, const Picture& picture);
+std::string OutputRefusal(const std::string& path, int width, int height);
 
-// Writes the picture as its name's kind (see WritePictureFile), flushed to
-// disk, after removing the temporary files gone processes left in its
-// folder; a kind that cannot hold it, or a failed write, becomes a
+// Writes the picture as its name's kind (the library's EncodePicture),
+// flushed to disk, after removing the temporary files gone processes left
+// in its folder; a kind that cannot hold it, or a failed write, becomes a
 // CommandError naming the output.
-void WritePicture(const CLI::App& command, const std::string& path, const Picture& picture);
+void WritePicture(const CLI::App& command, const std::string& path, const api::Picture& picture);
 
 // The options every command writes its files with.
 WriteOptions CommandWriteOptions();

@@ -13,6 +13,7 @@
 #include "core/engine/passes.h"
 #include "core/files/io_error.h"
 #include "core/version.h"
+#include "ravix/run.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
     try {
         // Reads RAVIX_THREADS and RAVIX_CPU now, so a bad value is warned
         // about whatever the command and the pictures' sizes.
-        for (const std::string& warning : ReadEnvironmentSettings()) std::fprintf(stderr, "%s\n", warning.c_str());
+        for (const std::string& warning : api::SettingWarnings()) std::fprintf(stderr, "%s\n", warning.c_str());
         status = Main(argc, argv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ravix-cli: %s\n", e.what());

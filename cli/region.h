@@ -9,6 +9,7 @@
 #include "core/engine/region.h"
 #include "core/files/row_files.h"
 #include "core/picture/row_stream.h"
+#include "ravix/picture.h"
 
 namespace CLI {
 class App;
@@ -24,6 +25,9 @@ void AddRegionOption(CLI::App& command, std::string& text);
 // lie inside the picture of `path` is a usage error (CLI::ValidationError)
 // naming the region and the picture's size.
 std::optional<Region> RegionIn(const std::string& text, const std::string& path, long long width, long long height);
+
+// The region as the library takes it.
+inline api::Region ApiRegion(const Region& r) { return {r.x, r.y, r.width, r.height}; }
 
 // The same check for a command that goes on with its other pictures: the
 // message, empty when the region fits or there is none.

@@ -29,7 +29,7 @@ const ravix::Picture& Writable(const Picture& picture) {
 }
 
 Picture Read(ravix::PictureOrMessage read, const std::string& prefix) {
-    if (!read.picture) throw Error(prefix + read.message);
+    if (!read.picture) throw Error(prefix + read.message, Error::Kind::File, read.err);
     return FromCore(std::move(*read.picture));
 }
 
@@ -49,7 +49,7 @@ void WritePicture(const std::string& path, const Picture& picture) {
             throw Error(path + ": " + e.what());
         }
     });
-    if (err) throw Error(path + ": " + ravix::WriteFailureReason(err));
+    if (err) throw Error(path + ": " + ravix::WriteFailureReason(err), Error::Kind::File, err);
 }
 
 Picture DecodePicture(const std::uint8_t* data, std::size_t size, std::string_view kind) {

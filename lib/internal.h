@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "core/engine/region.h"
 #include "core/picture/picture.h"
 #include "ravix/error.h"
 #include "ravix/picture.h"
@@ -24,6 +25,8 @@ struct PictureAccess {
 inline ravix::Picture& Core(Picture& picture) { return PictureAccess::Core(picture); }
 inline const ravix::Picture& Core(const Picture& picture) { return PictureAccess::Core(picture); }
 Picture FromCore(ravix::Picture&& picture);
+// The region as the core takes it, once it lies inside the picture.
+ravix::Region CheckedRegion(const Region& region, const ravix::Picture& picture);
 
 // Runs `body`; any other exception leaves as ravix::Error with its message.
 template <class Body>
@@ -33,7 +36,7 @@ auto Guarded(Body&& body) -> decltype(body()) {
     } catch (const Error&) {
         throw;
     } catch (const std::bad_alloc&) {
-        throw Error("there is not enough memory");
+        throw Error("there is not enough memory", Error::Kind::Memory);
     } catch (const std::exception& e) {
         throw Error(e.what());
     }

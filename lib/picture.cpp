@@ -6,8 +6,11 @@
 
 namespace ravix::api {
 
-Error::Error(const std::string& message) : std::runtime_error(message) {}
+Error::Error(const std::string& message, Kind kind, int systemError)
+    : std::runtime_error(message), kind_(kind), systemError_(systemError) {}
 Error::~Error() = default;
+Error::Kind Error::kind() const noexcept { return kind_; }
+int Error::systemError() const noexcept { return systemError_; }
 
 const char* Version() { return ravix::kVersion; }
 
@@ -62,6 +65,12 @@ Picture FromCore(ravix::Picture&& picture) {
     Picture result;
     Core(result) = std::move(picture);
     return result;
+}
+
+ravix::Region CheckedRegion(const Region& region, const ravix::Picture& picture) {
+    const ravix::Region r{region.x, region.y, region.width, region.height};
+    if (const auto problem = ravix::RegionProblem(r, picture.width(), picture.height())) throw Error(*problem);
+    return r;
 }
 
 }  // namespace ravix::api

@@ -52,10 +52,14 @@ private:
 long long Run(Picture& picture, std::span<const ravix::Step> steps, const RunOptions& options) {
     if (options.threads < 0) throw Error("the thread count is " + std::to_string(options.threads) + "; it is 0 or more");
     if (Core(picture).empty()) throw Error("the picture is empty");
+    const std::optional<ravix::Region> region =
+        options.region ? std::optional(CheckedRegion(*options.region, Core(picture))) : std::nullopt;
     CallerObserver observer(options, ravix::PassCount(steps));
     ravix::PassBuffers buffers;
     auto passes = [&] {
-        return ravix::RunSteps(Core(picture), steps, buffers, options.beforePass ? &observer : nullptr);
+        ravix::StepObserver* seen = options.beforePass ? &observer : nullptr;
+        return region ? ravix::RunStepsInRegion(Core(picture), *region, steps, buffers, seen)
+                      : ravix::RunSteps(Core(picture), steps, buffers, seen);
     };
     long long ran = 0;
     if (options.threads == 0) {
@@ -81,9 +85,9 @@ auto ScriptFile(const std::string& path, Body&& body) -> decltype(body()) {
     try {
         return body();
     } catch (const ravix::IoError& e) {
-        throw Error(path + ": " + ravix::FailureReason(e, path, ravix::FileRole::Script));
+        throw Error(path + ": " + ravix::FailureReason(e, path, ravix::FileRole::Script), Error::Kind::File, e.err());
     } catch (const std::bad_alloc&) {
-        throw Error("there is not enough memory");
+        throw Error("there is not enough memory", Error::Kind::Memory);
     } catch (const std::exception& e) {
         throw Error(path + ": " + e.what());
     }

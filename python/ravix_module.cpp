@@ -1,7 +1,10 @@
 // The Python module `ravix`: the filters, scripts, histogram, line tool and
-// picture files on numpy arrays. Arrays are copied into a Picture while the
-// GIL is held; the work itself runs without it, so Python threads filter
-// pictures side by side.
+// picture files on numpy arrays, through the library's API (include/ravix/)
+// as C++ programs use it. Arrays are copied into a Picture while the GIL is
+// held; the work itself runs without it, so Python threads filter pictures
+// side by side. What the API does not hold (the row reader, the Dask
+// helpers' level maps, a picture's size checked on numpy's 64-bit shape)
+// comes from the core.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -24,23 +27,15 @@
 
 #include "core/engine/catalogue.h"
 #include "core/engine/pass_context.h"
-#include "core/engine/passes.h"
-#include "core/engine/region.h"
-#include "core/engine/script.h"
 #include "core/engine/steps.h"
 #include "core/files/io_error.h"
-#include "core/files/loader.h"
-#include "core/files/picture_format_error.h"
 #include "core/files/picture_kinds.h"
-#include "core/files/row_files.h"
 #include "core/picture/byte_lut.h"
-#include "core/picture/measurements.h"
-#include "core/version.h"
-#include "core/workbench/line_tool.h"
-#include "core/workbench/workspace.h"
+#include "ravix/ravix.h"
 #include "ravix_dask_source.h"
 
 namespace py = pybind11;
+namespace api = ravix::api;
 using namespace ravix;
 
 namespace {
@@ -85,6 +80,20 @@ int RefuseIfNotAFile(const std::string& path, FileRole role) {
     return 0;
 }
 
+// The library's error as the Python exception of its kind; a file's without
+// an errno of its own takes `statErr`.
+[[noreturn]] void Raise(const api::Error& e, int statErr = 0) {
+    switch (e.kind()) {
+        case api::Error::Kind::File:
+            throw FileProblem{e.what(), e.systemError() ? e.systemError() : statErr};
+        case api::Error::Kind::Memory:
+            throw std::bad_alloc();
+        case api::Error::Kind::Value:
+            break;
+    }
+    throw ValueProblem{e.what()};
+}
+
 // ---- arrays and pictures ----
 
 py::array AsArray(py::handle obj) {
@@ -106,18 +115,20 @@ void CheckPictureArray(const py::array& arr, const char* what) {
                            py::str(arr.dtype()).cast<std::string>()};
 }
 
-// Any strides, negative ones included: a view is read as the picture it shows.
-Picture PictureFromArray(py::handle obj) {
+// Any strides, negative ones included: a view is read as the picture it
+// shows. The size is checked on numpy's 64-bit shape (the core's check), as
+// the API's sides are ints.
+api::Picture PictureFromArray(py::handle obj) {
     py::array arr = AsArray(obj);
     CheckPictureArray(arr, "a picture");
     const long long height = arr.shape(0), width = arr.shape(1);
     if (auto problem = PictureSizeProblem(width, height)) throw ValueProblem{*problem};
-    Picture picture(static_cast<int>(width), static_cast<int>(height));
+    api::Picture picture(static_cast<int>(width), static_cast<int>(height));
     const auto* base = static_cast<const std::uint8_t*>(arr.data());
     const py::ssize_t rowStride = arr.strides(0), colStride = arr.strides(1);
     for (int y = 0; y < picture.height(); ++y) {
         const std::uint8_t* src = base + y * rowStride;
-        std::uint8_t* dst = picture.row(y);
+        std::uint8_t* dst = picture.levels() + static_cast<std::size_t>(y) * picture.width();
         if (colStride == 1) {
             std::memcpy(dst, src, static_cast<std::size_t>(width));
         } else {
@@ -127,12 +138,12 @@ Picture PictureFromArray(py::handle obj) {
     return picture;
 }
 
-void CopyIntoArray(const Picture& picture, py::array& arr) {
+void CopyIntoArray(const api::Picture& picture, py::array& arr) {
     auto* base = static_cast<std::uint8_t*>(arr.mutable_data());
     const py::ssize_t rowStride = arr.strides(0), colStride = arr.strides(1);
     for (int y = 0; y < picture.height(); ++y) {
         std::uint8_t* dst = base + y * rowStride;
-        const std::uint8_t* src = picture.row(y);
+        const std::uint8_t* src = picture.levels() + static_cast<std::size_t>(y) * picture.width();
         if (colStride == 1) {
             std::memcpy(dst, src, static_cast<std::size_t>(picture.width()));
         } else {
@@ -142,7 +153,7 @@ void CopyIntoArray(const Picture& picture, py::array& arr) {
 }
 
 // `out` is checked before any work is done, so a wrong one costs nothing.
-py::array CheckedOut(py::handle out, const Picture& picture) {
+py::array CheckedOut(py::handle out, const api::Picture& picture) {
     if (!py::isinstance<py::array>(out)) throw py::type_error("out must be a numpy array");
     py::array arr = py::reinterpret_borrow<py::array>(out);
     CheckPictureArray(arr, "out");
@@ -154,15 +165,19 @@ py::array CheckedOut(py::handle out, const Picture& picture) {
     return arr;
 }
 
-py::array Result(const Picture& picture, py::handle out) {
-    py::array arr;
-    if (out.is_none()) {
-        arr = py::array_t<std::uint8_t>({static_cast<py::ssize_t>(picture.height()), static_cast<py::ssize_t>(picture.width())});
-    } else {
-        arr = py::reinterpret_borrow<py::array>(out);
+// Copied into `out`; without one the new array holds the picture's own
+// levels, not a copy of them.
+py::array Result(api::Picture&& picture, py::handle out) {
+    if (!out.is_none()) {
+        py::array arr = py::reinterpret_borrow<py::array>(out);
+        CopyIntoArray(picture, arr);
+        return arr;
     }
-    CopyIntoArray(picture, arr);
-    return arr;
+    auto* held = new api::Picture(std::move(picture));
+    py::capsule owner(held, [](void* p) { delete static_cast<api::Picture*>(p); });
+    const auto width = static_cast<py::ssize_t>(held->width());
+    return py::array_t<std::uint8_t>({static_cast<py::ssize_t>(held->height()), width}, {width, py::ssize_t{1}},
+                                     held->levels(), owner);
 }
 
 // ---- filters and scripts ----
@@ -170,8 +185,11 @@ py::array Result(const Picture& picture, py::handle out) {
 unsigned FilterIndexOf(py::handle filter) {
     if (py::isinstance<py::str>(filter)) {
         const std::string text = filter.cast<std::string>();
-        if (auto index = FilterIndexFromText(text)) return *index;
-        throw ValueProblem{"unknown filter '" + text + "' (see ravix.filters())"};
+        try {
+            return api::FindFilter(text).index;
+        } catch (const api::Error&) {
+            throw ValueProblem{"unknown filter '" + text + "' (see ravix.filters())"};
+        }
     }
     if (PyIndex_Check(filter.ptr()) && !py::isinstance<py::bool_>(filter)) {
         py::int_ number = py::reinterpret_steal<py::int_>(PyNumber_Index(filter.ptr()));
@@ -207,15 +225,15 @@ bool IsPath(py::handle obj) {
 std::vector<std::uint16_t> ReadScript(py::handle pathObj) {
     const std::string path = PathBytes(pathObj);
     const int statErr = RefuseIfNotAFile(path, FileRole::Script);
+    std::vector<api::Step> steps;
     try {
-        return ReadScriptSteps(path);
-    } catch (const IoError& e) {
-        throw FileProblem{path + ": " + FailureReason(e, path, FileRole::Script), e.err() ? e.err() : statErr};
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw ValueProblem{path + ": " + e.what()};
+        steps = api::ReadScript(path);
+    } catch (const api::Error& e) {
+        Raise(e, statErr);
     }
+    std::vector<std::uint16_t> indices;
+    for (const api::Step& step : steps) indices.push_back(static_cast<std::uint16_t>(step.filter));
+    return indices;
 }
 
 std::vector<std::uint16_t> ScriptSteps(py::handle script) {
@@ -237,13 +255,14 @@ unsigned long mainThreadIdent = 0;
 // KeyboardInterrupt). Only the main thread ever runs those handlers, so
 // other threads never stop to look; the main thread looks at most every
 // 50 ms, so that runs of many short passes do not queue for the GIL.
-class InterruptCheck : public StepObserver {
+class InterruptCheck {
 public:
     InterruptCheck() : mainThread_(PyThread_get_thread_ident() == mainThreadIdent) {}
 
-    // Called without the GIL, before every pass but the first; throws
-    // error_already_set when a handler raised.
-    bool BeforePass(std::size_t, int, long long done) override {
+    // The run's beforePass, called without the GIL before every pass but
+    // the first; throws error_already_set when a handler raised, which the
+    // library hands back once the passes have stopped.
+    bool operator()(long long done, long long) {
         if (done > 0) Check();
         return true;
     }
@@ -262,8 +281,9 @@ private:
     std::chrono::steady_clock::time_point next_{};
 };
 
-// region=(x, y, width, height) of the picture, or None for all of it.
-std::optional<Region> RegionOf(py::handle region, const Picture& picture) {
+// region=(x, y, width, height), or None for all of the picture; the library
+// refuses one the picture does not hold.
+std::optional<api::Region> RegionOf(py::handle region) {
     if (region.is_none()) return std::nullopt;
     const char* shape = "region must be (x, y, width, height): four whole numbers";
     if (!py::isinstance<py::sequence>(region) || py::isinstance<py::str>(region) || py::len(region) != 4)
@@ -281,36 +301,35 @@ std::optional<Region> RegionOf(py::handle region, const Picture& picture) {
                                py::str(number).cast<std::string>() + " lies outside every picture"};
         v[i] = static_cast<int>(value);
     }
-    const Region r{v[0], v[1], v[2], v[3]};
-    if (auto problem = RegionProblem(r, picture.width(), picture.height())) throw ValueProblem{*problem};
-    return r;
+    return api::Region{v[0], v[1], v[2], v[3]};
 }
 
 // The work runs on the caller's copy; `out` is only written once every
 // pass is done, so an interrupted run leaves it as it was.
-py::array Run(py::handle array, const std::vector<Step>& steps, py::handle out, py::handle regionObj) {
-    Picture picture = PictureFromArray(array);
+py::array Run(py::handle array, const std::vector<api::Step>& steps, py::handle out, py::handle regionObj) {
+    api::Picture picture = PictureFromArray(array);
     if (!out.is_none()) CheckedOut(out, picture);
-    const std::optional<Region> region = RegionOf(regionObj, picture);
-    InterruptCheck interrupted;
+    api::RunOptions options;
+    options.region = RegionOf(regionObj);
+    options.beforePass = InterruptCheck();
     {
         py::gil_scoped_release unlocked;
-        PassBuffers buffers;
-        if (region)
-            RunStepsInRegion(picture, *region, steps, buffers, &interrupted);
-        else
-            RunSteps(picture, steps, buffers, &interrupted);
+        try {
+            api::RunScript(picture, steps, options);
+        } catch (const api::Error& e) {
+            Raise(e);
+        }
     }
-    return Result(picture, out);
+    return Result(std::move(picture), out);
 }
 
 py::array Apply(py::handle array, py::handle filter, py::handle times, py::handle out, py::handle region) {
     const unsigned index = FilterIndexOf(filter);
-    return Run(array, {Step{index, CheckedTimes(times)}}, out, region);
+    return Run(array, {api::Step{index, CheckedTimes(times)}}, out, region);
 }
 
 py::array RunScript(py::handle array, py::handle script, py::handle out, py::handle region) {
-    std::vector<Step> steps;
+    std::vector<api::Step> steps;
     for (std::uint16_t index : ScriptSteps(script)) steps.push_back({index, 1});
     return Run(array, steps, out, region);
 }
@@ -428,25 +447,29 @@ py::array MapLevels(py::handle blockObj, py::handle filter, py::handle statsObj)
 // ---- views of a picture ----
 
 py::array_t<std::int64_t> Histogram(py::handle array, py::handle regionObj) {
-    const Picture picture = PictureFromArray(array);
-    const std::optional<Region> region = RegionOf(regionObj, picture);
-    std::array<std::int32_t, 256> counts{};
+    const api::Picture picture = PictureFromArray(array);
+    const std::optional<api::Region> region = RegionOf(regionObj);
+    std::array<std::uint64_t, 256> counts{};
     {
         py::gil_scoped_release unlocked;
-        counts = region ? HistogramCountsIn(picture, *region) : HistogramCountsOf(picture);
+        try {
+            counts = region ? api::HistogramOf(picture, *region) : api::HistogramOf(picture);
+        } catch (const api::Error& e) {
+            Raise(e);
+        }
     }
     py::array_t<std::int64_t> result(256);
     auto view = result.mutable_unchecked<1>();
-    for (int v = 0; v < 256; ++v) view(v) = counts[static_cast<std::size_t>(v)];
+    for (int v = 0; v < 256; ++v) view(v) = static_cast<std::int64_t>(counts[static_cast<std::size_t>(v)]);
     return result;
 }
 
 py::dict Statistics(py::handle array) {
-    const Picture picture = PictureFromArray(array);
-    LevelStatistics s;
+    const api::Picture picture = PictureFromArray(array);
+    api::Statistics s;
     {
         py::gil_scoped_release unlocked;
-        s = StatisticsOf(LevelCountsOf(picture));
+        s = api::StatisticsOf(picture);
     }
     py::dict d;
     d["pixels"] = s.pixels;
@@ -462,14 +485,14 @@ py::dict Statistics(py::handle array) {
 }
 
 py::list Profile(py::handle array, std::pair<int, int> p1, std::pair<int, int> p2) {
-    const Picture picture = PictureFromArray(array);
-    std::vector<RunSample> samples;
+    const api::Picture picture = PictureFromArray(array);
+    std::vector<api::ProfilePoint> points;
     {
         py::gil_scoped_release unlocked;
-        samples = BrightnessRunSamples(picture, p1.first, p1.second, p2.first, p2.second);
+        points = api::Profile(picture, p1.first, p1.second, p2.first, p2.second);
     }
     py::list result;
-    for (const RunSample& s : samples) result.append(py::make_tuple(s.x, s.y, s.level));
+    for (const api::ProfilePoint& s : points) result.append(py::make_tuple(s.x, s.y, s.level));
     return result;
 }
 
@@ -478,74 +501,46 @@ py::list Profile(py::handle array, std::pair<int, int> p1, std::pair<int, int> p
 py::array Load(py::handle pathObj) {
     const std::string path = PathBytes(pathObj);
     const int statErr = RefuseIfNotAFile(path, FileRole::Picture);
-    PictureOrMessage read;
+    api::Picture picture;
     {
         py::gil_scoped_release unlocked;
-        read = ReadPictureForUser(path);
+        try {
+            picture = api::ReadPicture(path);
+        } catch (const api::Error& e) {
+            // load raises OSError for every picture it cannot read.
+            if (e.kind() == api::Error::Kind::Memory) throw std::bad_alloc();
+            throw FileProblem{e.what(), e.systemError() ? e.systemError() : statErr};
+        }
     }
-    if (!read.picture) throw FileProblem{path + ": " + read.message, read.err ? read.err : statErr};
-    return Result(*read.picture, py::none());
+    return Result(std::move(picture), py::none());
 }
 
 void Save(py::handle array, py::handle pathObj) {
     const std::string path = PathBytes(pathObj);
-    const Picture picture = PictureFromArray(array);
+    const api::Picture picture = PictureFromArray(array);
     py::gil_scoped_release unlocked;
-    int err = 0;
     try {
-        err = WritePictureFile(path, picture);
-    } catch (const PictureFormatError& e) {
-        throw ValueProblem{path + ": " + e.what()};
+        api::WritePicture(path, picture);
+    } catch (const api::Error& e) {
+        Raise(e);
     }
-    if (err) throw FileProblem{path + ": " + WriteFailureReason(err), err};
 }
 
 // ---- rows of a picture file, for pictures too large to load ----
 
-// Calls `read` on the rows of `path`, their failures in the words load gives.
-template <class F>
-void ReadingRows(const std::string& path, int statErr, F read) {
-    try {
-        read();
-    } catch (const IoError& e) {
-        throw FileProblem{path + ": " + FailureReason(e, path, FileRole::Picture), e.err() ? e.err() : statErr};
-    } catch (const PictureOpenError& e) {
-        throw FileProblem{path + ": " + e.what(), e.err() ? e.err() : statErr};
-    } catch (const PictureFormatError& e) {
-        throw FileProblem{path + ": " + e.what(), statErr};
-    }
-}
-
-// The file's rows as `ravix-cli run` streams them; `readWhole` as
-// OpenRowFile gives it. Called without the GIL.
-std::unique_ptr<RowSource> OpenRows(const std::string& path, int statErr, std::string* readWhole) {
-    // What keeps a file from being opened is worded by the whole-picture
-    // reader, as ravix-cli words it.
-    auto unopened = [&] {
-        const PictureOrMessage read = ReadPictureForUser(path);
-        if (read.picture) return FileProblem{path + ": the file changed while it was read", statErr};
-        return FileProblem{path + ": " + read.message, read.err ? read.err : statErr};
-    };
-    if (statErr != 0) throw unopened();
-    std::unique_ptr<RowSource> source;
-    try {
-        ReadingRows(path, statErr, [&] { source = OpenRowFile(path, readWhole); });
-    } catch (const RowFileError&) {
-        throw unopened();
-    }
-    return source;
-}
-
 py::object PictureSize(py::handle pathObj, py::handle sizeType) {
     const std::string path = PathBytes(pathObj);
     const int statErr = RefuseIfNotAFile(path, FileRole::Picture);
-    std::string readWhole;
-    std::unique_ptr<RowSource> source;
+    std::optional<api::RowReader> reader;
     {
         py::gil_scoped_release unlocked;
-        source = OpenRows(path, statErr, &readWhole);
+        try {
+            reader.emplace(path);
+        } catch (const api::Error& e) {
+            Raise(e, statErr);
+        }
     }
-    return sizeType(source->height(), source->width(), readWhole.empty());
+    return sizeType(reader->height(), reader->width(), reader->byRows());
 }
 
 py::array ReadRows(py::handle pathObj, long long first, long long count) {
@@ -554,22 +549,28 @@ py::array ReadRows(py::handle pathObj, long long first, long long count) {
         throw ValueProblem{"first and count must be at least 0, not " + std::to_string(first) + " and " +
                            std::to_string(count)};
     const int statErr = RefuseIfNotAFile(path, FileRole::Picture);
-    std::unique_ptr<RowSource> source;
+    std::optional<api::RowReader> reader;
     {
         py::gil_scoped_release unlocked;
-        source = OpenRows(path, statErr, nullptr);
+        try {
+            reader.emplace(path);
+        } catch (const api::Error& e) {
+            Raise(e, statErr);
+        }
     }
-    if (first + count > source->height())
+    // Checked here on Python's 64-bit numbers, in the library's words.
+    if (first + count > reader->height())
         throw ValueProblem{path + ": rows " + std::to_string(first) + " to " + std::to_string(first + count - 1) +
-                           " are not all within its " + std::to_string(source->height()) + " rows"};
-    py::array_t<std::uint8_t> rows({static_cast<py::ssize_t>(count), static_cast<py::ssize_t>(source->width())});
+                           " are not all within its " + std::to_string(reader->height()) + " rows"};
+    py::array_t<std::uint8_t> rows({static_cast<py::ssize_t>(count), static_cast<py::ssize_t>(reader->width())});
     std::uint8_t* into = rows.mutable_data();
     {
         py::gil_scoped_release unlocked;
-        ReadingRows(path, statErr, [&] {
-            source->Skip(static_cast<int>(first));
-            source->Read(into, static_cast<int>(count));
-        });
+        try {
+            reader->Read(static_cast<int>(first), static_cast<int>(count), into);
+        } catch (const api::Error& e) {
+            Raise(e, statErr);
+        }
     }
     return rows;
 }
@@ -579,12 +580,10 @@ py::array ReadRows(py::handle pathObj, long long first, long long count) {
 py::str OutputName(py::handle nameObj) { return PathText(KeptKindName(PathBytes(nameObj))); }
 
 py::list Filters(py::handle filterType) {
+    auto orNone = [](const std::string& text) { return text.empty() ? py::object(py::none()) : py::object(py::str(text)); };
     py::list rows;
-    for (const FilterRow& row : FilterRows()) {
-        rows.append(filterType(row.index, row.listName, row.category ? py::object(py::str(row.category)) : py::none(),
-                               row.treeText ? py::object(py::str(row.treeText)) : py::none(), row.summary,
-                               row.description));
-    }
+    for (const api::Filter& f : api::Filters())
+        rows.append(filterType(f.index, f.listName, orNone(f.category), orNone(f.treeText), f.summary, f.description));
     return rows;
 }
 
@@ -628,7 +627,7 @@ Example:
     ((200, 320), 'uint8')
     >>> ravix.save(ravix.apply(picture, "Gaußfilter", times=3), "soft.png")
 )doc";
-    m.attr("__version__") = kVersion;
+    m.attr("__version__") = api::Version();
     m.attr("MIN_SIDE") = kMinSide;
     m.attr("MAX_SIDE") = kMaxSide;
     m.attr("MAX_PIXELS") = kMaxPixels;
@@ -641,7 +640,7 @@ Example:
     // A bad RAVIX_THREADS or RAVIX_CPU is read now and raised as a warning
     // of the line that imports the module (past the import machinery's
     // frames); the core itself never writes to stderr.
-    if (const std::vector<std::string> warnings = ReadEnvironmentSettings(); !warnings.empty()) {
+    if (const std::vector<std::string> warnings = api::SettingWarnings(); !warnings.empty()) {
         int level = 1;
         for (py::object frame = py::module_::import("sys").attr("_getframe")(); !frame.is_none();
              frame = frame.attr("f_back"), ++level)

@@ -11,8 +11,22 @@ namespace ravix::api {
 
 class RAVIX_API Error : public std::runtime_error {
 public:
-    explicit Error(const std::string& message);
+    // What failed: a value the caller gave (an unknown filter, a count, a
+    // size or a region out of range, a kind that cannot hold the picture), a
+    // file or a picture's bytes that cannot be read or written, or memory.
+    enum class Kind { Value, File, Memory };
+
+    explicit Error(const std::string& message, Kind kind = Kind::Value, int systemError = 0);
     ~Error() override;
+
+    Kind kind() const noexcept;
+    // For a File error from the system's calls its errno (ENOENT, EACCES,
+    // ENOSPC, ...), else 0.
+    int systemError() const noexcept;
+
+private:
+    Kind kind_;
+    int systemError_;
 };
 
 }  // namespace ravix::api

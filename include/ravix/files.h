@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,5 +33,37 @@ RAVIX_API std::vector<std::uint8_t> EncodePicture(const Picture& picture, std::s
 // The kind's name a file of this name is read as, and written as.
 RAVIX_API std::string ReadKindOf(const std::string& path);
 RAVIX_API std::string WriteKindOf(const std::string& path);
+
+// The rows of a PGM, TIFF or PNG file without the rest of the picture, as
+// ravix-cli run streams them: only the strips or tiles that hold them are
+// decoded, a PNG from its top. A variant read only whole (a palette or
+// MinIsWhite TIFF, one turned by its Orientation tag, an interlaced PNG) is
+// decoded whole, and refused when it is larger than a picture may be.
+class RAVIX_API RowReader {
+public:
+    // From the header alone; throws Error (a file's) for a file that cannot
+    // be read, is damaged or is of a kind not read by rows, in the words
+    // ReadPicture gives.
+    explicit RowReader(const std::string& path);
+    RowReader(RowReader&& other) noexcept;
+    RowReader& operator=(RowReader&& other) noexcept;
+    ~RowReader();
+
+    // The picture's size, turned by its orientation as ReadPicture turns it.
+    int width() const;
+    int height() const;
+    // False for a variant read only whole.
+    bool byRows() const;
+    // `count` rows from row `first` into `rows` (count * width bytes). Rows
+    // above the last one read are read again from the top. Throws Error for
+    // rows outside the picture (a value's), and for rows that are damaged
+    // or cut short (a file's).
+    void Read(int first, int count, std::uint8_t* rows);
+
+    struct Data;  // the library's own
+
+private:
+    std::unique_ptr<Data> data_;
+};
 
 }  // namespace ravix::api

@@ -15,6 +15,8 @@ namespace ravix::api {
 // The histogram's counts by level; level 0 is never counted (always 0), as
 // in the workbench's histogram.
 RAVIX_API std::array<std::uint64_t, 256> HistogramOf(const Picture& picture);
+// The same of the region's pixels (histogram --region).
+RAVIX_API std::array<std::uint64_t, 256> HistogramOf(const Picture& picture, const Region& region);
 
 // Over every pixel, level 0 too. The mean and the standard deviation (of
 // the pixels as a whole) are in hundredths, rounded once, an exact half up.
@@ -29,6 +31,8 @@ struct Statistics {
     int mode = 0;    // the lowest of several most frequent levels
 };
 RAVIX_API Statistics StatisticsOf(const Picture& picture);
+// The same over the region's pixels (info --stats --region).
+RAVIX_API Statistics StatisticsOf(const Picture& picture, const Region& region);
 // Hundredths as a decimal with two places: 973 gives "9.73".
 RAVIX_API std::string HundredthsText(std::uint64_t hundredths);
 

@@ -45,4 +45,12 @@ private:
 // Same size and the same levels.
 RAVIX_API bool operator==(const Picture& a, const Picture& b);
 
+// A rectangle of a picture: columns x..x+width-1, rows y..y+height-1. Where
+// a call takes one, it is at least 1 x 1 and lies inside the picture, or
+// the call throws Error naming both as ravix-cli's --region does ("the
+// region 300,0 40x10 reaches outside the picture, which is 320 x 200: ...").
+struct Region {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
 }  // namespace ravix::api

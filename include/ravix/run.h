@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,12 @@ struct RunOptions {
     // Called before each pass with the passes done and the passes in all;
     // false stops before that pass, the picture holding the passes done.
     std::function<bool(long long done, long long total)> beforePass;
+    // Only the pixels inside change: each pass is computed as over the whole
+    // picture and kept inside, so a pass reads the inside as the pass before
+    // left it and the outside as it was; KesAlg, Threshold and Kontrast++
+    // take their statistics from the inside. ravix-cli run --region gives
+    // the same bytes.
+    std::optional<Region> region;
 };
 
 // Each returns the passes that ran: all of them unless beforePass stopped.

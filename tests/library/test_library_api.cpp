@@ -2,6 +2,7 @@
 // the files and buffers, the numbers, and the messages of its one error.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <tuple>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "core/engine/catalogue.h"
+#include "core/engine/region.h"
 #include "core/engine/steps.h"
 #include "core/files/loader.h"
 #include "core/picture/measurements.h"
@@ -273,6 +275,159 @@ TEST(LibraryApi, ErrorsCarryTheOneLineMessages) {
         } catch (const api::Error& e) {
             EXPECT_EQ(e.what(), c.message);
             EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
+        }
+    }
+}
+
+// Over a region the bytes are the core's RunStepsInRegion, and the numbers
+// those of the region's pixels alone.
+TEST(LibraryApi, ARegionIsTheCoresRegion) {
+    const ravix::Picture input = CorePicture(320, 200);
+    const unsigned gauss = *ravix::FilterIndexFromText("Gaußfilter");
+    const std::vector<ravix::Step> steps = {{1, 2}, {gauss, 1}, {27, 1}, {21, 1}};
+    const api::Region regions[] = {{0, 0, 320, 200}, {120, 80, 40, 30}, {0, 0, 1, 1},
+                                   {300, 190, 20, 10}, {317, 3, 3, 150}, {5, 199, 310, 1}};
+    for (const api::Region& r : regions) {
+        const ravix::Region core{r.x, r.y, r.width, r.height};
+        SCOPED_TRACE(ravix::RegionText(core));
+        ravix::Picture expected = input;
+        ravix::PassBuffers buffers;
+        ravix::RunStepsInRegion(expected, core, steps, buffers);
+        api::Picture picture = ApiPicture(input);
+        api::RunOptions options;
+        options.region = r;
+        EXPECT_EQ(api::RunScript(picture, {{1, 2}, {gauss, 1}, {27, 1}, {21, 1}}, options), 5);
+        EXPECT_TRUE(SameLevels(picture, expected));
+
+        const auto counts = api::HistogramOf(picture, r);
+        const auto coreCounts = ravix::HistogramCountsIn(expected, core);
+        for (int level = 0; level < 256; ++level) EXPECT_EQ(counts[level], static_cast<std::uint64_t>(coreCounts[level]));
+        ravix::LevelCounts levels{};
+        for (int y = r.y; y < r.y + r.height; ++y)
+            for (int x = r.x; x < r.x + r.width; ++x) ++levels[expected.at(x, y)];
+        const api::Statistics s = api::StatisticsOf(picture, r);
+        const ravix::LevelStatistics c = ravix::StatisticsOf(levels);
+        EXPECT_EQ(s.pixels, static_cast<std::uint64_t>(r.width) * r.height);
+        EXPECT_EQ(std::tie(s.min, s.max, s.sum, s.sumOfSquares, s.meanHundredths, s.deviationHundredths, s.median, s.mode),
+                  std::tie(c.min, c.max, c.sum, c.sumOfSquares, c.meanHundredths, c.deviationHundredths, c.median, c.mode));
+    }
+}
+
+// A region the picture does not hold is refused in ravix-cli's words, before
+// any pass, and the picture is left as it was.
+TEST(LibraryApi, ARegionOutsideThePictureIsRefused) {
+    const api::Picture input = ApiPicture(CorePicture(320, 200));
+    struct Case {
+        api::Region region;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{10, 10, 0, 5}, "the region 10,10 0x5 is empty: its width and height must be at least 1"},
+        {{400, 10, 5, 5}, "the region 400,10 5x5 lies outside the picture, which is 320 x 200"},
+        {{300, 0, 40, 10},
+         "the region 300,0 40x10 reaches outside the picture, which is 320 x 200: it must lie within x 0..319, y 0..199"},
+        {{-1, 0, 10, 10},
+         "the region -1,0 10x10 reaches outside the picture, which is 320 x 200: it must lie within x 0..319, y 0..199"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        api::Picture picture = input;
+        api::RunOptions options;
+        options.region = c.region;
+        const std::function<void()> calls[] = {[&] { api::Apply(picture, 0u, 1, options); },
+                                               [&] { api::HistogramOf(picture, c.region); },
+                                               [&] { api::StatisticsOf(picture, c.region); }};
+        for (const auto& call : calls) {
+            try {
+                call();
+                ADD_FAILURE() << "no error";
+            } catch (const api::Error& e) {
+                EXPECT_EQ(e.what(), c.message);
+            }
+        }
+        EXPECT_TRUE(picture == input);
+    }
+}
+
+// What failed, for a caller that tells its errors apart (Python raises
+// OSError or ValueError by it): a file's, with its errno, or a value's.
+TEST(LibraryApi, AnErrorTellsAFileFromAValue) {
+    TempDir dir;
+    api::Picture picture = ApiPicture(CorePicture(64, 48));
+    dir.Write("short.OMS", std::string(1, '\x05'));
+    struct Case {
+        std::function<void()> call;
+        api::Error::Kind kind;
+        int systemError;
+    };
+    const Case cases[] = {
+        {[&] { api::ReadPicture(dir.Path("missing.png")); }, api::Error::Kind::File, ENOENT},
+        {[&] { api::WritePicture(dir.Path("no/x.png"), picture); }, api::Error::Kind::File, ENOENT},
+        {[&] { api::ReadScript(dir.Path("missing.OMS")); }, api::Error::Kind::File, ENOENT},
+        {[&] { api::ReadScript(dir.Path("short.OMS")); }, api::Error::Kind::File, 0},
+        {[&] { api::FindFilter("Nope"); }, api::Error::Kind::Value, 0},
+        {[&] { api::HistogramOf(picture, {60, 0, 10, 10}); }, api::Error::Kind::Value, 0},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << "no error";
+        } catch (const api::Error& e) {
+            SCOPED_TRACE(e.what());
+            EXPECT_EQ(e.kind(), c.kind);
+            EXPECT_EQ(e.systemError(), c.systemError);
+        }
+    }
+}
+
+// Rows read by rows are the picture's rows, in any order asked, and the
+// refusals name the file as ReadPicture does.
+TEST(LibraryApi, TheRowReaderGivesThePicturesRows) {
+    TempDir dir;
+    const api::Picture picture = ApiPicture(CorePicture(67, 45));
+    for (const char* name : {"p.tif", "p.pgm", "p.png"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.Path(name);
+        api::WritePicture(path, picture);
+        api::RowReader reader(path);
+        EXPECT_EQ(reader.width(), 67);
+        EXPECT_EQ(reader.height(), 45);
+        EXPECT_TRUE(reader.byRows());
+        struct Rows {
+            int first, count;
+        };
+        for (const Rows r : {Rows{30, 10}, Rows{2, 3}, Rows{5, 40}, Rows{44, 1}, Rows{0, 0}}) {
+            std::vector<std::uint8_t> rows(static_cast<std::size_t>(r.count) * 67);
+            reader.Read(r.first, r.count, rows.data());
+            EXPECT_EQ(std::memcmp(rows.data(), picture.levels() + static_cast<std::size_t>(r.first) * 67, rows.size()), 0)
+                << r.first;
+        }
+        try {
+            std::uint8_t row[67];
+            reader.Read(40, 6, row);
+            ADD_FAILURE() << "read";
+        } catch (const api::Error& e) {
+            EXPECT_EQ(e.what(), path + ": rows 40 to 45 are not all within its 45 rows");
+            EXPECT_EQ(e.kind(), api::Error::Kind::Value);
+        }
+    }
+    api::WritePicture(dir.Path("p.webp"), picture);
+    struct Case {
+        std::string path, message;
+        int systemError;
+    };
+    const Case cases[] = {
+        {dir.Path("missing.tif"), dir.Path("missing.tif") + ": the file does not exist", ENOENT},
+        {dir.Path("p.webp"), dir.Path("p.webp") + ": a WebP picture is not read row by row", 0},
+    };
+    for (const Case& c : cases) {
+        try {
+            api::RowReader reader(c.path);
+            ADD_FAILURE() << "opened " << c.path;
+        } catch (const api::Error& e) {
+            EXPECT_EQ(e.what(), c.message);
+            EXPECT_EQ(e.kind(), api::Error::Kind::File);
+            EXPECT_EQ(e.systemError(), c.systemError);
         }
     }
 }

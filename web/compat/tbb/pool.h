@@ -234,4 +234,20 @@ inline int max_concurrency() {
 }
 }  // namespace this_task_arena
 
+// An arena of n threads: the pool's limit lowered to n while its work runs.
+class task_arena {
+public:
+    explicit task_arena(int max_concurrency = -1) : n_(max_concurrency) {}
+    template <class F>
+    auto execute(F&& f) -> decltype(f()) {
+        if (n_ <= 0) return f();
+        global_control limit(global_control::max_allowed_parallelism,
+                             static_cast<std::size_t>(std::min(n_, this_task_arena::max_concurrency())));
+        return f();
+    }
+
+private:
+    int n_;
+};
+
 }  // namespace tbb
