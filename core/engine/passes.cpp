@@ -108,8 +108,10 @@ Bands Split(int width, int height, int halo) {
     return {rows, (height + rows - 1) / rows};
 }
 
+// As a band: a streamed window of a narrow picture may be taller than a
+// picture in memory may be.
 void Ensure(Picture& p, int width, int height) {
-    if (p.width() != width || p.height() != height) p = Picture(width, height);
+    if (p.width() != width || p.height() != height) p = Picture::Band(width, height);
 }
 
 // The rows [top, top + rows.height()) of `from` into `to`.
