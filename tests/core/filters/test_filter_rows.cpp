@@ -1,8 +1,8 @@
 // Every row of every instruction-set build's table this CPU runs: the fast
 // routine gives the plain reference's bytes on pictures of many sizes and
-// kinds, on one thread and on two in bands of a few rows, and writes only
-// inside its margins; every table agrees with the portable one on all but
-// its routines.
+// kinds, on one thread (whole, and in bands of a few rows in place) and on
+// two in bands of a few rows, and writes only inside its margins; every
+// table agrees with the portable one on all but its routines.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -89,6 +89,7 @@ std::vector<PassRun> Runs() {
     for (CpuTarget target : AvailableCpuTargets()) {
         const std::string name = CpuTargetName(target);
         runs.push_back({target, 1, DefaultBanding(), name + ", one thread"});
+        runs.push_back({target, 1, Banding{0, 16}, name + ", one thread, 16-row bands in place"});
         runs.push_back({target, 2, Banding{0, 16}, name + ", two threads, 16-row bands"});
     }
     runs.push_back({AvailableCpuTargets().back(), 2, Banding{0, 0}, "two threads, bands by width"});
