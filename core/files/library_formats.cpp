@@ -25,6 +25,7 @@
 #include "core/files/file_io.h"
 #include "core/files/io_error.h"
 #include "core/files/picture_input.h"
+#include "core/files/png_writer.h"
 
 namespace ravix {
 namespace {
@@ -864,10 +865,6 @@ std::vector<std::uint8_t> SaveImage(VipsImage* image, PictureKind kind) {
     std::size_t length = 0;
     int rc = -1;
     switch (kind) {
-        case PictureKind::Png:
-            rc = vips_pngsave_buffer(image, &buffer, &length, "compression", 6, "filter", VIPS_FOREIGN_PNG_FILTER_ALL,
-                                     "strip", TRUE, nullptr);
-            break;
         case PictureKind::Tiff:
             rc = vips_tiffsave_buffer(image, &buffer, &length, "compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE,
                                       "predictor", VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL, "strip", TRUE, nullptr);
@@ -903,6 +900,12 @@ VipsRef<VipsImage> Tagged(VipsImage* in, VipsInterpretation interpretation) {
 
 // Saves a uchar image held in `bytes` (not copied) with the saver for `kind`.
 std::vector<std::uint8_t> SaveWithVips(const std::uint8_t* bytes, int width, int height, int bands, PictureKind kind) {
+    if (kind == PictureKind::Png) {
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * bands;
+        return EncodePng(width, height, bands, [&](int y, int count, std::uint8_t* out) {
+            std::memcpy(out, bytes + static_cast<std::size_t>(y) * rowBytes, static_cast<std::size_t>(count) * rowBytes);
+        });
+    }
     EnsureVips();
     const std::size_t size = static_cast<std::size_t>(width) * height * bands;
     VipsRef<VipsImage> memory(vips_image_new_from_memory(bytes, size, width, height, bands, VIPS_FORMAT_UCHAR));
@@ -911,34 +914,18 @@ std::vector<std::uint8_t> SaveWithVips(const std::uint8_t* bytes, int width, int
 }
 
 
-// The conversion is a chain of the library's operations on the frame
-// itself, so no RGB copy of a large frame is ever held: the PNG saver pulls
-// a few rows at a time through it.
+// The frame's RGB rows are made band by band as the encoder asks for them,
+// so no RGB copy of a large frame is ever held. Each 5-bit channel c
+// becomes the 8-bit (c << 3) | (c >> 2).
 std::vector<std::uint8_t> SaveRgb555Png(int width, int height, const std::uint16_t* frame) {
-    EnsureVips();
-    const std::size_t size = static_cast<std::size_t>(width) * height * sizeof(std::uint16_t);
-    VipsRef<VipsImage> packed(vips_image_new_from_memory(frame, size, width, height, 1, VIPS_FORMAT_USHORT));
-    if (!packed) RefuseVips("the picture library could not take the picture");
-    std::vector<VipsRef<VipsImage>> held;  // every step of the chain, released together
-    // `out` by reference: it is read only after the operation has set it.
-    auto keep = [&held](int rc, VipsImage*& out) {
-        if (rc != 0) RefuseVips("the picture library could not take the picture");
-        held.emplace_back(out);
-        return out;
-    };
-    VipsImage* channels[3];
-    for (int i = 0; i < 3; ++i) {
-        VipsImage *t = nullptr, *c = nullptr, *high = nullptr, *low = nullptr, *spread = nullptr;
-        keep(vips_rshift_const1(packed.get(), &t, 10 - 5 * i, nullptr), t);
-        keep(vips_andimage_const1(t, &c, 31, nullptr), c);
-        keep(vips_lshift_const1(c, &high, 3, nullptr), high);
-        keep(vips_rshift_const1(c, &low, 2, nullptr), low);
-        channels[i] = keep(vips_orimage(high, low, &spread, nullptr), spread);
-    }
-    VipsImage *joined = nullptr, *bytes = nullptr;
-    keep(vips_bandjoin(channels, &joined, 3, nullptr), joined);
-    keep(vips_cast_uchar(joined, &bytes, nullptr), bytes);
-    return SaveImage(Tagged(bytes, VIPS_INTERPRETATION_sRGB).get(), PictureKind::Png);
+    return EncodePng(width, height, 3, [&](int y, int count, std::uint8_t* out) {
+        const std::uint16_t* word = frame + static_cast<std::size_t>(y) * width;
+        for (std::size_t i = 0, n = static_cast<std::size_t>(count) * width; i < n; ++i)
+            for (int c = 0; c < 3; ++c) {
+                const int v = (word[i] >> (10 - 5 * c)) & 31;
+                *out++ = static_cast<std::uint8_t>((v << 3) | (v >> 2));
+            }
+    });
 }
 
 

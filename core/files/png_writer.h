@@ -1,0 +1,24 @@
+// PNG files written by our own encoder: 8-bit grey or RGB, no metadata but
+// the pixel density (so no date or name), each row's filter chosen as libpng's adaptive choice
+// does (the smallest sum of the filtered bytes taken as signed), and the
+// rows compressed at zlib's level 6 in bands on the threads. Each band is
+// deflated apart, with the 32 KiB before it as its dictionary, and ends on
+// a byte boundary (a sync flush), so the bands join into one zlib stream;
+// the bands are set by the picture's width alone, so a picture gives the
+// same file on any number of threads.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace ravix {
+
+// Writes `count` rows from row `y` into `out`, width * channels bytes each.
+using PngRowSource = std::function<void(int y, int count, std::uint8_t* out)>;
+
+// channels: 1 (grey) or 3 (RGB). Rows are asked for band by band, from
+// several threads at once.
+std::vector<std::uint8_t> EncodePng(int width, int height, int channels, const PngRowSource& rows);
+
+}  // namespace ravix
