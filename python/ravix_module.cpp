@@ -113,9 +113,10 @@ Picture PictureFromArray(py::handle obj) {
     CheckPictureArray(arr, "a picture");
     const long long height = arr.shape(0), width = arr.shape(1);
     if (auto problem = PictureSizeProblem(width, height)) throw ValueProblem{*problem};
-    Picture picture(static_cast<int>(width), static_cast<int>(height));
     const auto* base = static_cast<const std::uint8_t*>(arr.data());
     const py::ssize_t rowStride = arr.strides(0), colStride = arr.strides(1);
+    if (colStride == 1 && rowStride == width) return Picture(static_cast<int>(width), static_cast<int>(height), base);
+    Picture picture(static_cast<int>(width), static_cast<int>(height));
     for (int y = 0; y < picture.height(); ++y) {
         const std::uint8_t* src = base + y * rowStride;
         std::uint8_t* dst = picture.row(y);
@@ -155,13 +156,15 @@ py::array CheckedOut(py::handle out, const Picture& picture) {
     return arr;
 }
 
-py::array Result(const Picture& picture, py::handle out) {
-    py::array arr;
+// A new array takes the picture's memory as it is, without a copy.
+py::array Result(Picture& picture, py::handle out) {
     if (out.is_none()) {
-        arr = py::array_t<std::uint8_t>({static_cast<py::ssize_t>(picture.height()), static_cast<py::ssize_t>(picture.width())});
-    } else {
-        arr = py::reinterpret_borrow<py::array>(out);
+        auto* owner = new Picture(std::move(picture));
+        py::capsule keep(owner, [](void* p) { delete static_cast<Picture*>(p); });
+        const py::ssize_t h = owner->height(), w = owner->width();
+        return py::array_t<std::uint8_t>({h, w}, {w, py::ssize_t{1}}, owner->data(), keep);
     }
+    py::array arr = py::reinterpret_borrow<py::array>(out);
     CopyIntoArray(picture, arr);
     return arr;
 }
