@@ -898,6 +898,8 @@ VipsRef<VipsImage> Tagged(VipsImage* in, VipsInterpretation interpretation) {
     return VipsRef<VipsImage>(tagged);
 }
 
+std::vector<std::uint8_t> SaveGreyTiff(const std::uint8_t* bytes, int width, int height);
+
 // Saves a uchar image held in `bytes` (not copied) with the saver for `kind`.
 std::vector<std::uint8_t> SaveWithVips(const std::uint8_t* bytes, int width, int height, int bands, PictureKind kind) {
     if (kind == PictureKind::Png) {
@@ -906,6 +908,7 @@ std::vector<std::uint8_t> SaveWithVips(const std::uint8_t* bytes, int width, int
             std::memcpy(out, bytes + static_cast<std::size_t>(y) * rowBytes, static_cast<std::size_t>(count) * rowBytes);
         });
     }
+    if (kind == PictureKind::Tiff && bands == 1) return SaveGreyTiff(bytes, width, height);
     EnsureVips();
     const std::size_t size = static_cast<std::size_t>(width) * height * bands;
     VipsRef<VipsImage> memory(vips_image_new_from_memory(bytes, size, width, height, bands, VIPS_FORMAT_UCHAR));
@@ -1221,13 +1224,12 @@ public:
         TIFFSetField(tiff_, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
         TIFFSetField(tiff_, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
         TIFFSetField(tiff_, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-        TIFFSetField(tiff_, TIFFTAG_ROWSPERSTRIP, 128);
+        TIFFSetField(tiff_, TIFFTAG_ROWSPERSTRIP, kStripRows);
         TIFFSetField(tiff_, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
         TIFFSetField(tiff_, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
         TIFFSetField(tiff_, TIFFTAG_XRESOLUTION, 10.0);
         TIFFSetField(tiff_, TIFFTAG_YRESOLUTION, 10.0);
         TIFFSetField(tiff_, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
-        row_.resize(static_cast<std::size_t>(width));
     }
     ~TiffRowWriter() override {
         // Unfinished: the library's closing writes go nowhere.
@@ -1237,15 +1239,30 @@ public:
     TiffRowWriter(const TiffRowWriter&) = delete;
     TiffRowWriter& operator=(const TiffRowWriter&) = delete;
 
+    // Whole strips of the rows given are compressed on the threads at once;
+    // rows short of a batch of strips wait for the next rows.
     int Write(const std::uint8_t* rows, int count) override {
-        for (int i = 0; i < count; ++i, ++next_) {
-            // The predictor works on the row in place.
-            std::memcpy(row_.data(), rows + static_cast<std::size_t>(i) * width_, row_.size());
-            if (TIFFWriteScanline(tiff_, row_.data(), next_, 0) < 0) return Failure();
+        const std::size_t w = static_cast<std::size_t>(width_);
+        while (count > 0) {
+            if (pendingRows_ == 0 && count >= kStripRows) {
+                const int whole = count / kStripRows * kStripRows;
+                if (const int rc = WriteStrips(rows, whole); rc != 0) return rc;
+                rows += static_cast<std::size_t>(whole) * w;
+                count -= whole;
+                continue;
+            }
+            const int n = std::min(count, batchRows_ - pendingRows_);
+            pending_.resize(static_cast<std::size_t>(pendingRows_ + n) * w);
+            std::memcpy(pending_.data() + static_cast<std::size_t>(pendingRows_) * w, rows, static_cast<std::size_t>(n) * w);
+            pendingRows_ += n;
+            rows += static_cast<std::size_t>(n) * w;
+            count -= n;
+            if (pendingRows_ == batchRows_ && FlushPending() != 0) return Failure();
         }
         return 0;
     }
     int Finish() override {
+        if (FlushPending() != 0) return Failure();
         if (!TIFFWriteDirectory(tiff_)) return Failure();
         TIFF* tiff = tiff_;
         tiff_ = nullptr;
@@ -1254,7 +1271,28 @@ public:
     }
 
 private:
+    static constexpr int kStripRows = 128;
+    // Rows held back for a batch of strips: up to 32 MiB, whole strips.
+    static int BatchRows(int width) {
+        const long long strips = std::clamp<long long>((32LL << 20) / (static_cast<long long>(kStripRows) * width), 1, 32);
+        return static_cast<int>(strips) * kStripRows;
+    }
+
     int Failure() const { return err_ != 0 ? err_ : EIO; }
+
+    // Rows in whole strips (the picture's last strip may be short).
+    int WriteStrips(const std::uint8_t* rows, int count) {
+        for (const std::vector<std::uint8_t>& strip : DeflateTiffStrips(rows, width_, count, kStripRows))
+            if (TIFFWriteRawStrip(tiff_, strip_++, const_cast<std::uint8_t*>(strip.data()), static_cast<tmsize_t>(strip.size())) < 0)
+                return Failure();
+        return 0;
+    }
+    int FlushPending() {
+        if (pendingRows_ == 0) return 0;
+        const int rc = WriteStrips(pending_.data(), pendingRows_);
+        pendingRows_ = 0;
+        return rc;
+    }
 
     static tmsize_t ReadProc(thandle_t, void*, tmsize_t) { return -1; }
     static tmsize_t WriteProc(thandle_t h, void* data, tmsize_t n) {
@@ -1297,12 +1335,38 @@ private:
     RowOutput out_;
     int width_;
     TIFF* tiff_ = nullptr;
-    std::vector<std::uint8_t> row_;
-    std::uint32_t next_ = 0;
+    int batchRows_ = BatchRows(width_);
+    std::vector<std::uint8_t> pending_;
+    int pendingRows_ = 0;
+    std::uint32_t strip_ = 0;
     long long position_ = 0, end_ = 0;
     int err_ = 0;
     bool abandoned_ = false;
 };
+
+// A grey TIFF in memory as the row writer lays it out, its strips
+// compressed on the threads.
+std::vector<std::uint8_t> SaveGreyTiff(const std::uint8_t* bytes, int width, int height) {
+    std::vector<std::uint8_t> file;
+    RowOutput out;
+    out.user = &file;
+    out.append = [](void* user, const void* data, std::size_t size) {
+        auto& f = *static_cast<std::vector<std::uint8_t>*>(user);
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        f.insert(f.end(), p, p + size);
+        return 0;
+    };
+    out.writeAt = [](void* user, long long offset, const void* data, std::size_t size) {
+        std::memcpy(static_cast<std::vector<std::uint8_t>*>(user)->data() + offset, data, size);
+        return 0;
+    };
+    int err = 0;
+    TiffRowWriter writer(out, width, height, err);
+    if (err == 0) err = writer.Write(bytes, height);
+    if (err == 0) err = writer.Finish();
+    if (err != 0) Refuse("the picture could not be encoded as TIFF");
+    return file;
+}
 
 std::unique_ptr<RowWriter> OpenRowWriterInModule(const RowOutput& out, int width, int height, PictureKind kind, int& err) {
     if (kind != PictureKind::Tiff) Refuse(std::string("a ") + FormatTitle(kind) + " picture is not written row by row");

@@ -162,3 +162,33 @@ std::vector<std::uint8_t> EncodePng(int width, int height, int channels, const P
 }
 
 }  // namespace ravix
+
+namespace ravix {
+
+std::vector<std::vector<std::uint8_t>> DeflateTiffStrips(const std::uint8_t* pixels, int width, int rows, int stripRows) {
+    const int count = (rows + stripRows - 1) / stripRows;
+    std::vector<std::vector<Byte>> strips(static_cast<std::size_t>(count));
+    const std::size_t w = static_cast<std::size_t>(width);
+    tbb::parallel_for(tbb::blocked_range<int>(0, count, 1), [&](const tbb::blocked_range<int>& r) {
+        std::vector<Byte> predicted;
+        for (int s = r.begin(); s < r.end(); ++s) {
+            const int y0 = s * stripRows, n = std::min(rows, y0 + stripRows) - y0;
+            predicted.resize(static_cast<std::size_t>(n) * w);
+            for (int y = 0; y < n; ++y) {
+                const Byte* in = pixels + static_cast<std::size_t>(y0 + y) * w;
+                Byte* out = predicted.data() + static_cast<std::size_t>(y) * w;
+                out[0] = in[0];
+                for (std::size_t x = 1; x < w; ++x) out[x] = static_cast<Byte>(in[x] - in[x - 1]);
+            }
+            std::vector<Byte>& z = strips[static_cast<std::size_t>(s)];
+            uLongf size = compressBound(static_cast<uLong>(predicted.size()));
+            z.resize(size);
+            if (compress2(z.data(), &size, predicted.data(), static_cast<uLong>(predicted.size()), kLevel) != Z_OK)
+                throw std::runtime_error("the TIFF compressor failed");
+            z.resize(size);
+        }
+    }, tbb::simple_partitioner());
+    return strips;
+}
+
+}  // namespace ravix

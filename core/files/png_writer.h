@@ -22,3 +22,13 @@ using PngRowSource = std::function<void(int y, int count, std::uint8_t* out)>;
 std::vector<std::uint8_t> EncodePng(int width, int height, int channels, const PngRowSource& rows);
 
 }  // namespace ravix
+
+namespace ravix {
+
+// TIFF strips of `stripRows` rows (the last may have fewer) of an 8-bit grey
+// picture's `rows` rows, each with the horizontal predictor and deflated as
+// one zlib stream at level 6, as libtiff's deflate codec writes a strip;
+// the strips are compressed apart on the threads.
+std::vector<std::vector<std::uint8_t>> DeflateTiffStrips(const std::uint8_t* pixels, int width, int rows, int stripRows);
+
+}  // namespace ravix

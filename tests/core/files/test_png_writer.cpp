@@ -1,7 +1,8 @@
 // PNG files as our encoder writes them in bands of rows on the threads: the
 // same bytes on one thread and on several, pictures of one band and of
 // several (so the bands' joins and dictionaries are read back), grey and
-// RGB, and the pixels read back by libvips and by our own reader.
+// RGB, and the pixels read back by libvips and by our own reader; and TIFF
+// strips compressed on the threads.
 #include <gtest/gtest.h>
 #include <vips/vips.h>
 
@@ -68,6 +69,23 @@ TEST_F(PngWriter, SameFileOnEveryThreadCountAndThePixelsReadBack) {
             EXPECT_EQ(files.back(), files.front()) << threads << " threads";
         }
         EXPECT_TRUE(VipsPixels(files.front()) == samples);
+    }
+}
+
+// TIFF strips are compressed on the threads too: two strips and a short
+// one, and a batch of whole strips, give the same file on every count.
+TEST_F(PngWriter, TiffStripsGiveTheSameFileOnEveryThreadCount) {
+    for (const Case& c : {Case{300, 300, 1}, Case{16, 9000, 1}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const Picture picture(c.width, c.height, Samples(c.width, c.height, 1, 5).data());
+        std::vector<std::vector<std::uint8_t>> files;
+        for (int threads : {1, 3, 0}) {
+            SetThreadCount(threads);
+            files.push_back(EncodePicture(picture, PictureKind::Tiff));
+            EXPECT_EQ(files.back(), files.front()) << threads << " threads";
+            const Picture back = DecodeLibraryPicture(files.back().data(), files.back().size(), PictureKind::Tiff);
+            EXPECT_TRUE(back == picture);
+        }
     }
 }
 
