@@ -109,6 +109,23 @@ Bands Split(int width, int height, int halo) {
     return {rows, (height + rows - 1) / rows};
 }
 
+// A local pass's bands. Rows a band needs beyond its own: what the pass
+// reads, and enough that the band's rows lie inside the area the pass writes
+// in its own copy. Every copy has the same height, at least the smallest
+// picture's: a band near an edge takes more rows on the other side, which is
+// harmless (more context), and the working pictures are never made again.
+struct LocalBands {
+    int above;
+    Bands bands;
+    int copyRows;
+};
+
+LocalBands LocalBandsOf(const FilterRow& row, int w, int h) {
+    const int above = ContextAbove(row), below = ContextBelow(row);
+    const Bands bands = Split(w, h, above + below);
+    return {above, bands, std::min(h, std::max(bands.rows + above + below, kMinSide))};
+}
+
 // As a band: a streamed window of a narrow picture may be taller than a
 // picture in memory may be.
 void Ensure(Picture& p, int width, int height) {
@@ -237,16 +254,10 @@ static bool RunPassInBands(const FilterRow& row, FilterRoutine fast, Picture& pi
     }
 
     const int w = picture.width(), h = picture.height();
-    // Rows a band needs beyond its own: what the pass reads, and enough that
-    // the band's rows lie inside the area the pass writes in its own copy.
-    const int above = ContextAbove(row);
-    const int below = ContextBelow(row);
-    const Bands bands = Split(w, h, above + below);
+    const LocalBands local = LocalBandsOf(row, w, h);
+    const Bands& bands = local.bands;
+    const int above = local.above, copyRows = local.copyRows;
     if (bands.count < 2) return false;
-    // Every copy has the same height, at least the smallest picture's: a band
-    // near an edge takes more rows on the other side, which is harmless (more
-    // context), and the working pictures are never made again.
-    const int copyRows = std::min(h, std::max(bands.rows + above + below, kMinSide));
 
     // The bands read the picture and write `input`, which then takes the
     // picture's place: the picture is read and written once, where copying
@@ -277,11 +288,10 @@ static bool RunPassInBands(const FilterRow& row, FilterRoutine fast, Picture& pi
 static bool RunPassInPlace(const FilterRow& row, FilterRoutine fast, Picture& picture, FilterScratch& scratch) {
     if (static_cast<long long>(picture.size()) < gMinPixels.load(std::memory_order_relaxed)) return false;
     const int w = picture.width(), h = picture.height();
-    const int above = ContextAbove(row);
-    const int below = ContextBelow(row);
-    const Bands bands = Split(w, h, above + below);
+    const LocalBands local = LocalBandsOf(row, w, h);
+    const Bands& bands = local.bands;
+    const int above = local.above, copyRows = local.copyRows;
     if (bands.count < 2) return false;
-    const int copyRows = std::min(h, std::max(bands.rows + above + below, kMinSide));
     BandBuffers& buffers = Buffers().local();
     Ensure(buffers.in, w, copyRows);
     const std::size_t rowBytes = static_cast<std::size_t>(w);
