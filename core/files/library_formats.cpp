@@ -1245,7 +1245,8 @@ public:
         const std::size_t w = static_cast<std::size_t>(width_);
         while (count > 0) {
             if (pendingRows_ == 0 && count >= kStripRows) {
-                const int whole = count / kStripRows * kStripRows;
+                // A few batches' worth at a time, so the compressed strips held at once stay small.
+                const int whole = std::min(count / kStripRows, 4 * batchRows_ / kStripRows) * kStripRows;
                 if (const int rc = WriteStrips(rows, whole); rc != 0) return rc;
                 rows += static_cast<std::size_t>(whole) * w;
                 count -= whole;
@@ -1348,6 +1349,8 @@ private:
 // compressed on the threads.
 std::vector<std::uint8_t> SaveGreyTiff(const std::uint8_t* bytes, int width, int height) {
     std::vector<std::uint8_t> file;
+    // Pages never written are never touched: room for the picture uncompressed costs nothing more.
+    file.reserve(static_cast<std::size_t>(width) * height + (1 << 20));
     RowOutput out;
     out.user = &file;
     out.append = [](void* user, const void* data, std::size_t size) {
