@@ -35,6 +35,10 @@ void OnePass(benchmark::State& state, const FilterRow* row, int width, int heigh
     const bool small = width == kWidth && height == kHeight;
     Picture picture = sample, input;
     FilterScratch scratch;
+    // One pass untimed: the first touch of the fresh working pictures is a
+    // whole process's cost, not the pass's.
+    RunPass(*row, picture, input, scratch);
+    picture.CopyFrom(sample);
     int sinceRestore = 0;
     for (auto _ : state) {
         if (small) {
