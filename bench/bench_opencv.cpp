@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -21,26 +22,27 @@ cv::Mat SamplePicture() {
     return cv::Mat(kHeight, kWidth, CV_8U, ws.LoadedPicture.data()).clone();
 }
 
-// The sample, or tiled to 4096 x 4096 like our "@4096" passes.
-cv::Mat BenchPicture(bool large) {
+// The sample, or tiled to side x side like our "@4096" and "@16384" passes.
+cv::Mat BenchPicture(int side) {
     const cv::Mat sample = SamplePicture();
-    if (!large) return sample;
+    if (side == 0) return sample;
     cv::Mat tiled;
-    cv::repeat(sample, 4096 / kHeight + 1, 4096 / kWidth + 1, tiled);
-    return tiled(cv::Rect(0, 0, 4096, 4096)).clone();
+    cv::repeat(sample, side / kHeight + 1, side / kWidth + 1, tiled);
+    return tiled(cv::Rect(0, 0, side, side)).clone();
 }
 
-// The size and thread count of the benchmark running now (they run one at a time).
+// The size (0: the sample's) and thread count of the benchmark running now
+// (they run one at a time).
 struct Config {
-    bool large;
+    int side;
     int threads;
 };
-Config gConfig{false, 1};
+Config gConfig{0, 1};
 
 template <class Op>
 void Run(benchmark::State& state, Op op) {
     cv::setNumThreads(gConfig.threads);
-    const cv::Mat src = BenchPicture(gConfig.large);
+    const cv::Mat src = BenchPicture(gConfig.side);
     cv::Mat dst;
     op(src, dst);  // allocates dst once
     for (auto _ : state) {
@@ -52,24 +54,24 @@ void Run(benchmark::State& state, Op op) {
     cv::setNumThreads(1);
 }
 
-// At both sizes and thread counts, or (display operations) 320 x 200 on one thread only.
 void Add(const std::string& name, void (*fn)(benchmark::State&), Config config) {
     auto* b = benchmark::RegisterBenchmark(name.c_str(), [fn, config](benchmark::State& state) {
         gConfig = config;
         fn(state);
     });
-    if (config.large) b->Unit(benchmark::kMillisecond);
+    if (config.side) b->Unit(benchmark::kMillisecond);
 }
 
-// At both sizes and thread counts, or (display operations) 320 x 200 on one thread only.
-void Register(const char* name, void (*fn)(benchmark::State&), bool bothSizes = true) {
+// At 320 x 200 and 4096 x 4096 (and 16384 x 16384 for the passes of the
+// table compare.sh prints), on one thread and all.
+void Register(const char* name, void (*fn)(benchmark::State&), bool largest = false) {
     const std::string base = std::string(bench::kOpenCv) + name;
-    if (!bothSizes) return Add(base, fn, {false, 1});
     const int all = static_cast<int>(std::thread::hardware_concurrency());
     for (int threads : {1, all}) {
         const std::string t = " t" + std::to_string(threads);
-        Add(base + t, fn, {false, threads});
-        Add(base + "@4096" + t, fn, {true, threads});
+        Add(base + t, fn, {0, threads});
+        Add(base + "@4096" + t, fn, {4096, threads});
+        if (largest) Add(base + "@16384" + t, fn, {16384, threads});
     }
 }
 
@@ -114,7 +116,7 @@ void Float11x11(benchmark::State& state) {
         for (int j = 0; j < 11; ++j) k.at<float>(i, j) = static_cast<float>((i - 5) * (i - 5) + (j - 5) * (j - 5) - 12);
     cv::setNumThreads(gConfig.threads);
     cv::Mat f;
-    BenchPicture(gConfig.large).convertTo(f, CV_32F);
+    BenchPicture(gConfig.side).convertTo(f, CV_32F);
     cv::Mat out;
     cv::filter2D(f, out, CV_32F, k);
     for (auto _ : state) {
@@ -123,6 +125,13 @@ void Float11x11(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long long>(f.total()));
     cv::setNumThreads(1);
+}
+
+// Lighten and Darken as OpenCV's closest operation: a lookup table.
+void Lut8(benchmark::State& state) {
+    cv::Mat lut(1, 256, CV_8U);
+    for (int v = 0; v < 256; ++v) lut.at<std::uint8_t>(v) = static_cast<std::uint8_t>(v == 0 || v == 255 ? v : v + 1);
+    Run(state, [&](const cv::Mat& s, cv::Mat& d) { cv::LUT(s, lut, d); });
 }
 
 void Lut16(benchmark::State& state) {
@@ -144,13 +153,25 @@ const bool kRegistered = [] {
     Register("Blur", FourNeighbourBlur);
     Register("SobelMagnitude", SobelMagnitude);
     Register("Prewitt", SobelMagnitude);
-    Register("Erosion", Erode);
-    Register("Dilation", Dilate);
+    Register("Erosion", Erode, true);
+    Register("Dilation", Dilate, true);
+    Register("Lighten", Lut8, true);
+    Register("Darken", Lut8, true);
     Register("Gaußfilter", Gauss5x5);
     Register("Marr-Hildreth", Float11x11);
     Register("Hurst Operator", Float11x11);
-    Register("LUT render", Lut16, false);
-    Register("Histogram", CalcHist, false);
+    Add(std::string(bench::kOpenCv) + "LUT render", Lut16, {0, 1});
+    Add(std::string(bench::kOpenCv) + "Histogram", CalcHist, {0, 1});
+    const int all = static_cast<int>(std::thread::hardware_concurrency());
+    for (int threads : {1, all}) {
+        const std::string t = " t" + std::to_string(threads);
+        Add(std::string(bench::kOpenCv) + "Histogram counts" + t, CalcHist, {0, threads});
+        for (int side : {4096, 16384}) {
+            const std::string at = "@" + std::to_string(side) + t;
+            Add(std::string(bench::kOpenCv) + "LUT render" + at, Lut16, {side, threads});
+            Add(std::string(bench::kOpenCv) + "Histogram counts" + at, CalcHist, {side, threads});
+        }
+    }
     return true;
 }();
 

@@ -123,9 +123,11 @@ api::Picture PictureFromArray(py::handle obj) {
     CheckPictureArray(arr, "a picture");
     const long long height = arr.shape(0), width = arr.shape(1);
     if (auto problem = PictureSizeProblem(width, height)) throw ValueProblem{*problem};
-    api::Picture picture(static_cast<int>(width), static_cast<int>(height));
     const auto* base = static_cast<const std::uint8_t*>(arr.data());
     const py::ssize_t rowStride = arr.strides(0), colStride = arr.strides(1);
+    // A plain array's levels in one copy, without filling the picture first.
+    if (colStride == 1 && rowStride == width) return api::Picture(static_cast<int>(width), static_cast<int>(height), base);
+    api::Picture picture(static_cast<int>(width), static_cast<int>(height));
     for (int y = 0; y < picture.height(); ++y) {
         const std::uint8_t* src = base + y * rowStride;
         std::uint8_t* dst = picture.levels() + static_cast<std::size_t>(y) * picture.width();

@@ -1,6 +1,6 @@
 # Shared by run.sh and test.sh: install missing Debian packages and build.
 RAVIX_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libvips-dev
-  libgif-dev libpng-dev libjpeg-dev libtiff-dev libexif-dev
+  libgif-dev libpng-dev libjpeg-dev libtiff-dev libexif-dev zlib1g-dev
   libcli11-dev libtbb-dev help2man desktop-file-utils appstream shared-mime-info dpkg-dev qemu-user
   mkdocs chromium python3-websocket lintian
   pybind11-dev python3-dev python3-numpy python3-pytest python3-distributed python3-tifffile python3-zarr)

@@ -21,6 +21,7 @@
 #include "core/picture/byte_lut.h"
 #include "core/picture/cpu_target.h"
 #include "core/picture/setting_warnings.h"
+#include "core/picture/parallel.h"
 
 namespace ravix {
 namespace {
@@ -110,8 +111,27 @@ Bands Split(int width, int height, int halo) {
     return {rows, (height + rows - 1) / rows};
 }
 
+// A local pass's bands. Rows a band needs beyond its own: what the pass
+// reads, and enough that the band's rows lie inside the area the pass writes
+// in its own copy. Every copy has the same height, at least the smallest
+// picture's: a band near an edge takes more rows on the other side, which is
+// harmless (more context), and the working pictures are never made again.
+struct LocalBands {
+    int above;
+    Bands bands;
+    int copyRows;
+};
+
+LocalBands LocalBandsOf(const FilterRow& row, int w, int h) {
+    const int above = ContextAbove(row), below = ContextBelow(row);
+    const Bands bands = Split(w, h, above + below);
+    return {above, bands, std::min(h, std::max(bands.rows + above + below, kMinSide))};
+}
+
+// As a band: a streamed window of a narrow picture may be taller than a
+// picture in memory may be.
 void Ensure(Picture& p, int width, int height) {
-    if (p.width() != width || p.height() != height) p = Picture(width, height);
+    if (p.width() != width || p.height() != height) p = Picture::Band(width, height);
 }
 
 // The rows [top, top + rows.height()) of `from` into `to`.
@@ -185,7 +205,20 @@ bool RunLevelMapInBands(const FilterRow& row, Picture& picture) {
     return true;
 }
 
+// The lookups and counts over whole pictures in core/picture share the
+// passes' thread count.
+const bool kThreadSourceSet = (SetParallelThreadSource(&ThreadCount), true);
+
 }  // namespace
+
+void PointwiseLevels(const FilterRow& row, std::uint8_t (&table)[256]) {
+    // 16 x 16 is the smallest picture and has exactly 256 pixels.
+    Picture levels(kMinSide, kMinSide);
+    for (int v = 0; v < 256; ++v) levels[static_cast<std::size_t>(v)] = static_cast<Byte>(v);
+    FilterScratch scratch;
+    row.fast(levels, levels, scratch);
+    std::memcpy(table, levels.data(), 256);
+}
 
 void SetThreadCount(int n) { Limit().Set(n); }
 
@@ -214,21 +247,25 @@ static bool RunPassInBands(const FilterRow& row, FilterRoutine fast, Picture& pi
     if (static_cast<long long>(picture.size()) < gMinPixels.load(std::memory_order_relaxed) || ThreadCount() < 2)
         return false;
     if (row.wholePicture) return RunLevelMapInBands(row, picture);
-    // Pointwise passes run at memory speed on one thread; bands would only
-    // add their copies.
-    if (row.pointwise) return false;
+    if (row.pointwise) {
+        // In place, by the pass's level table: one core alone does not reach
+        // the memory's speed on a picture beyond its cache.
+        std::uint8_t table[256];
+        PointwiseLevels(row, table);
+        const int w = picture.width(), h = picture.height();
+        const Bands bands = Split(w, h, 0);
+        ForEachBand(bands, [&](int b) {
+            const int y0 = bands.Start(b), y1 = std::min(h, y0 + bands.rows);
+            MapBytes(picture.row(y0), picture.row(y0), static_cast<std::size_t>(y1 - y0) * w, table);
+        });
+        return true;
+    }
 
     const int w = picture.width(), h = picture.height();
-    // Rows a band needs beyond its own: what the pass reads, and enough that
-    // the band's rows lie inside the area the pass writes in its own copy.
-    const int above = ContextAbove(row);
-    const int below = ContextBelow(row);
-    const Bands bands = Split(w, h, above + below);
+    const LocalBands local = LocalBandsOf(row, w, h);
+    const Bands& bands = local.bands;
+    const int above = local.above, copyRows = local.copyRows;
     if (bands.count < 2) return false;
-    // Every copy has the same height, at least the smallest picture's: a band
-    // near an edge takes more rows on the other side, which is harmless (more
-    // context), and the working pictures are never made again.
-    const int copyRows = std::min(h, std::max(bands.rows + above + below, kMinSide));
 
     // The bands read the picture and write `input`, which then takes the
     // picture's place: the picture is read and written once, where copying
@@ -249,11 +286,48 @@ static bool RunPassInBands(const FilterRow& row, FilterRoutine fast, Picture& pi
     return true;
 }
 
+// One pass of a local filter on one thread, band after band from the top,
+// in place: the bands are those of a banded pass, and a window holds each
+// band's input rows, with the rows it reaches, as they were before the pass
+// (the rows it shares with the band before are kept in it, the rest read from
+// the picture, where the pass has not written yet). So the picture is read
+// and written once, where copying it whole for the pass to read cost two more
+// passes over memory. False (nothing done) when the picture makes one band.
+static bool RunPassInPlace(const FilterRow& row, FilterRoutine fast, Picture& picture, FilterScratch& scratch) {
+    if (static_cast<long long>(picture.size()) < gMinPixels.load(std::memory_order_relaxed)) return false;
+    const int w = picture.width(), h = picture.height();
+    const LocalBands local = LocalBandsOf(row, w, h);
+    const Bands& bands = local.bands;
+    const int above = local.above, copyRows = local.copyRows;
+    if (bands.count < 2) return false;
+    BandBuffers& buffers = Buffers().local();
+    Ensure(buffers.in, w, copyRows);
+    const std::size_t rowBytes = static_cast<std::size_t>(w);
+    int windowTop = 0, held = 0;  // the window's first row, and the first row not read into it
+    for (int b = 0; b < bands.count; ++b) {
+        const int y0 = bands.Start(b), y1 = std::min(h, y0 + bands.rows);
+        const int top = std::clamp(y0 - above, 0, h - copyRows);
+        // Every band's window starts at or above the first row not yet read
+        // (its context is at most the rows the band before held below its own).
+        const int keep = std::max(0, held - top);
+        if (keep > 0 && top > windowTop)
+            std::memmove(buffers.in.row(0), buffers.in.row(top - windowTop), keep * rowBytes);
+        std::memcpy(buffers.in.row(keep), picture.row(top + keep), (copyRows - keep) * rowBytes);
+        windowTop = top;
+        held = top + copyRows;
+        buffers.out.CopyFrom(buffers.in);
+        fast(buffers.in, buffers.out, scratch);
+        std::memcpy(picture.row(y0), buffers.out.row(y0 - top), (y1 - y0) * rowBytes);
+    }
+    return true;
+}
+
 void RunPass(const FilterRow& row, Picture& picture, Picture& input, FilterScratch& scratch) {
     const FilterRoutine fast = row.fast;
     if (!fast) return;
     if (RunPassInBands(row, fast, picture, input)) return;
     if (row.pointwise) return fast(picture, picture, scratch);
+    if (RunPassInPlace(row, fast, picture, scratch)) return;
     input.CopyFrom(picture);
     fast(input, picture, scratch);
 }

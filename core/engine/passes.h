@@ -18,6 +18,10 @@ namespace ravix {
 // RegionGrow runs nothing.
 void RunPass(const FilterRow& row, Picture& picture, Picture& input, FilterScratch& scratch);
 
+// A pointwise pass (not a whole-picture one) changes every pixel by its
+// level alone: its table is the pass over a picture holding each level once.
+void PointwiseLevels(const FilterRow& row, std::uint8_t (&table)[256]);
+
 // Threads the passes may use: n >= 1, or 0 for as many as the machine has.
 // The environment variable RAVIX_THREADS sets the count at start-up.
 void SetThreadCount(int n);
@@ -27,9 +31,11 @@ int ThreadCount();
 // setting warnings not taken yet, for the front-end to show.
 std::vector<std::string> ReadEnvironmentSettings();
 
-// When a pass runs in bands: pictures of at least minPixels pixels, with
-// more than one thread; bands of bandRows rows (0: chosen from the width so
-// that a band and its copies stay in the core's cache). Tests use small
+// When a pass runs in bands: pictures of at least minPixels pixels (on one
+// thread a local pass runs its bands in order, in place, and a pointwise or
+// whole-picture pass over the whole picture); bands of bandRows rows (0:
+// chosen from the width so that a band and its copies stay in the core's
+// cache). Tests use small
 // values to force many bands on small pictures.
 struct Banding {
     long long minPixels;

@@ -36,16 +36,11 @@ LevelTable Compose(const LevelTable& first, const LevelTable& second) {
     return t;
 }
 
-// A pointwise pass changes every pixel by its level alone: its table is the
-// pass over a picture holding each level once (16 x 16 is the smallest
-// picture and has exactly 256 pixels).
 LevelTable PointwiseTable(const FilterRow& row) {
-    Picture levels(kMinSide, kMinSide);
-    for (int v = 0; v < 256; ++v) levels[static_cast<std::size_t>(v)] = static_cast<Byte>(v);
-    FilterScratch scratch;
-    row.fast(levels, levels, scratch);
+    Byte levels[256];
+    PointwiseLevels(row, levels);
     LevelTable t;
-    std::memcpy(t.data(), levels.data(), 256);
+    std::memcpy(t.data(), levels, 256);
     return t;
 }
 

@@ -27,6 +27,7 @@
 #include "core/files/file_io.h"
 #include "core/files/io_error.h"
 #include "core/files/picture_input.h"
+#include "core/files/png_writer.h"
 
 namespace ravix {
 namespace {
@@ -1033,10 +1034,6 @@ std::vector<std::uint8_t> SaveImage(VipsImage* image, PictureKind kind) {
     std::size_t length = 0;
     int rc = -1;
     switch (kind) {
-        case PictureKind::Png:
-            rc = vips_pngsave_buffer(image, &buffer, &length, "compression", 6, "filter", VIPS_FOREIGN_PNG_FILTER_ALL,
-                                     "strip", TRUE, nullptr);
-            break;
         case PictureKind::Tiff:
             rc = vips_tiffsave_buffer(image, &buffer, &length, "compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE,
                                       "predictor", VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL, "strip", TRUE, nullptr);
@@ -1070,8 +1067,17 @@ VipsRef<VipsImage> Tagged(VipsImage* in, VipsInterpretation interpretation) {
     return VipsRef<VipsImage>(tagged);
 }
 
+std::vector<std::uint8_t> SaveGreyTiff(const std::uint8_t* bytes, int width, int height);
+
 // Saves a uchar image held in `bytes` (not copied) with the saver for `kind`.
 std::vector<std::uint8_t> SaveWithVips(const std::uint8_t* bytes, int width, int height, int bands, PictureKind kind) {
+    if (kind == PictureKind::Png) {
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * bands;
+        return EncodePng(width, height, bands, [&](int y, int count, std::uint8_t* out) {
+            std::memcpy(out, bytes + static_cast<std::size_t>(y) * rowBytes, static_cast<std::size_t>(count) * rowBytes);
+        });
+    }
+    if (kind == PictureKind::Tiff && bands == 1) return SaveGreyTiff(bytes, width, height);
     EnsureVips();
     const std::size_t size = static_cast<std::size_t>(width) * height * bands;
     VipsRef<VipsImage> memory(vips_image_new_from_memory(bytes, size, width, height, bands, VIPS_FORMAT_UCHAR));
@@ -1080,34 +1086,18 @@ std::vector<std::uint8_t> SaveWithVips(const std::uint8_t* bytes, int width, int
 }
 
 
-// The conversion is a chain of the library's operations on the frame
-// itself, so no RGB copy of a large frame is ever held: the PNG saver pulls
-// a few rows at a time through it.
+// The frame's RGB rows are made band by band as the encoder asks for them,
+// so no RGB copy of a large frame is ever held. Each 5-bit channel c
+// becomes the 8-bit (c << 3) | (c >> 2).
 std::vector<std::uint8_t> SaveRgb555Png(int width, int height, const std::uint16_t* frame) {
-    EnsureVips();
-    const std::size_t size = static_cast<std::size_t>(width) * height * sizeof(std::uint16_t);
-    VipsRef<VipsImage> packed(vips_image_new_from_memory(frame, size, width, height, 1, VIPS_FORMAT_USHORT));
-    if (!packed) RefuseVips("the picture library could not take the picture");
-    std::vector<VipsRef<VipsImage>> held;  // every step of the chain, released together
-    // `out` by reference: it is read only after the operation has set it.
-    auto keep = [&held](int rc, VipsImage*& out) {
-        if (rc != 0) RefuseVips("the picture library could not take the picture");
-        held.emplace_back(out);
-        return out;
-    };
-    VipsImage* channels[3];
-    for (int i = 0; i < 3; ++i) {
-        VipsImage *t = nullptr, *c = nullptr, *high = nullptr, *low = nullptr, *spread = nullptr;
-        keep(vips_rshift_const1(packed.get(), &t, 10 - 5 * i, nullptr), t);
-        keep(vips_andimage_const1(t, &c, 31, nullptr), c);
-        keep(vips_lshift_const1(c, &high, 3, nullptr), high);
-        keep(vips_rshift_const1(c, &low, 2, nullptr), low);
-        channels[i] = keep(vips_orimage(high, low, &spread, nullptr), spread);
-    }
-    VipsImage *joined = nullptr, *bytes = nullptr;
-    keep(vips_bandjoin(channels, &joined, 3, nullptr), joined);
-    keep(vips_cast_uchar(joined, &bytes, nullptr), bytes);
-    return SaveImage(Tagged(bytes, VIPS_INTERPRETATION_sRGB).get(), PictureKind::Png);
+    return EncodePng(width, height, 3, [&](int y, int count, std::uint8_t* out) {
+        const std::uint16_t* word = frame + static_cast<std::size_t>(y) * width;
+        for (std::size_t i = 0, n = static_cast<std::size_t>(count) * width; i < n; ++i)
+            for (int c = 0; c < 3; ++c) {
+                const int v = (word[i] >> (10 - 5 * c)) & 31;
+                *out++ = static_cast<std::uint8_t>((v << 3) | (v >> 2));
+            }
+    });
 }
 
 
@@ -1393,13 +1383,12 @@ public:
         TIFFSetField(tiff_, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
         TIFFSetField(tiff_, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
         TIFFSetField(tiff_, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-        TIFFSetField(tiff_, TIFFTAG_ROWSPERSTRIP, 128);
+        TIFFSetField(tiff_, TIFFTAG_ROWSPERSTRIP, kStripRows);
         TIFFSetField(tiff_, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
         TIFFSetField(tiff_, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
         TIFFSetField(tiff_, TIFFTAG_XRESOLUTION, 10.0);
         TIFFSetField(tiff_, TIFFTAG_YRESOLUTION, 10.0);
         TIFFSetField(tiff_, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
-        row_.resize(static_cast<std::size_t>(width));
     }
     ~TiffRowWriter() override {
         // Unfinished: the library's closing writes go nowhere.
@@ -1409,15 +1398,31 @@ public:
     TiffRowWriter(const TiffRowWriter&) = delete;
     TiffRowWriter& operator=(const TiffRowWriter&) = delete;
 
+    // Whole strips of the rows given are compressed on the threads at once;
+    // rows short of a batch of strips wait for the next rows.
     int Write(const std::uint8_t* rows, int count) override {
-        for (int i = 0; i < count; ++i, ++next_) {
-            // The predictor works on the row in place.
-            std::memcpy(row_.data(), rows + static_cast<std::size_t>(i) * width_, row_.size());
-            if (TIFFWriteScanline(tiff_, row_.data(), next_, 0) < 0) return Failure();
+        const std::size_t w = static_cast<std::size_t>(width_);
+        while (count > 0) {
+            if (pendingRows_ == 0 && count >= kStripRows) {
+                // A few batches' worth at a time, so the compressed strips held at once stay small.
+                const int whole = std::min(count / kStripRows, 4 * batchRows_ / kStripRows) * kStripRows;
+                if (const int rc = WriteStrips(rows, whole); rc != 0) return rc;
+                rows += static_cast<std::size_t>(whole) * w;
+                count -= whole;
+                continue;
+            }
+            const int n = std::min(count, batchRows_ - pendingRows_);
+            pending_.resize(static_cast<std::size_t>(pendingRows_ + n) * w);
+            std::memcpy(pending_.data() + static_cast<std::size_t>(pendingRows_) * w, rows, static_cast<std::size_t>(n) * w);
+            pendingRows_ += n;
+            rows += static_cast<std::size_t>(n) * w;
+            count -= n;
+            if (pendingRows_ == batchRows_ && FlushPending() != 0) return Failure();
         }
         return 0;
     }
     int Finish() override {
+        if (FlushPending() != 0) return Failure();
         if (!TIFFWriteDirectory(tiff_)) return Failure();
         TIFF* tiff = tiff_;
         tiff_ = nullptr;
@@ -1426,7 +1431,28 @@ public:
     }
 
 private:
+    static constexpr int kStripRows = 128;
+    // Rows held back for a batch of strips: up to 32 MiB, whole strips.
+    static int BatchRows(int width) {
+        const long long strips = std::clamp<long long>((32LL << 20) / (static_cast<long long>(kStripRows) * width), 1, 32);
+        return static_cast<int>(strips) * kStripRows;
+    }
+
     int Failure() const { return err_ != 0 ? err_ : EIO; }
+
+    // Rows in whole strips (the picture's last strip may be short).
+    int WriteStrips(const std::uint8_t* rows, int count) {
+        for (const std::vector<std::uint8_t>& strip : DeflateTiffStrips(rows, width_, count, kStripRows))
+            if (TIFFWriteRawStrip(tiff_, strip_++, const_cast<std::uint8_t*>(strip.data()), static_cast<tmsize_t>(strip.size())) < 0)
+                return Failure();
+        return 0;
+    }
+    int FlushPending() {
+        if (pendingRows_ == 0) return 0;
+        const int rc = WriteStrips(pending_.data(), pendingRows_);
+        pendingRows_ = 0;
+        return rc;
+    }
 
     static tmsize_t ReadProc(thandle_t, void*, tmsize_t) { return -1; }
     static tmsize_t WriteProc(thandle_t h, void* data, tmsize_t n) {
@@ -1469,12 +1495,40 @@ private:
     RowOutput out_;
     int width_;
     TIFF* tiff_ = nullptr;
-    std::vector<std::uint8_t> row_;
-    std::uint32_t next_ = 0;
+    int batchRows_ = BatchRows(width_);
+    std::vector<std::uint8_t> pending_;
+    int pendingRows_ = 0;
+    std::uint32_t strip_ = 0;
     long long position_ = 0, end_ = 0;
     int err_ = 0;
     bool abandoned_ = false;
 };
+
+// A grey TIFF in memory as the row writer lays it out, its strips
+// compressed on the threads.
+std::vector<std::uint8_t> SaveGreyTiff(const std::uint8_t* bytes, int width, int height) {
+    std::vector<std::uint8_t> file;
+    // Pages never written are never touched: room for the picture uncompressed costs nothing more.
+    file.reserve(static_cast<std::size_t>(width) * height + (1 << 20));
+    RowOutput out;
+    out.user = &file;
+    out.append = [](void* user, const void* data, std::size_t size) {
+        auto& f = *static_cast<std::vector<std::uint8_t>*>(user);
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        f.insert(f.end(), p, p + size);
+        return 0;
+    };
+    out.writeAt = [](void* user, long long offset, const void* data, std::size_t size) {
+        std::memcpy(static_cast<std::vector<std::uint8_t>*>(user)->data() + offset, data, size);
+        return 0;
+    };
+    int err = 0;
+    TiffRowWriter writer(out, width, height, err);
+    if (err == 0) err = writer.Write(bytes, height);
+    if (err == 0) err = writer.Finish();
+    if (err != 0) Refuse("the picture could not be encoded as TIFF");
+    return file;
+}
 
 std::unique_ptr<RowWriter> OpenRowWriterInModule(const RowOutput& out, int width, int height, PictureKind kind, int& err) {
     if (kind != PictureKind::Tiff) Refuse(std::string("a ") + FormatTitle(kind) + " picture is not written row by row");

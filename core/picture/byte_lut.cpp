@@ -1,9 +1,12 @@
 #include "core/picture/byte_lut.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "core/picture/cpu_target.h"
+#include "core/picture/parallel.h"
 #include "core/picture/target_ns.h"
 
 // This file is compiled once per instruction-set build (target_ns.h). The
@@ -143,6 +146,14 @@ RAVIX_DECLARE_COPIES(
     void CopyMapBytesToWords(const std::uint8_t* src, std::uint16_t* dst, std::size_t n, const std::uint16_t* table);)
 
 namespace ravix {
+namespace {
+
+// Pieces of the lookups and counts shared among the threads: large enough
+// that handing one out costs little, small enough to spread over every core.
+constexpr std::size_t kWordPiece = std::size_t{1} << 18;
+constexpr std::size_t kCountPiece = std::size_t{1} << 20;
+
+}  // namespace
 
 void MapBytesPortable(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, const std::uint8_t* table) {
     PortableBytes(src, dst, n, table);
@@ -158,11 +169,16 @@ void MapBytes(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, const s
     RAVIX_ACTIVE_COPY(CopyMapBytes)(src, dst, n, table);
 }
 
+// A large picture's words in pieces on the threads: at 2 bytes written for
+// each read, one core does not reach the memory's speed.
 void MapBytesToWords(const std::uint8_t* src, std::uint16_t* dst, std::size_t n, const std::uint16_t* table) {
-    RAVIX_ACTIVE_COPY(CopyMapBytesToWords)(src, dst, n, table);
+    const auto map = RAVIX_ACTIVE_COPY(CopyMapBytesToWords);
+    ForEachPiece(n, kWordPiece, [&](std::size_t begin, std::size_t end) { map(src + begin, dst + begin, end - begin, table); });
 }
 
-void CountBytes(const std::uint8_t* src, std::size_t n, std::uint32_t (&counts)[256]) {
+namespace {
+
+void CountPiece(const std::uint8_t* src, std::size_t n, std::uint32_t (&counts)[256]) {
     // Four interleaved tables, so a run of equal bytes does not wait on one
     // counter. Their 16-bit entries are emptied into the totals after every
     // block of 2^17 bytes, before a flat run could fill one past 65535.
@@ -187,6 +203,24 @@ void CountBytes(const std::uint8_t* src, std::size_t n, std::uint32_t (&counts)[
         for (; i < end; ++i) ++part[0][src[i]];
         for (int v = 0; v < 256; ++v) counts[v] += std::uint32_t{part[0][v]} + part[1][v] + part[2][v] + part[3][v];
     }
+}
+
+}  // namespace
+
+// A large picture counted in pieces on the threads, the pieces' counts then
+// summed: sums of whole numbers, the same on any number of threads.
+void CountBytes(const std::uint8_t* src, std::size_t n, std::uint32_t (&counts)[256]) {
+    if (n < kMinParallelBytes) return CountPiece(src, n, counts);
+    const std::size_t pieces = (n + kCountPiece - 1) / kCountPiece;
+    std::vector<std::array<std::uint32_t, 256>> parts(pieces);
+    ForEachPiece(n, kCountPiece, [&](std::size_t begin, std::size_t end) {
+        std::uint32_t part[256];
+        CountPiece(src + begin, end - begin, part);
+        std::memcpy(parts[begin / kCountPiece].data(), part, sizeof part);
+    });
+    std::fill(counts, counts + 256, 0u);
+    for (const auto& part : parts)
+        for (int v = 0; v < 256; ++v) counts[v] += part[v];
 }
 
 ByteRange RangeOfBytes(const std::uint8_t* src, std::size_t n) {

@@ -1,5 +1,7 @@
 #include "core/picture/picture.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -18,7 +20,25 @@ std::optional<std::string> SizeProblem(long long width, long long height, long l
     return std::nullopt;
 }
 
+// From this size on a buffer starts on a huge page's boundary and is
+// advised to the kernel as huge-page memory.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kHugeFrom = 2 * kHugePage;
+
 }  // namespace
+
+void* AllocateBuffer(std::size_t bytes) {
+    if (bytes < kHugeFrom) return ::operator new(bytes, std::align_val_t{64});
+    void* p = ::operator new(bytes, std::align_val_t{kHugePage});
+#ifdef MADV_HUGEPAGE
+    madvise(p, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);  // advice only: a refusal changes nothing
+#endif
+    return p;
+}
+
+void FreeBuffer(void* p, std::size_t bytes) {
+    ::operator delete(p, std::align_val_t{bytes < kHugeFrom ? 64 : kHugePage});
+}
 
 std::optional<std::string> PictureSizeProblem(long long width, long long height) {
     return SizeProblem(width, height, kMaxSide, kMaxPixels);
@@ -47,8 +67,11 @@ Picture::Picture(int width, int height) {
     bytes_.assign(static_cast<std::size_t>(width) * height, 0);
 }
 
-Picture::Picture(int width, int height, const Byte* bytes) : Picture(width, height) {
-    std::memcpy(bytes_.data(), bytes, bytes_.size());
+Picture::Picture(int width, int height, const Byte* bytes) {
+    if (auto problem = PictureSizeProblem(width, height)) throw PictureSizeError(*problem);
+    width_ = width;
+    height_ = height;
+    bytes_.assign(bytes, bytes + static_cast<std::size_t>(width) * height);
 }
 
 void Picture::CopyFrom(const Picture& other) {

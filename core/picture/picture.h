@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ravix {
@@ -33,16 +34,31 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Large buffers are asked to be backed by huge pages where the system
+// offers them: the first touch of a fresh 256 MiB picture otherwise costs
+// 65536 page faults.
+void* AllocateBuffer(std::size_t bytes);
+void FreeBuffer(void* p, std::size_t bytes);
+
 // Rows start on 64-byte boundaries of the buffer, so vector loops need no
-// peeling at the first pixel.
+// peeling at the first pixel. Elements are left uninitialised when a vector
+// grows (resize), as every picture's bytes are written before they are read:
+// a copy then writes its memory once, not twice.
 template <class T>
 struct CacheLineAllocator {
     using value_type = T;
     CacheLineAllocator() = default;
     template <class U>
     CacheLineAllocator(const CacheLineAllocator<U>&) {}
-    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{64})); }
-    void deallocate(T* p, std::size_t) { ::operator delete(p, std::align_val_t{64}); }
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocateBuffer(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) { FreeBuffer(p, n * sizeof(T)); }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void*>(p)) U;
+        else
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
     template <class U>
     bool operator==(const CacheLineAllocator<U>&) const { return true; }
 };

@@ -1,8 +1,8 @@
 // Every row of every instruction-set build's table this CPU runs: the fast
 // routine gives the plain reference's bytes on pictures of many sizes and
-// kinds, on one thread and on two in bands of a few rows, and writes only
-// inside its margins; every table agrees with the portable one on all but
-// its routines.
+// kinds, on one thread (whole, and in bands of a few rows in place) and on
+// two in bands of a few rows, and writes only inside its margins; every
+// table agrees with the portable one on all but its routines.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +12,7 @@
 #include "core/engine/catalogue.h"
 #include "core/picture/cpu_target.h"
 #include "core/engine/passes.h"
+#include "core/engine/stream.h"
 #include "support/row_pictures.h"
 
 namespace ravix {
@@ -59,6 +60,7 @@ std::vector<PassRun> Runs() {
     for (CpuTarget target : AvailableCpuTargets()) {
         const std::string name = CpuTargetName(target);
         runs.push_back({target, 1, DefaultBanding(), name + ", one thread"});
+        runs.push_back({target, 1, Banding{0, 16}, name + ", one thread, 16-row bands in place"});
         runs.push_back({target, 2, Banding{0, 16}, name + ", two threads, 16-row bands"});
     }
     runs.push_back({AvailableCpuTargets().back(), 2, Banding{0, 0}, "two threads, bands by width"});
@@ -104,6 +106,46 @@ TEST_P(FilterRowTest, FastEqualsReferenceAndWritesOnlyItsArea) {
             }
             EXPECT_EQ(ChangedOutside(in, expected, row.written), "");
         }
+}
+
+// Narrow pictures taller than a picture in memory may be are streamed, and
+// a streamed window (or a banded pass over one) is then taller than that
+// too: on one thread and on several, in bands from the width and in small
+// bands, the passes over a band and the streamed run give the reference's bytes.
+TEST_P(FilterRowTest, NarrowTallPicturesInBandsAndStreamed) {
+    const FilterRow& row = CatalogueRow(GetParam());
+    if (!row.fast) GTEST_SKIP() << "runs nothing";
+    constexpr Size kTall[] = {{16, kMaxSide + 1}, {100, 33000}, {128, kMaxSide + 7}};
+    struct Threads {
+        int count;
+        Banding banding;
+    };
+    const Threads kThreads[] = {{1, DefaultBanding()}, {3, DefaultBanding()}, {4, Banding{0, 0}}};
+    FilterScratch scratch;
+    Picture input;
+    for (Size size : kTall) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        Picture in = Picture::Band(size.width, size.height);
+        std::mt19937 rng(GetParam() + static_cast<unsigned>(size.width));
+        for (std::uint8_t& v : in) v = static_cast<std::uint8_t>(rng() & 255);
+        Picture expected = in;
+        row.reference(in, expected, scratch);
+        for (const Threads& threads : kThreads) {
+            SCOPED_TRACE(std::to_string(threads.count) + " threads, min pixels " +
+                         std::to_string(threads.banding.minPixels));
+            SetThreadCount(threads.count);
+            SetBanding(threads.banding);
+            Picture banded = in;
+            RunPass(row, banded, input, scratch);
+            ASSERT_EQ(FirstDifference(expected, banded), "");
+            Picture streamed = Picture::Band(size.width, size.height);
+            PictureRowSource source(in);
+            PictureRowSink sink(streamed);
+            const Step step{GetParam(), 1};
+            StreamSteps(source, std::span(&step, 1), sink);
+            ASSERT_EQ(FirstDifference(expected, streamed), "");
+        }
+    }
 }
 
 // The tables differ only in their tuned routines and level maps: the

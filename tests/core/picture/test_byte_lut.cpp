@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/picture/byte_lut.h"
+#include "core/engine/passes.h"
 #include "core/picture/cpu_target.h"
 
 namespace ravix {
@@ -97,6 +99,30 @@ TEST(ByteLut, CountsEveryLevel) {
         CountBytes(c.src.data(), n, counts);
         EXPECT_TRUE(std::equal(counts, counts + 256, plain)) << "n " << n;
     }
+}
+
+// A picture's worth of bytes, beyond the size shared among the threads and
+// not a whole number of pieces: the words and counts on one thread and on
+// several are the plain definition's.
+TEST(ByteLut, LargeRunsGiveTheSameOnEveryThreadCount) {
+    const std::size_t n = 5 * (std::size_t{1} << 20) + 12345;
+    const LutCase c = MakeCase(11, n);
+    std::uint32_t plain[256] = {};
+    for (std::uint8_t v : c.src) ++plain[v];
+    for (int threads : {1, 2, 5}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        SetThreadCount(threads);
+        std::uint32_t counts[256];
+        CountBytes(c.src.data(), n, counts);
+        EXPECT_TRUE(std::equal(counts, counts + 256, plain));
+        std::vector<std::uint16_t> words(n + 1, 0xBEEF);
+        MapBytesToWords(c.src.data(), words.data(), n, c.words);
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < n; ++i) wrong += words[i] != c.words[c.src[i]];
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_EQ(words[n], 0xBEEF);
+    }
+    SetThreadCount(0);
 }
 
 // One level 2^20 + 3 times over: a total kept in 18 bits would read 3, and

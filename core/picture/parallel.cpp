@@ -1,0 +1,38 @@
+#include "core/picture/parallel.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace ravix {
+namespace {
+
+std::atomic<int (*)()> gThreadSource{nullptr};
+
+}  // namespace
+
+void SetParallelThreadSource(int (*threadCount)()) { gThreadSource = threadCount; }
+
+int ParallelThreads() {
+    int (*source)() = gThreadSource.load();
+    return source ? source() : 0;
+}
+
+void ForEachPiece(std::size_t n, std::size_t piece, const std::function<void(std::size_t, std::size_t)>& body) {
+    piece = std::max<std::size_t>(piece, 1);
+    const std::size_t count = (n + piece - 1) / piece;
+    if (n < kMinParallelBytes || count < 2 || ParallelThreads() == 1) {
+        for (std::size_t start = 0; start < n; start += piece) body(start, std::min(n, start + piece));
+        return;
+    }
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 1),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                          for (std::size_t p = r.begin(); p < r.end(); ++p)
+                              body(p * piece, std::min(n, (p + 1) * piece));
+                      },
+                      tbb::simple_partitioner());
+}
+
+}  // namespace ravix
