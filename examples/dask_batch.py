@@ -130,7 +130,7 @@ def run(args, sources, targets, steps):
     # here.
     with LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True, host="127.0.0.1",
                       dashboard_address=None, scheduler_kwargs={"dashboard_address": LOOPBACK_ANY_PORT},
-                      worker_dashboard_address=LOOPBACK_ANY_PORT, silence_logs=logging.CRITICAL) as cluster, \
+                      worker_dashboard_address=LOOPBACK_ANY_PORT, silence_logs=logging.CRITICAL + 1) as cluster, \
             Client(cluster) as client:
         return run_batch(client, sources, targets, steps)
 

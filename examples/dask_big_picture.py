@@ -192,7 +192,7 @@ def run(args, result):
         # The workers' own logs stay quiet: a failure is told once, here.
         with LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True, host="127.0.0.1",
                           dashboard_address=None, scheduler_kwargs={"dashboard_address": LOOPBACK_ANY_PORT},
-                          worker_dashboard_address=LOOPBACK_ANY_PORT, silence_logs=logging.CRITICAL) as cluster, \
+                          worker_dashboard_address=LOOPBACK_ANY_PORT, silence_logs=logging.CRITICAL + 1) as cluster, \
                 Client(cluster):
             write_zarr(result, args.output)
     if args.tiff:

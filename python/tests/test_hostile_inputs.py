@@ -30,9 +30,12 @@ def timed(call):
     lambda a, passes, out: ravix.run_script(a, [HURST] * passes, out=out),
 ], ids=["apply", "run_script"])
 def test_ctrl_c_stops_a_long_run_and_leaves_out_alone(run):
-    picture = make_picture(2048, 1024, seed=3)
+    # A pass of tens of milliseconds even on all cores: the whole run would
+    # take many seconds, so a signal sent late on a loaded machine still
+    # stops it far from its end.
+    picture = make_picture(4096, 4096, seed=3)
     one_pass = min(timed(lambda: ravix.apply(picture, HURST)) for _ in range(3))
-    passes = min(1000, max(100, int(4.0 / one_pass)))  # a run of some seconds
+    passes = min(1000, max(100, int(20.0 / one_pass)))
     out = np.full(picture.shape, 7, np.uint8)
     timer = threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT))
     start = time.monotonic()
