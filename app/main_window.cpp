@@ -108,6 +108,8 @@ public:
         if (t == QEvent::KeyRelease) return false;
         const bool functionKey = k->key() >= Qt::Key_F1 && k->key() <= Qt::Key_F35;
         if (!(mods & (Qt::ControlModifier | Qt::AltModifier)) && !functionKey) return false;
+        // Select all in a text field is the field's own: its text.
+        if (IsTextField(watched) && k->matches(QKeySequence::SelectAll)) return false;
         const QKeySequence pressed(k->keyCombination());
         for (QAction* a : actions_)
             if (a->shortcuts().contains(pressed)) {
@@ -292,6 +294,8 @@ void MainWindow::ConnectTableCommands() {
     on("DescribeFilterItem", [this] { showFilterDescription(); });
     on("KeysItem", [this] { showKeys(); });
     on("DocumentationItem", [this] { openDocumentation(); });
+    on("SelectAllItem", [this] { selectAll(); });
+    on("SelectNoneItem", [this] { selectNone(); });
 }
 
 // The larger window's splitters and the tree's search.
@@ -623,6 +627,7 @@ void MainWindow::onSkinMouseDown(Qt::MouseButton button, QPoint pos, QPoint glob
         drag_ = Drag::Divider;
         return;
     }
+    if (inView && StartSelectionDrag(button, pos)) return;
     const auto b = LineToolButton(button);
     if (b && LineToolMouseDown(ws_, *b, pos.x(), pos.y())) UpdateRunLabel();
 }
@@ -665,6 +670,11 @@ void MainWindow::onSkinMouseMove(QPoint pos, QPoint globalPos) {
         }
         case Drag::None: break;
     }
+    if (selectionDrag_) {
+        FollowSelectionDrag(pos);
+        UpdateStatusLine();
+        return;
+    }
     // The edges show that they resize.
     const bool caption = HitTest(pos.x(), pos.y(), width()) == kHitCaption;
     const int edges =
@@ -692,6 +702,12 @@ void MainWindow::onSkinMouseUp(Qt::MouseButton button, QPoint pos) {
         if ((drag_ == Drag::Pan && (button == Qt::MiddleButton || button == Qt::LeftButton)) ||
             (drag_ != Drag::Pan && button == Qt::LeftButton))
             drag_ = Drag::None;
+        return;
+    }
+    if (selectionDrag_) {
+        if (button != Qt::LeftButton) return;
+        FollowSelectionDrag(pos);
+        selectionDrag_.reset();
         return;
     }
     const auto b = LineToolButton(button);

@@ -12,10 +12,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/main_layout.h"
 #include "app/ui_seams.h"
 #include "core/workbench/runner.h"
+#include "core/workbench/selection.h"
 #include "core/workbench/undo_history.h"
 #include "core/workbench/workspace.h"
 
@@ -75,6 +77,9 @@ public:
     void ShowCompare(ravix::CompareMode mode);
     // Maximised and back, as a double click on the title bar does.
     void ToggleMaximised();
+    // The selection, picture coordinates (none: the whole picture).
+    std::optional<ravix::Region> Selection() const;
+    void SetSelection(std::optional<ravix::Region> region);
     // A line "Name x N" at the end of the history.
     void AddHistoryEntry(unsigned index, int count);
 
@@ -156,6 +161,13 @@ private:
     void onSkinMouseUp(Qt::MouseButton button, QPoint pos);
     void onSkinDoubleClick(Qt::MouseButton button, QPoint pos);
     void onWheel(QPoint pos, int steps);
+    // A press that makes, moves or resizes the selection (the rectangle
+    // tool, or Shift); false when the line tool takes it.
+    bool StartSelectionDrag(Qt::MouseButton button, QPoint pos);
+    void FollowSelectionDrag(QPoint pos);
+    // Select none, or the whole picture.
+    void selectNone();
+    void selectAll();
     void onViewKey(int key, bool pressed);
     // Shows the view again after a zoom, pan, resize or comparison change;
     // while a worker runs its next render does.
@@ -236,6 +248,7 @@ private:
     // What a press on the skin started besides the line tool.
     enum class Drag { None, Pan, Divider, Resize };
     Drag drag_ = Drag::None;
+    std::optional<ravix::SelectionDrag> selectionDrag_;
     QPoint dragLast_;
     int resizeEdges_ = 0;
     QRect resizeStartGeometry_;

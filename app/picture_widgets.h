@@ -50,6 +50,8 @@ public:
     // Where the views lie on a 640 x 480 window.
     static constexpr QPoint kPictureViewAt{23, 50};
     static constexpr QPoint kGraphViewAt{361, 50};
+    // The keys held at the last press (Shift+drag selects).
+    Qt::KeyboardModifiers PressModifiers() const { return pressModifiers_; }
 
 signals:
     void mouseDown(Qt::MouseButton button, QPoint pos, QPoint globalPos);
@@ -80,6 +82,7 @@ private:
     ravix::gui::PanelSplits splits_;
     QRect pictureArea_{kPictureViewAt, QSize(ravix::kDisplayWidth, ravix::kDisplayHeight)};
     QRect graphArea_{kGraphViewAt, QSize(ravix::kGraphWidth, ravix::kGraphHeight)};
+    Qt::KeyboardModifiers pressModifiers_;
     int wheelRest_ = 0;  // eighths of a degree not yet a whole step
     std::vector<ravix::Rgb555> shownPicture_ =
         std::vector<ravix::Rgb555>(static_cast<std::size_t>(ravix::kDisplayWidth) * ravix::kDisplayHeight);

@@ -98,7 +98,7 @@ void MainWindow::StartFilterRun() {
     ui_.repeatCount->setValue(runCount_);  // the box shows the count that runs
     if (progress_) progress_->progressBar->setRange(0, runCount_ - 1);
     progressTotal_ = runCount_;
-    calc_.StartSingle(ws_, runIndex_, runCount_, this);
+    calc_.StartSingle(ws_, runIndex_, runCount_, this, Selection());
     RunProgressDialog();
 }
 
@@ -108,7 +108,7 @@ void MainWindow::StartScriptRun() {
     if (ui_.resetBeforeScript->isChecked()) ResetPictureAndHistory();
     ws_.AbortRequested = false;
     ui_.repeatCount->setValue(1);
-    calc_.StartScript(ws_, this);
+    calc_.StartScript(ws_, this, Selection());
     RunProgressDialog();
 }
 
@@ -166,9 +166,10 @@ void MainWindow::OnCalcFinished() {
     calc_.Join();  // the worker has reported its end, so this does not wait
     UpdateCommandStates();
     if (ws_.LastRun == RunKind::Filter)
-        ws_.History.Append(RunHistoryText(runIndex_, ws_.PassesDone, runCount_));
+        ws_.History.Append(InRegionText(RunHistoryText(runIndex_, ws_.PassesDone, runCount_), ws_.RunRegion));
     else
-        ws_.History.Append(ScriptHistoryText({ws_.ScriptSteps, ws_.ScriptLength}, ws_.PassesDone));
+        ws_.History.Append(
+            InRegionText(ScriptHistoryText({ws_.ScriptSteps, ws_.ScriptLength}, ws_.PassesDone), ws_.RunRegion));
     // A large picture's result is shown before its undo step is written,
     // which takes a while.
     if (!RawAllowed()) {

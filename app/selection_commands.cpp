@@ -1,0 +1,72 @@
+// The selection: the rectangle tool and Shift+drag, Select all and none.
+#include <QAction>
+
+#include "app/main_window.h"
+#include "app/picture_widgets.h"
+#include "core/workbench/line_tool.h"
+
+using namespace ravix;
+
+std::optional<Region> MainWindow::Selection() const {
+    std::lock_guard<std::mutex> lock(ws_.FrameLock);
+    return ws_.Selection;
+}
+
+void MainWindow::SetSelection(std::optional<Region> region) {
+    {
+        std::lock_guard<std::mutex> lock(ws_.FrameLock);
+        if (ws_.Selection == region) return;
+        ws_.Selection = region;
+    }
+    RefreshPictureView();
+}
+
+void MainWindow::selectNone() {
+    if (!Busy()) SetSelection(std::nullopt);
+}
+
+void MainWindow::selectAll() {
+    if (Busy() || !ws_.PictureLoaded) return;
+    SetSelection(Region{0, 0, ws_.CurrentPicture.width(), ws_.CurrentPicture.height()});
+}
+
+bool MainWindow::StartSelectionDrag(Qt::MouseButton button, QPoint pos) {
+    if (button != Qt::LeftButton || !ws_.PictureLoaded || Busy()) return false;
+    const bool tool = ui_.actions["SelectToolItem"]->isChecked();
+    if (!tool && !(ui_.skinImage->PressModifiers() & Qt::ShiftModifier)) return false;
+    ViewState view;
+    std::optional<Region> shown;
+    {
+        std::lock_guard<std::mutex> lock(ws_.FrameLock);
+        view = ws_.View;
+        shown = ws_.Selection;
+    }
+    view.SetPicture(ws_.CurrentPicture.width(), ws_.CurrentPicture.height());
+    const ViewMapping m = view.Mapping();
+    SelectionDrag drag;
+    drag.from = m.ViewToPicture(pos.x(), pos.y());
+    if (shown) {
+        drag.grip = GripAt(m, *shown, pos.x(), pos.y());
+        drag.start = *shown;
+    }
+    selectionDrag_ = drag;
+    return true;
+}
+
+void MainWindow::FollowSelectionDrag(QPoint pos) {
+    ViewState view;
+    {
+        std::lock_guard<std::mutex> lock(ws_.FrameLock);
+        view = ws_.View;
+    }
+    const int w = ws_.CurrentPicture.width(), h = ws_.CurrentPicture.height();
+    view.SetPicture(w, h);
+    const ViewPoint at = view.Mapping().ViewToPicture(pos.x(), pos.y());
+    // A new selection begins only once the cursor leaves its first pixel:
+    // a click alone selects nothing.
+    if (selectionDrag_->grip == SelectionGrip::None && at == selectionDrag_->from) {
+        SetSelection(std::nullopt);
+        return;
+    }
+    if (const std::optional<Region> r = selectionDrag_->To(at, w, h)) SetSelection(r);
+}
