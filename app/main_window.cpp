@@ -176,6 +176,7 @@ MainWindow::~MainWindow() {
     // the views so nothing presents into a dead window.
     ws_.AbortRequested = true;
     calc_.Join();
+    preview_.reset();
     ws_.History.SetListener(nullptr);
     std::lock_guard<std::mutex> lock(ws_.FrameLock);
     if (ws_.ViewDC == this) ws_.ViewDC = nullptr;
@@ -296,6 +297,14 @@ void MainWindow::ConnectTableCommands() {
     on("DocumentationItem", [this] { openDocumentation(); });
     on("SelectAllItem", [this] { selectAll(); });
     on("SelectNoneItem", [this] { selectNone(); });
+    on("EscapeItem", [this] { escapePressed(); });
+    connect(ui_.filterTree, &QTreeWidget::itemSelectionChanged, this, [this] {
+        previewWanted_ = true;
+        UpdatePreview();
+    });
+    connect(ui_.repeatCount, &QSpinBox::valueChanged, this, [this] {
+        if (previewWanted_) UpdatePreview();
+    });
 }
 
 // The larger window's splitters and the tree's search.

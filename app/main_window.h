@@ -16,6 +16,7 @@
 
 #include "app/main_layout.h"
 #include "app/ui_seams.h"
+#include "core/workbench/preview.h"
 #include "core/workbench/runner.h"
 #include "core/workbench/selection.h"
 #include "core/workbench/undo_history.h"
@@ -80,6 +81,12 @@ public:
     // The selection, picture coordinates (none: the whole picture).
     std::optional<ravix::Region> Selection() const;
     void SetSelection(std::optional<ravix::Region> region);
+    // The chosen filter's preview as shown; null when none is.
+    std::shared_ptr<const ravix::Picture> ShownPreview() const;
+    // The number of the newest preview asked for (0: none yet).
+    std::uint64_t NewestPreview() const { return preview_ ? preview_->Newest() : 0; }
+    // Waits until the preview asked for is computed or dropped (tests).
+    void WaitForPreview();
     // A line "Name x N" at the end of the history.
     void AddHistoryEntry(unsigned index, int count);
 
@@ -165,6 +172,16 @@ private:
     // tool, or Shift); false when the line tool takes it.
     bool StartSelectionDrag(Qt::MouseButton button, QPoint pos);
     void FollowSelectionDrag(QPoint pos);
+    // A window larger than 640 x 480 previews the filter chosen with its
+    // count (in the selection); the classic window shows none.
+    void UpdatePreview();
+    // The preview goes: before the picture changes, and on Escape.
+    void DropPreview();
+    // The view shows the current picture again (no worker touched).
+    void HidePreview();
+    void OnPreviewDone(std::uint64_t job, std::shared_ptr<const ravix::Picture> picture);
+    // Escape: the preview if one is wanted, else the selection.
+    void escapePressed();
     // Select none, or the whole picture.
     void selectNone();
     void selectAll();
@@ -249,6 +266,8 @@ private:
     enum class Drag { None, Pan, Divider, Resize };
     Drag drag_ = Drag::None;
     std::optional<ravix::SelectionDrag> selectionDrag_;
+    std::unique_ptr<ravix::PreviewWorker> preview_;
+    bool previewWanted_ = false;
     QPoint dragLast_;
     int resizeEdges_ = 0;
     QRect resizeStartGeometry_;

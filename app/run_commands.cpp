@@ -75,6 +75,7 @@ void MainWindow::addFilterToScript() {
 }
 
 void MainWindow::ResetPictureAndHistory() {
+    DropPreview();
     ResetPicture(ws_);
     ws_.History.Clear();
 }
@@ -89,6 +90,8 @@ void MainWindow::useFilter() {
 }
 
 void MainWindow::StartRun(RunKind kind) {
+    previewWanted_ = false;
+    DropPreview();
     kind == RunKind::Filter ? StartFilterRun() : StartScriptRun();
 }
 
@@ -255,6 +258,8 @@ void MainWindow::RecordStep() {
 
 void MainWindow::RestoreStep(const UndoState* state) {
     if (!state) return;
+    previewWanted_ = false;
+    DropPreview();
     ravix::RestoreStep(ws_, state);
     UpdateRunLabel();
     UpdateStatusLine();

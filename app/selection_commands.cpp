@@ -18,6 +18,8 @@ void MainWindow::SetSelection(std::optional<Region> region) {
         if (ws_.Selection == region) return;
         ws_.Selection = region;
     }
+    // The preview follows the selection.
+    if (previewWanted_) UpdatePreview();
     RefreshPictureView();
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -103,6 +104,10 @@ struct ViewModel : PictureView {
     // The selection, picture coordinates; drawn on the view's frame at
     // every render. Under FrameLock.
     std::optional<Region> Selection;
+    // The chosen filter's result before it runs (preview.h), the current
+    // picture's size: shown in its place, or right of the split with the
+    // current picture left. Under FrameLock.
+    std::shared_ptr<const Picture> Preview;
     std::atomic<bool> SingleRunActive{false};
 
     // Held across every rebuild of a frame and every presentation of one,

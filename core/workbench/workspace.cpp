@@ -88,13 +88,16 @@ void BuildFrames(Workspace& ws, bool withHistogram, bool fromWorker) {
     ViewState view;
     int density = 1;
     std::optional<Region> selection;
+    std::shared_ptr<const Picture> preview;
     {
         std::lock_guard<std::mutex> lock(ws.FrameLock);
         ws.View.SetPicture(picture.width(), picture.height());
         view = ws.View;
         density = ws.ViewDensity;
         selection = ws.Selection;
+        preview = ws.Preview;
     }
+    if (preview && (preview->width() != picture.width() || preview->height() != picture.height())) preview.reset();
     const bool plain = view.IsPlainView(picture.width(), picture.height());
     // A window shows any other view through its scaled copy alone: no
     // W x (H + 40) frame is built for it.
@@ -106,7 +109,10 @@ void BuildFrames(Workspace& ws, bool withHistogram, bool fromWorker) {
     std::vector<Rgb555> scaled;
     if (!plain) {
         scaled.resize(static_cast<std::size_t>(view.Area().width) * density * view.Area().height * density);
-        ComposeView(view, picture, ws.LoadedPicture, ws.GreyLut, scaled.data(), density);
+        if (preview)
+            ComposeView(view, *preview, picture, ws.GreyLut, scaled.data(), density);
+        else
+            ComposeView(view, picture, ws.LoadedPicture, ws.GreyLut, scaled.data(), density);
         if (selection) DrawSelection(scaled.data(), view.Mapping(), density, *selection);
     }
     Picture copy;

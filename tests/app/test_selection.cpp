@@ -14,6 +14,7 @@
 #include "core/engine/catalogue.h"
 #include "core/engine/region.h"
 #include "core/workbench/selection.h"
+#include "core/workbench/workspace.h"
 
 using ravix::Region;
 
@@ -214,6 +215,73 @@ private slots:
         };
         QCOMPARE(at(box.left, box.top), ravix::PackRgb555(31, 31, 0));
         QCOMPARE(at(box.left + 4, box.top), ravix::PackRgb555(0, 0, 0));
+    }
+
+    // Larger than 640 x 480 the chosen filter is previewed: the bytes the
+    // run then gives, in the selection too; a new choice drops the last
+    // one's, Escape drops it, Use filter applies it.
+    void previewIsTheRunsResult_data() {
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("whole picture") << false;
+        QTest::newRow("selection") << true;
+    }
+
+    void previewIsTheRunsResult() {
+        QFETCH(bool, selected);
+        QTemporaryDir dir;
+        Workbench wb;
+        wb.main.resize(1000, 800);
+        wb.Show();
+        QVERIFY(wb.main.OpenPictureFile(LevelsPicture(dir)));
+        if (selected) wb.main.SetSelection(Region{30, 40, 300, 200});
+        ClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("KesAlg"));
+        wb.main.WaitForPreview();
+        QTRY_VERIFY(wb.main.ShownPreview());
+        // Another choice: the first preview goes at once.
+        ClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Normal Blur"));
+        QVERIFY(!wb.main.ShownPreview());
+        wb.main.Controls().repeatCount->setValue(3);
+        const std::uint64_t job = wb.main.NewestPreview();
+        wb.main.WaitForPreview();
+        QTRY_VERIFY(wb.main.ShownPreview());
+        QCOMPARE(wb.main.NewestPreview(), job);
+        const QByteArray preview = Bytes(*wb.main.ShownPreview());
+        QCOMPARE(Bytes(wb.ws->CurrentPicture), Bytes(wb.ws->LoadedPicture));  // nothing applied yet
+        // The view shows it in place of the current picture.
+        {
+            std::lock_guard<std::mutex> lock(wb.ws->FrameLock);
+            const int d = ravix::ShownViewDensity(*wb.ws);
+            std::vector<ravix::Rgb555> expected(static_cast<std::size_t>(ravix::ShownViewWidth(*wb.ws)) *
+                                                ravix::ShownViewHeight(*wb.ws));
+            ravix::ComposeView(wb.ws->View, *wb.ws->Preview, wb.ws->CurrentPicture, wb.ws->GreyLut,
+                               expected.data(), d);
+            if (const std::optional<Region> r = wb.ws->Selection)
+                ravix::DrawSelection(expected.data(), wb.ws->View.Mapping(), d, *r);
+            QVERIFY(std::equal(expected.begin(), expected.end(), ravix::ShownViewFrame(*wb.ws)));
+        }
+        ActivateMain(wb);
+        QTest::keyClick(&wb.main, Qt::Key_Escape);
+        QVERIFY(!wb.main.ShownPreview());
+        QCOMPARE(wb.main.Selection().has_value(), selected);  // Escape took the preview, not the selection
+        wb.main.Controls().useFilterButton->click();
+        QTRY_VERIFY(!wb.main.CalculationRunning());
+        QCOMPARE(Bytes(wb.ws->CurrentPicture), preview);
+        QVERIFY(preview != Bytes(wb.ws->LoadedPicture));
+        QVERIFY(!wb.main.ShownPreview());
+    }
+
+    // At 640 x 480 nothing is previewed.
+    void noPreviewInTheClassicWindow() {
+        QTemporaryDir dir;
+        Workbench wb;
+        wb.Show();
+        QCOMPARE(wb.main.size(), QSize(640, 480));
+        QVERIFY(wb.main.OpenPictureFile(LevelsPicture(dir)));
+        ClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Normal Blur"));
+        wb.main.WaitForPreview();
+        QCoreApplication::processEvents();
+        QVERIFY(!wb.main.ShownPreview());
+        QCOMPARE(wb.main.NewestPreview(), std::uint64_t(0));
     }
 };
 
