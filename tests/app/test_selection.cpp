@@ -283,6 +283,30 @@ private slots:
         QVERIFY(!wb.main.ShownPreview());
         QCOMPARE(wb.main.NewestPreview(), std::uint64_t(0));
     }
+
+    // tools/screenshot.sh: the window maximised with a large photograph, a
+    // selection and the chosen filter's preview in the split view.
+    void screenshotSelection() {
+        const QByteArray target = qgetenv("RAVIX_SCREENSHOT_SELECTION");
+        const QByteArray photo = qgetenv("RAVIX_PHOTO");
+        if (target.isEmpty() || photo.isEmpty()) QSKIP("set RAVIX_SCREENSHOT_SELECTION and RAVIX_PHOTO");
+        Workbench wb;
+        wb.main.showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(&wb.main));
+        QTRY_VERIFY(wb.main.isMaximized());
+        QVERIFY(wb.main.OpenPictureFile(QString::fromLocal8Bit(photo)));
+        QWidget* skin = wb.main.Controls().skinImage;
+        const QRect view = wb.main.Controls().skinImage->PictureViewArea();
+        wb.main.ShowCompare(ravix::CompareMode::Split);
+        Drag(skin, view.topLeft() + QPoint(view.width() / 4, view.height() / 5),
+             view.topLeft() + QPoint(view.width() * 3 / 4, view.height() * 3 / 5), Qt::ShiftModifier);
+        ClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Laplace"));
+        wb.main.WaitForPreview();
+        QTRY_VERIFY(wb.main.ShownPreview());
+        QTest::mouseMove(skin, view.center());
+        QTest::qWait(250);
+        QVERIFY(wb.main.grab().save(QString::fromLocal8Bit(target)));
+    }
 };
 
 QTEST_MAIN(SelectionTest)
