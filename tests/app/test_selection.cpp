@@ -31,6 +31,12 @@ QString LevelsPicture(const QTemporaryDir& dir) {
     return path;
 }
 
+// The window shown with LevelsPicture open.
+bool ShowLevels(Workbench& wb, const QTemporaryDir& dir) {
+    wb.main.show();
+    return QTest::qWaitForWindowExposed(&wb.main) && wb.main.OpenPictureFile(LevelsPicture(dir));
+}
+
 QByteArray Bytes(const ravix::Picture& p) {
     return QByteArray(reinterpret_cast<const char*>(p.data()), static_cast<qsizetype>(p.size()));
 }
@@ -79,8 +85,7 @@ private slots:
         QFETCH(int, times);
         QTemporaryDir dir;
         Workbench wb;
-        wb.Show();
-        QVERIFY(wb.main.OpenPictureFile(LevelsPicture(dir)));
+        QVERIFY(ShowLevels(wb, dir));
         const Region region{120, 80, 400, 300};
         wb.main.SetSelection(region);
         RunFilter(wb, inTree, times);
@@ -100,8 +105,7 @@ private slots:
     void scriptRunsInTheSelection() {
         QTemporaryDir dir;
         Workbench wb;
-        wb.Show();
-        QVERIFY(wb.main.OpenPictureFile(LevelsPicture(dir)));
+        QVERIFY(ShowLevels(wb, dir));
         for (const char* name : {"Normal Blur", "KesAlg"}) {
             ClickTreeItem(wb.main.Controls().filterTree, QString::fromLatin1(name));
             wb.main.addFilterToScript();
@@ -123,8 +127,7 @@ private slots:
     void shiftDragSelectsAtEveryZoom() {
         QTemporaryDir dir;
         Workbench wb;
-        wb.Show();
-        QVERIFY(wb.main.OpenPictureFile(LevelsPicture(dir)));
+        QVERIFY(ShowLevels(wb, dir));
         auto* skin = wb.main.Controls().skinImage;
         const QPoint a(60, 80), b(250, 220);
         for (int zoom : {0, 3}) {
@@ -155,8 +158,7 @@ private slots:
     void handlesResizeAndTheInsideMoves() {
         QTemporaryDir dir;
         Workbench wb;
-        wb.Show();
-        QVERIFY(wb.main.OpenPictureFile(LevelsPicture(dir)));
+        QVERIFY(ShowLevels(wb, dir));
         auto* skin = wb.main.Controls().skinImage;
         wb.main.Controls().actions["SelectToolItem"]->trigger();
         Wheel(skin, QPoint(150, 150), 6);
@@ -185,8 +187,7 @@ private slots:
     void selectAllAndNoneByKeys() {
         QTemporaryDir dir;
         Workbench wb;
-        wb.Show();
-        QVERIFY(wb.main.OpenPictureFile(LevelsPicture(dir)));
+        QVERIFY(ShowLevels(wb, dir));
         ActivateMain(wb);
         QTest::keyClick(&wb.main, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(wb.main.Selection(), (std::optional<Region>(Region{0, 0, 640, 480})));
@@ -202,8 +203,7 @@ private slots:
     void outlineOnTheFrame() {
         QTemporaryDir dir;
         Workbench wb;
-        wb.Show();
-        QVERIFY(wb.main.OpenPictureFile(LevelsPicture(dir)));
+        QVERIFY(ShowLevels(wb, dir));
         wb.main.SetSelection(Region{100, 100, 200, 100});
         const ravix::ViewMapping m = wb.ws->View.Mapping();
         const ravix::ViewBox box = ravix::SelectionBox(m, Region{100, 100, 200, 100});
