@@ -518,6 +518,7 @@ void MainWindow::ArrangeControls() {
 void MainWindow::RefreshPictureView() {
     if (!calcRunning_) RefreshView(ws_);
     UpdateStatusLine();
+    PreviewFollowsView();
 }
 
 void MainWindow::UpdateStatusLine() {

@@ -177,6 +177,11 @@ private:
     void UpdatePreview();
     // The preview goes: before the picture changes, and on Escape.
     void DropPreview();
+    // After a zoom, pan or resize: a preview again when the view now shows
+    // pixels it did not compute; none at 640 x 480.
+    void PreviewFollowsView();
+    // The picture pixels the view shows now.
+    ravix::Region VisibleNow() const;
     // The view shows the current picture again (no worker touched).
     void HidePreview();
     void OnPreviewDone(std::uint64_t job, std::shared_ptr<const ravix::Picture> picture);
@@ -268,6 +273,9 @@ private:
     std::optional<ravix::SelectionDrag> selectionDrag_;
     std::unique_ptr<ravix::PreviewWorker> preview_;
     bool previewWanted_ = false;
+    // A preview is computed or shown, of this area (none: the whole picture).
+    bool previewJob_ = false;
+    std::optional<ravix::Region> previewArea_;
     QPoint dragLast_;
     int resizeEdges_ = 0;
     QRect resizeStartGeometry_;

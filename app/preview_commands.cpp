@@ -20,14 +20,48 @@ void MainWindow::UpdatePreview() {
         DropPreview();
         return;
     }
-    // The last choice's preview goes at once, before the new one is ready.
-    HidePreview();
     if (!preview_)
         preview_ = std::make_unique<PreviewWorker>([this](std::uint64_t job, std::shared_ptr<const Picture> p) {
             QMetaObject::invokeMethod(this, [this, job, p] { OnPreviewDone(job, p); }, Qt::QueuedConnection);
         });
     const int count = RepeatCountFromText(ui_.repeatCount->text().toStdString());
-    preview_->Start(ws_.CurrentPicture, Selection(), {Step{static_cast<unsigned>(index), count}});
+    std::vector<Step> steps{Step{static_cast<unsigned>(index), count}};
+    previewArea_ = Selection();
+    // Without a selection only what the view shows is worked out, with the
+    // pixels the passes read around it.
+    if (!previewArea_) previewArea_ = PreviewArea(VisibleNow(), steps, ws_.CurrentPicture.width(), ws_.CurrentPicture.height());
+    previewJob_ = true;
+    // The last choice's preview goes at once, before the new one is ready.
+    HidePreview();
+    preview_->Start(ws_.CurrentPicture, previewArea_, std::move(steps));
+}
+
+Region MainWindow::VisibleNow() const {
+    ViewState view;
+    {
+        std::lock_guard<std::mutex> lock(ws_.FrameLock);
+        view = ws_.View;
+    }
+    const int w = ws_.CurrentPicture.width(), h = ws_.CurrentPicture.height();
+    view.SetPicture(w, h);
+    return VisiblePart(view.Mapping(), w, h);
+}
+
+void MainWindow::PreviewFollowsView() {
+    if (!previewWanted_ || !ws_.PictureLoaded || Busy() || SelectedFilterIndex() < 0) return;
+    if (!PreviewShownAt(*this)) {
+        if (previewJob_) DropPreview();
+        return;
+    }
+    if (previewJob_ && (!previewArea_ || Selection() == previewArea_)) return;
+    if (previewJob_) {
+        const int count = RepeatCountFromText(ui_.repeatCount->text().toStdString());
+        const Step step{static_cast<unsigned>(SelectedFilterIndex()), count};
+        const std::optional<Region> needed =
+            PreviewArea(VisibleNow(), {&step, 1}, ws_.CurrentPicture.width(), ws_.CurrentPicture.height());
+        if (needed && RegionHolds(*previewArea_, *needed)) return;
+    }
+    UpdatePreview();
 }
 
 void MainWindow::OnPreviewDone(std::uint64_t job, std::shared_ptr<const Picture> picture) {
@@ -42,6 +76,7 @@ void MainWindow::OnPreviewDone(std::uint64_t job, std::shared_ptr<const Picture>
 
 void MainWindow::DropPreview() {
     if (preview_) preview_->Drop();
+    previewJob_ = false;
     HidePreview();
 }
 

@@ -1,5 +1,9 @@
 #include "core/workbench/preview.h"
 
+#include <algorithm>
+
+#include "core/engine/catalogue.h"
+
 namespace ravix {
 namespace {
 
@@ -22,6 +26,39 @@ std::optional<Picture> ComputePreview(Picture picture, const std::optional<Regio
                                   : RunSteps(picture, steps, buffers, &stopper);
     if (done < PassCount(steps)) return std::nullopt;
     return picture;
+}
+
+Region VisiblePart(const ViewMapping& m, int w, int h) {
+    const ViewRect& v = m.View();
+    const long long num = m.ScaleNumerator(), den = m.ScaleDenominator();
+    // View pixel i covers picture columns from floor(i * den / num) to before ceil((i + 1) * den / num).
+    auto first = [&](long long i) { return i <= 0 ? 0 : i * den / num; };
+    auto end = [&](long long i) { return i <= 0 ? 0 : (i * den + num - 1) / num; };
+    const long long x0 = std::clamp<long long>(first(v.left - m.ShownLeft()), 0, w - 1);
+    const long long y0 = std::clamp<long long>(first(v.top - m.ShownTop()), 0, h - 1);
+    const long long x1 = std::clamp<long long>(end(static_cast<long long>(v.left) + v.width - m.ShownLeft()), x0 + 1, w);
+    const long long y1 = std::clamp<long long>(end(static_cast<long long>(v.top) + v.height - m.ShownTop()), y0 + 1, h);
+    return Region{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+}
+
+std::optional<Region> PreviewArea(const Region& visible, std::span<const Step> steps, int w, int h) {
+    const Region whole{0, 0, w, h};
+    Region area = visible;
+    // Backwards: the last pass needs the visible part grown once, the pass
+    // before it that grown again, and so on.
+    for (auto s = steps.rbegin(); s != steps.rend(); ++s) {
+        if (s->filter >= kFilterCount) continue;
+        const FilterRow& row = CatalogueRow(s->filter);
+        if (row.wholePicture) return std::nullopt;
+        for (int n = 0; n < s->times && area != whole; ++n) area = PassArea(row, area, w, h);
+    }
+    if (area == whole) return std::nullopt;
+    return area;
+}
+
+bool RegionHolds(const Region& o, const Region& i) {
+    return o.x <= i.x && o.y <= i.y && static_cast<long long>(i.x) + i.width <= static_cast<long long>(o.x) + o.width &&
+           static_cast<long long>(i.y) + i.height <= static_cast<long long>(o.y) + o.height;
 }
 
 PreviewWorker::PreviewWorker(Done done) : done_(std::move(done)), thread_([this] { Loop(); }) {}

@@ -19,6 +19,7 @@
 #include "core/engine/region.h"
 #include "core/engine/steps.h"
 #include "core/picture/picture.h"
+#include "core/workbench/view_mapping.h"
 
 namespace ravix {
 
@@ -28,6 +29,18 @@ namespace ravix {
 std::optional<Picture> ComputePreview(Picture picture, const std::optional<Region>& region,
                                       std::span<const Step> steps, PassBuffers& buffers,
                                       const std::function<bool()>& keepGoing = {});
+
+// The picture pixels the view shows any part of (at least one).
+Region VisiblePart(const ViewMapping& mapping, int width, int height);
+
+// What a preview of `steps` computes so that the pixels of `visible` come
+// out as the run over the whole picture gives them: `visible` grown by
+// each pass's reach in turn. None (the whole picture) when a step takes
+// whole-picture statistics or the growth reaches the whole picture.
+std::optional<Region> PreviewArea(const Region& visible, std::span<const Step> steps, int width, int height);
+
+// `outer` holds every pixel of `inner`.
+bool RegionHolds(const Region& outer, const Region& inner);
 
 // One preview at a time on a thread of its own. Start drops the one under
 // way (at its next pass) and begins the new one; Done is called on the

@@ -13,6 +13,7 @@
 #include "app/picture_widgets.h"
 #include "core/engine/catalogue.h"
 #include "core/engine/region.h"
+#include "core/workbench/preview.h"
 #include "core/workbench/selection.h"
 #include "core/workbench/workspace.h"
 
@@ -268,6 +269,46 @@ private slots:
         QCOMPARE(Bytes(wb.ws->CurrentPicture), preview);
         QVERIFY(preview != Bytes(wb.ws->LoadedPicture));
         QVERIFY(!wb.main.ShownPreview());
+    }
+
+    // Zoomed in, only the part in view and the passes' reach around it are
+    // worked out: those pixels are the run's; a pan to pixels it did not
+    // work out asks for a new one.
+    void zoomedPreviewIsTheRunInView() {
+        QTemporaryDir dir;
+        Workbench wb;
+        wb.main.resize(1000, 800);
+        QVERIFY(ShowLevels(wb, dir));
+        auto* skin = wb.main.Controls().skinImage;
+        Wheel(skin, skin->PictureViewArea().center(), 4);
+        ClickTreeItem(wb.main.Controls().filterTree, QStringLiteral("Normal Blur"));
+        wb.main.Controls().repeatCount->setValue(3);
+        wb.main.WaitForPreview();
+        QTRY_VERIFY(wb.main.ShownPreview());
+        const ravix::Picture preview = *wb.main.ShownPreview();
+        ravix::ViewState view = wb.ws->View;
+        const Region visible = ravix::VisiblePart(view.Mapping(), 640, 480);
+        QVERIFY(visible.width < 400 && visible.height < 300);
+        const std::uint64_t job = wb.main.NewestPreview();
+        QTest::mousePress(skin, Qt::MiddleButton, {}, QPoint(200, 200));
+        QTest::mouseMove(skin, QPoint(400, 400));
+        QTest::mouseRelease(skin, Qt::MiddleButton, {}, QPoint(400, 400));
+        QVERIFY(wb.main.NewestPreview() > job);
+        wb.main.WaitForPreview();
+        QTRY_VERIFY(wb.main.ShownPreview());
+        wb.main.Controls().useFilterButton->click();
+        QTRY_VERIFY(!wb.main.CalculationRunning());
+        const ravix::Picture& run = wb.ws->CurrentPicture;
+        int outsideLeftAsLoaded = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const bool inView = x >= visible.x && x < visible.x + visible.width && y >= visible.y &&
+                                    y < visible.y + visible.height;
+                if (inView && preview.at(x, y) != run.at(x, y)) QFAIL(qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+                if (!inView && preview.at(x, y) == wb.ws->LoadedPicture.at(x, y) && run.at(x, y) != preview.at(x, y))
+                    ++outsideLeftAsLoaded;
+            }
+        QVERIFY(outsideLeftAsLoaded > 0);  // not worked out over the whole picture
     }
 
     // At 640 x 480 nothing is previewed.
