@@ -536,8 +536,11 @@ void MainWindow::UpdateStatusLine() {
     // While a worker writes the picture its levels are not read here.
     const bool over = ws_.PictureLoaded && !calcRunning_ && ui_.skinImage->PictureViewArea().contains(cursor_) &&
                       p.x >= 0 && p.y >= 0 && p.x < picture.width() && p.y < picture.height();
-    const std::string text = ViewStatusText(name, kind, picture.width(), picture.height(), view.ZoomText(), over,
+    std::string text = ViewStatusText(name, kind, picture.width(), picture.height(), view.ZoomText(), over,
                                             p.x, p.y, over ? picture.at(p.x, p.y) : 0);
+    // The selection, and the preview while it is worked out ("...") and shown.
+    if (const std::optional<Region> r = Selection()) text += "  selection " + RegionText(*r);
+    if (previewJob_) text += ShownPreview() ? "  preview" : "  preview ...";
     // Said once, after the step that found the temporary folder full; the
     // next status text replaces it.
     const std::string notice = ws_.Undo.TakeSpillNotice();

@@ -34,6 +34,7 @@ void MainWindow::UpdatePreview() {
     // The last choice's preview goes at once, before the new one is ready.
     HidePreview();
     preview_->Start(ws_.CurrentPicture, previewArea_, std::move(steps));
+    UpdateStatusLine();
 }
 
 Region MainWindow::VisibleNow() const {
@@ -76,8 +77,10 @@ void MainWindow::OnPreviewDone(std::uint64_t job, std::shared_ptr<const Picture>
 
 void MainWindow::DropPreview() {
     if (preview_) preview_->Drop();
+    const bool wasJob = previewJob_;
     previewJob_ = false;
     HidePreview();
+    if (wasJob) UpdateStatusLine();
 }
 
 void MainWindow::HidePreview() {

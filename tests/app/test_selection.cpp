@@ -3,6 +3,7 @@
 // only its pixels, exactly as RunStepsInRegion does, names it in the
 // history, and is undone as any run.
 #include <QAction>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -246,6 +247,8 @@ private slots:
         wb.main.WaitForPreview();
         QTRY_VERIFY(wb.main.ShownPreview());
         QCOMPARE(wb.main.NewestPreview(), job);
+        QVERIFY(wb.main.Controls().statusLine->text().endsWith(
+            selected ? QStringLiteral("  selection 30,40 300x200  preview") : QStringLiteral("  preview")));
         const QByteArray preview = Bytes(*wb.main.ShownPreview());
         QCOMPARE(Bytes(wb.ws->CurrentPicture), Bytes(wb.ws->LoadedPicture));  // nothing applied yet
         // The view shows it in place of the current picture.
