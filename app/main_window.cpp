@@ -695,9 +695,9 @@ void MainWindow::onSkinMouseMove(QPoint pos, QPoint globalPos) {
     const Qt::Edges e(edges);
     const bool diagonal = e == (Qt::TopEdge | Qt::LeftEdge) || e == (Qt::BottomEdge | Qt::RightEdge);
     const bool anti = e == (Qt::TopEdge | Qt::RightEdge) || e == (Qt::BottomEdge | Qt::LeftEdge);
-    if (!edges)
-        ui_.skinImage->unsetCursor();
-    else
+    if (!edges) {
+        if (!ShowSelectionCursor(pos)) ui_.skinImage->unsetCursor();
+    } else
         ui_.skinImage->setCursor(diagonal ? Qt::SizeFDiagCursor
                                  : anti   ? Qt::SizeBDiagCursor
                                  : (e & (Qt::LeftEdge | Qt::RightEdge)) ? Qt::SizeHorCursor

@@ -172,6 +172,9 @@ private:
     // tool, or Shift); false when the line tool takes it.
     bool StartSelectionDrag(Qt::MouseButton button, QPoint pos);
     void FollowSelectionDrag(QPoint pos);
+    // Over a handle or the inside of the selection, with the rectangle tool
+    // on, the cursor shows what a press does; false elsewhere.
+    bool ShowSelectionCursor(QPoint pos);
     // A window larger than 640 x 480 previews the filter chosen with its
     // count (in the selection); the classic window shows none.
     void UpdatePreview();
@@ -180,6 +183,8 @@ private:
     // After a zoom, pan or resize: a preview again when the view now shows
     // pixels it did not compute; none at 640 x 480.
     void PreviewFollowsView();
+    // How the view shows the current picture now.
+    ravix::ViewMapping ShownMapping() const;
     // The picture pixels the view shows now.
     ravix::Region VisibleNow() const;
     // The view shows the current picture again (no worker touched).

@@ -38,14 +38,7 @@ void MainWindow::UpdatePreview() {
 }
 
 Region MainWindow::VisibleNow() const {
-    ViewState view;
-    {
-        std::lock_guard<std::mutex> lock(ws_.FrameLock);
-        view = ws_.View;
-    }
-    const int w = ws_.CurrentPicture.width(), h = ws_.CurrentPicture.height();
-    view.SetPicture(w, h);
-    return VisiblePart(view.Mapping(), w, h);
+    return VisiblePart(ShownMapping(), ws_.CurrentPicture.width(), ws_.CurrentPicture.height());
 }
 
 void MainWindow::PreviewFollowsView() {

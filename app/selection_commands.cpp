@@ -7,6 +7,16 @@
 
 using namespace ravix;
 
+ViewMapping MainWindow::ShownMapping() const {
+    ViewState view;
+    {
+        std::lock_guard<std::mutex> lock(ws_.FrameLock);
+        view = ws_.View;
+    }
+    view.SetPicture(ws_.CurrentPicture.width(), ws_.CurrentPicture.height());
+    return view.Mapping();
+}
+
 std::optional<Region> MainWindow::Selection() const {
     std::lock_guard<std::mutex> lock(ws_.FrameLock);
     return ws_.Selection;
@@ -36,15 +46,8 @@ bool MainWindow::StartSelectionDrag(Qt::MouseButton button, QPoint pos) {
     if (button != Qt::LeftButton || !ws_.PictureLoaded || Busy()) return false;
     const bool tool = ui_.actions["SelectToolItem"]->isChecked();
     if (!tool && !(ui_.skinImage->PressModifiers() & Qt::ShiftModifier)) return false;
-    ViewState view;
-    std::optional<Region> shown;
-    {
-        std::lock_guard<std::mutex> lock(ws_.FrameLock);
-        view = ws_.View;
-        shown = ws_.Selection;
-    }
-    view.SetPicture(ws_.CurrentPicture.width(), ws_.CurrentPicture.height());
-    const ViewMapping m = view.Mapping();
+    const std::optional<Region> shown = Selection();
+    const ViewMapping m = ShownMapping();
     SelectionDrag drag;
     drag.from = m.ViewToPicture(pos.x(), pos.y());
     if (shown) {
@@ -55,15 +58,26 @@ bool MainWindow::StartSelectionDrag(Qt::MouseButton button, QPoint pos) {
     return true;
 }
 
-void MainWindow::FollowSelectionDrag(QPoint pos) {
-    ViewState view;
-    {
-        std::lock_guard<std::mutex> lock(ws_.FrameLock);
-        view = ws_.View;
+bool MainWindow::ShowSelectionCursor(QPoint pos) {
+    if (!ui_.actions["SelectToolItem"]->isChecked() || !ui_.skinImage->PictureViewArea().contains(pos)) return false;
+    const std::optional<Region> shown = Selection();
+    if (!shown) return false;
+    Qt::CursorShape shape;
+    switch (GripAt(ShownMapping(), *shown, pos.x(), pos.y())) {
+        case SelectionGrip::None: return false;
+        case SelectionGrip::Move: shape = Qt::SizeAllCursor; break;
+        case SelectionGrip::Left: case SelectionGrip::Right: shape = Qt::SizeHorCursor; break;
+        case SelectionGrip::Top: case SelectionGrip::Bottom: shape = Qt::SizeVerCursor; break;
+        case SelectionGrip::TopLeft: case SelectionGrip::BottomRight: shape = Qt::SizeFDiagCursor; break;
+        default: shape = Qt::SizeBDiagCursor; break;
     }
+    ui_.skinImage->setCursor(shape);
+    return true;
+}
+
+void MainWindow::FollowSelectionDrag(QPoint pos) {
     const int w = ws_.CurrentPicture.width(), h = ws_.CurrentPicture.height();
-    view.SetPicture(w, h);
-    const ViewPoint at = view.Mapping().ViewToPicture(pos.x(), pos.y());
+    const ViewPoint at = ShownMapping().ViewToPicture(pos.x(), pos.y());
     // A new selection begins only once the cursor leaves its first pixel:
     // a click alone selects nothing.
     if (selectionDrag_->grip == SelectionGrip::None && at == selectionDrag_->from) {
