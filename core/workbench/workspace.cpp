@@ -97,7 +97,10 @@ void BuildFrames(Workspace& ws, bool withHistogram, bool fromWorker) {
         selection = ws.Selection;
         preview = ws.Preview;
     }
-    if (preview && (preview->width() != picture.width() || preview->height() != picture.height())) preview.reset();
+    // Held `\` shows the picture as loaded, preview or not.
+    if (preview && (preview->width() != picture.width() || preview->height() != picture.height() ||
+                    view.Compare() == CompareMode::Loaded))
+        preview.reset();
     const bool plain = view.IsPlainView(picture.width(), picture.height());
     // A window shows any other view through its scaled copy alone: no
     // W x (H + 40) frame is built for it.
