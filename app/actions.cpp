@@ -33,6 +33,10 @@ constexpr ActionRow kRows[] = {
     {"UndoItem", "&Undo", "Ctrl+Z", M::Edit, 3, E::CanUndo},
     {"RedoItem", "&Redo", "Ctrl+Shift+Z; Ctrl+Y", M::Edit, 3, E::CanRedo},
     {"ClearHistoryItem", "&Clear history", "Ctrl+Shift+H", M::Edit, -1, E::Always},
+    {"SelectToolItem", "Rectangle &selection tool", "R", M::Edit, -1, E::Always, true, "R, Shift+drag"},
+    {"SelectAllItem", "Select &all", "Ctrl+A", M::Edit, -1, E::Picture},
+    {"SelectNoneItem", "Select &none", "Ctrl+D", M::Edit, -1, E::Picture},
+    {"EscapeItem", "Drop the preview, else the selection", "Escape", M::None, -1, E::Picture},
 
     {"ZoomInItem", "Zoom &in", "+; =", M::View, -1, E::Always},
     {"ZoomOutItem", "Zoom &out", "-", M::View, -1, E::Always},

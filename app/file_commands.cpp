@@ -60,6 +60,7 @@ using namespace ravix::gui;
 void MainWindow::FitNewPicture() {
     std::lock_guard<std::mutex> lock(ws_.FrameLock);
     ws_.View.Fit();
+    ws_.Selection.reset();  // it was the old picture's
 }
 
 // A recent picture deleted since, whatever its kind: the list no longer offers it.
@@ -412,6 +413,7 @@ void MainWindow::PictureLoadedFrom(const QString& path) {
                },
                false);
     ws_.NameLoaded(path.toStdString());
+    UpdateSelectionStatistics();
     FeedZoomWindow();
     UpdateCommandStates();
     UpdateStatusLine();

@@ -108,6 +108,8 @@ public:
         if (t == QEvent::KeyRelease) return false;
         const bool functionKey = k->key() >= Qt::Key_F1 && k->key() <= Qt::Key_F35;
         if (!(mods & (Qt::ControlModifier | Qt::AltModifier)) && !functionKey) return false;
+        // Select all in a text field is the field's own: its text.
+        if (IsTextField(watched) && k->matches(QKeySequence::SelectAll)) return false;
         const QKeySequence pressed(k->keyCombination());
         for (QAction* a : actions_)
             if (a->shortcuts().contains(pressed)) {
@@ -174,6 +176,7 @@ MainWindow::~MainWindow() {
     // the views so nothing presents into a dead window.
     ws_.AbortRequested = true;
     calc_.Join();
+    preview_.reset();
     ws_.History.SetListener(nullptr);
     std::lock_guard<std::mutex> lock(ws_.FrameLock);
     if (ws_.ViewDC == this) ws_.ViewDC = nullptr;
@@ -296,6 +299,16 @@ void MainWindow::ConnectTableCommands() {
     on("DescribeFilterItem", [this] { showFilterDescription(); });
     on("KeysItem", [this] { showKeys(); });
     on("DocumentationItem", [this] { openDocumentation(); });
+    on("SelectAllItem", [this] { selectAll(); });
+    on("SelectNoneItem", [this] { selectNone(); });
+    on("EscapeItem", [this] { escapePressed(); });
+    connect(ui_.filterTree, &QTreeWidget::itemSelectionChanged, this, [this] {
+        previewWanted_ = true;
+        UpdatePreview();
+    });
+    connect(ui_.repeatCount, &QSpinBox::valueChanged, this, [this] {
+        if (previewWanted_) UpdatePreview();
+    });
 }
 
 // The larger window's splitters and the tree's search.
@@ -509,6 +522,7 @@ void MainWindow::ArrangeControls() {
 void MainWindow::RefreshPictureView() {
     if (!calcRunning_) RefreshView(ws_);
     UpdateStatusLine();
+    PreviewFollowsView();
 }
 
 void MainWindow::UpdateStatusLine() {
@@ -526,8 +540,11 @@ void MainWindow::UpdateStatusLine() {
     // While a worker writes the picture its levels are not read here.
     const bool over = ws_.PictureLoaded && !calcRunning_ && ui_.skinImage->PictureViewArea().contains(cursor_) &&
                       p.x >= 0 && p.y >= 0 && p.x < picture.width() && p.y < picture.height();
-    const std::string text = ViewStatusText(name, kind, picture.width(), picture.height(), view.ZoomText(), over,
+    std::string text = ViewStatusText(name, kind, picture.width(), picture.height(), view.ZoomText(), over,
                                             p.x, p.y, over ? picture.at(p.x, p.y) : 0);
+    // The selection, and the preview while it is worked out ("...") and shown.
+    if (const std::optional<Region> r = Selection()) text += "  selection " + RegionText(*r);
+    if (previewJob_) text += ShownPreview() ? "  preview" : "  preview ...";
     // Said once, after the step that found the temporary folder full; the
     // next status text replaces it.
     const std::string notice = ws_.Undo.TakeSpillNotice();
@@ -627,6 +644,7 @@ void MainWindow::onSkinMouseDown(Qt::MouseButton button, QPoint pos, QPoint glob
         drag_ = Drag::Divider;
         return;
     }
+    if (inView && StartSelectionDrag(button, pos)) return;
     const auto b = LineToolButton(button);
     if (b && LineToolMouseDown(ws_, *b, pos.x(), pos.y())) UpdateRunLabel();
 }
@@ -669,6 +687,11 @@ void MainWindow::onSkinMouseMove(QPoint pos, QPoint globalPos) {
         }
         case Drag::None: break;
     }
+    if (selectionDrag_) {
+        FollowSelectionDrag(pos);
+        UpdateStatusLine();
+        return;
+    }
     // The edges show that they resize.
     const bool caption = HitTest(pos.x(), pos.y(), width()) == kHitCaption;
     const int edges =
@@ -676,9 +699,9 @@ void MainWindow::onSkinMouseMove(QPoint pos, QPoint globalPos) {
     const Qt::Edges e(edges);
     const bool diagonal = e == (Qt::TopEdge | Qt::LeftEdge) || e == (Qt::BottomEdge | Qt::RightEdge);
     const bool anti = e == (Qt::TopEdge | Qt::RightEdge) || e == (Qt::BottomEdge | Qt::LeftEdge);
-    if (!edges)
-        ui_.skinImage->unsetCursor();
-    else
+    if (!edges) {
+        if (!ShowSelectionCursor(pos)) ui_.skinImage->unsetCursor();
+    } else
         ui_.skinImage->setCursor(diagonal ? Qt::SizeFDiagCursor
                                  : anti   ? Qt::SizeBDiagCursor
                                  : (e & (Qt::LeftEdge | Qt::RightEdge)) ? Qt::SizeHorCursor
@@ -696,6 +719,12 @@ void MainWindow::onSkinMouseUp(Qt::MouseButton button, QPoint pos) {
         if ((drag_ == Drag::Pan && (button == Qt::MiddleButton || button == Qt::LeftButton)) ||
             (drag_ != Drag::Pan && button == Qt::LeftButton))
             drag_ = Drag::None;
+        return;
+    }
+    if (selectionDrag_) {
+        if (button != Qt::LeftButton) return;
+        FollowSelectionDrag(pos);
+        selectionDrag_.reset();
         return;
     }
     const auto b = LineToolButton(button);

@@ -12,11 +12,14 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/main_layout.h"
 #include "app/ui_seams.h"
+#include "core/workbench/preview.h"
 #include "core/workbench/runner.h"
 #include "core/workbench/script_edit.h"
+#include "core/workbench/selection.h"
 #include "core/workbench/undo_history.h"
 #include "core/workbench/workspace.h"
 
@@ -76,6 +79,15 @@ public:
     void ShowCompare(ravix::CompareMode mode);
     // Maximised and back, as a double click on the title bar does.
     void ToggleMaximised();
+    // The selection, picture coordinates (none: the whole picture).
+    std::optional<ravix::Region> Selection() const;
+    void SetSelection(std::optional<ravix::Region> region);
+    // The chosen filter's preview as shown; null when none is.
+    std::shared_ptr<const ravix::Picture> ShownPreview() const;
+    // The number of the newest preview asked for (0: none yet).
+    std::uint64_t NewestPreview() const { return preview_ ? preview_->Newest() : 0; }
+    // Waits until the preview asked for is computed or dropped (tests).
+    void WaitForPreview();
     // A line "Name x N" at the end of the history.
     void AddHistoryEntry(unsigned index, int count);
     // What dropping the chosen script step at a point of the list's viewport
@@ -172,6 +184,36 @@ private:
     void onSkinMouseUp(Qt::MouseButton button, QPoint pos);
     void onSkinDoubleClick(Qt::MouseButton button, QPoint pos);
     void onWheel(QPoint pos, int steps);
+    // A press that makes, moves or resizes the selection (the rectangle
+    // tool, or Shift); false when the line tool takes it.
+    bool StartSelectionDrag(Qt::MouseButton button, QPoint pos);
+    void FollowSelectionDrag(QPoint pos);
+    // The graph's statistics line counts the selection's pixels (read on the
+    // window's thread, so only while no run changes the picture).
+    void UpdateSelectionStatistics();
+    // Over a handle or the inside of the selection, with the rectangle tool
+    // on, the cursor shows what a press does; false elsewhere.
+    bool ShowSelectionCursor(QPoint pos);
+    // A window larger than 640 x 480 previews the filter chosen with its
+    // count (in the selection); the classic window shows none.
+    void UpdatePreview();
+    // The preview goes: before the picture changes, and on Escape.
+    void DropPreview();
+    // After a zoom, pan or resize: a preview again when the view now shows
+    // pixels it did not compute; none at 640 x 480.
+    void PreviewFollowsView();
+    // How the view shows the current picture now.
+    ravix::ViewMapping ShownMapping() const;
+    // The picture pixels the view shows now.
+    ravix::Region VisibleNow() const;
+    // The view shows the current picture again (no worker touched).
+    void HidePreview();
+    void OnPreviewDone(std::uint64_t job, std::shared_ptr<const ravix::Picture> picture);
+    // Escape: the preview if one is wanted, else the selection.
+    void escapePressed();
+    // Select none, or the whole picture.
+    void selectNone();
+    void selectAll();
     void onViewKey(int key, bool pressed);
     // Shows the view again after a zoom, pan, resize or comparison change;
     // while a worker runs its next render does.
@@ -252,6 +294,12 @@ private:
     // What a press on the skin started besides the line tool.
     enum class Drag { None, Pan, Divider, Resize };
     Drag drag_ = Drag::None;
+    std::optional<ravix::SelectionDrag> selectionDrag_;
+    std::unique_ptr<ravix::PreviewWorker> preview_;
+    bool previewWanted_ = false;
+    // A preview is computed or shown, of this area (none: the whole picture).
+    bool previewJob_ = false;
+    std::optional<ravix::Region> previewArea_;
     QPoint dragLast_;
     int resizeEdges_ = 0;
     QRect resizeStartGeometry_;

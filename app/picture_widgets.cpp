@@ -285,6 +285,7 @@ void SkinView::paintEvent(QPaintEvent*) {
 }
 
 void SkinView::mousePressEvent(QMouseEvent* e) {
+    pressModifiers_ = e->modifiers();
     emit mouseDown(e->button(), e->position().toPoint(), e->globalPosition().toPoint());
 }
 

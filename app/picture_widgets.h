@@ -69,6 +69,8 @@ public:
     // Where the views lie on a 640 x 480 window.
     static constexpr QPoint kPictureViewAt{23, 50};
     static constexpr QPoint kGraphViewAt{361, 50};
+    // The keys held at the last press (Shift+drag selects).
+    Qt::KeyboardModifiers PressModifiers() const { return pressModifiers_; }
 
 signals:
     void mouseDown(Qt::MouseButton button, QPoint pos, QPoint globalPos);
@@ -108,6 +110,7 @@ private:
     QString hoverText_;
     std::optional<ravix::Region> statisticsRegion_;
     ravix::LevelCounts regionCounts_{};
+    Qt::KeyboardModifiers pressModifiers_;
     int wheelRest_ = 0;  // eighths of a degree not yet a whole step
     std::vector<ravix::Rgb555> shownPicture_ =
         std::vector<ravix::Rgb555>(static_cast<std::size_t>(ravix::kDisplayWidth) * ravix::kDisplayHeight);

@@ -75,8 +75,10 @@ void MainWindow::addFilterToScript() {
 }
 
 void MainWindow::ResetPictureAndHistory() {
+    DropPreview();
     ResetPicture(ws_);
     ws_.History.Clear();
+    UpdateSelectionStatistics();
 }
 
 // ---- filter runner ----
@@ -89,6 +91,8 @@ void MainWindow::useFilter() {
 }
 
 void MainWindow::StartRun(RunKind kind) {
+    previewWanted_ = false;
+    DropPreview();
     kind == RunKind::Filter ? StartFilterRun() : StartScriptRun();
 }
 
@@ -98,7 +102,7 @@ void MainWindow::StartFilterRun() {
     ui_.repeatCount->setValue(runCount_);  // the box shows the count that runs
     if (progress_) progress_->progressBar->setRange(0, runCount_ - 1);
     progressTotal_ = runCount_;
-    calc_.StartSingle(ws_, runIndex_, runCount_, this);
+    calc_.StartSingle(ws_, runIndex_, runCount_, this, Selection());
     RunProgressDialog();
 }
 
@@ -108,7 +112,7 @@ void MainWindow::StartScriptRun() {
     if (ui_.resetBeforeScript->isChecked()) ResetPictureAndHistory();
     ws_.AbortRequested = false;
     ui_.repeatCount->setValue(1);
-    calc_.StartScript(ws_, this);
+    calc_.StartScript(ws_, this, Selection());
     RunProgressDialog();
 }
 
@@ -166,9 +170,10 @@ void MainWindow::OnCalcFinished() {
     calc_.Join();  // the worker has reported its end, so this does not wait
     UpdateCommandStates();
     if (ws_.LastRun == RunKind::Filter)
-        ws_.History.Append(RunHistoryText(runIndex_, ws_.PassesDone, runCount_));
+        ws_.History.Append(InRegionText(RunHistoryText(runIndex_, ws_.PassesDone, runCount_), ws_.RunRegion));
     else
-        ws_.History.Append(ScriptHistoryText({ws_.ScriptSteps, ws_.ScriptLength}, ws_.PassesDone));
+        ws_.History.Append(
+            InRegionText(ScriptHistoryText({ws_.ScriptSteps, ws_.ScriptLength}, ws_.PassesDone), ws_.RunRegion));
     // A large picture's result is shown before its undo step is written,
     // which takes a while.
     if (!RawAllowed()) {
@@ -179,6 +184,7 @@ void MainWindow::OnCalcFinished() {
     setEnabled(true);
     // A zoom or resize during the run is shown now.
     if (ShownViewOutdated(ws_)) RefreshView(ws_);
+    UpdateSelectionStatistics();
     UpdateStatusLine();
 }
 
@@ -254,7 +260,10 @@ void MainWindow::RecordStep() {
 
 void MainWindow::RestoreStep(const UndoState* state) {
     if (!state) return;
+    previewWanted_ = false;
+    DropPreview();
     ravix::RestoreStep(ws_, state);
+    UpdateSelectionStatistics();
     UpdateRunLabel();
     UpdateStatusLine();
     FeedZoomWindow();

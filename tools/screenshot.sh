@@ -11,7 +11,7 @@ set -eu
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
 [ -f "$BUILD/build.ninja" ] || cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVIX_BUILD_BENCH=OFF
-cmake --build "$BUILD" -j2 --target gui_test_commands gui_test_view make_scene
+cmake --build "$BUILD" -j2 --target gui_test_commands gui_test_view gui_test_selection make_scene
 mkdir -p docs
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
@@ -45,3 +45,8 @@ XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$runtime" QT_QPA_PLATFORM=xcb \
 RAVIX_PHOTO="$runtime/photo.pgm" RAVIX_SCREENSHOT_GRAPH="$PWD/docs/graph-numbers.png" \
     xvfb-run -a -s "-screen 0 1920x1080x24" "$BUILD/tests/gui_test_view" screenshotGraph
 echo "wrote docs/graph-numbers.png"
+# A selection and the chosen filter's preview of it, in the split view.
+XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$runtime" QT_QPA_PLATFORM=xcb \
+RAVIX_PHOTO="$runtime/photo.pgm" RAVIX_SCREENSHOT_SELECTION="$PWD/docs/screenshot-selection.png" \
+    xvfb-run -a -s "-screen 0 1920x1080x24" sh "$runtime/large.sh" "$BUILD/tests/gui_test_selection" screenshotSelection
+echo "wrote docs/screenshot-selection.png"

@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/engine/passes.h"
+#include "core/engine/region.h"
 #include "core/engine/steps.h"
 #include "core/engine/script.h"
 #include "core/picture/picture.h"
@@ -37,6 +39,9 @@ struct Document {
     // The passes (a filter run) or steps (a script run) the last calculation
     // ran, written by its worker before it reports its end.
     std::atomic<long long> PassesDone{0};
+    // Where the last calculation ran: the selection when it started, or
+    // the whole picture.
+    std::optional<Region> RunRegion;
     std::uint16_t ScriptSteps[kScriptCapacity] = {};
     std::uint16_t ScriptLength = 0;
     HistoryModel History;

@@ -50,6 +50,10 @@ std::string ScriptHistoryText(std::span<const std::uint16_t> steps, long long do
     return text;
 }
 
+std::string InRegionText(const std::string& line, const std::optional<Region>& region) {
+    return region ? line + " in " + RegionText(*region) : line;
+}
+
 std::string DurationText(double seconds) {
     const long long whole = static_cast<long long>(std::ceil(std::max(seconds, 0.0)));
     char buffer[48];
@@ -130,13 +134,18 @@ private:
     std::chrono::steady_clock::time_point lastRender_{};
 };
 
+long long RunIn(Workspace& ws, std::span<const Step> steps, StepObserver& observer) {
+    if (ws.RunRegion) return RunStepsInRegion(ws.CurrentPicture, *ws.RunRegion, steps, ws.Buffers, &observer);
+    return RunSteps(ws.CurrentPicture, steps, ws.Buffers, &observer);
+}
+
 }  // namespace
 
 void SingleFilterWorker(Workspace& ws, unsigned index, int passes, CalcSink* sink) {
     ws.SingleRunActive = true;
     const Step step{index, passes};
     WorkerObserver observer(ws, sink, true, passes);
-    ws.PassesDone = RunSteps(ws.CurrentPicture, {&step, 1}, ws.Buffers, &observer);
+    ws.PassesDone = RunIn(ws, {&step, 1}, observer);
     // Also after Abort: the graph shows the picture the passes left.
     RenderFromWorker(ws, true);
     ws.SingleRunActive = false;
@@ -147,7 +156,7 @@ void ScriptWorker(Workspace& ws, CalcSink* sink) {
     std::vector<Step> steps;
     for (int s = 0; s < ws.ScriptLength; ++s) steps.push_back(Step{ws.ScriptSteps[s], 1});
     WorkerObserver observer(ws, sink, false, PassCount(steps));
-    ws.PassesDone = RunSteps(ws.CurrentPicture, steps, ws.Buffers, &observer);
+    ws.PassesDone = RunIn(ws, steps, observer);
     if (!observer.Shown()) RenderFromWorker(ws, true);
     if (sink) sink->Finished();
 }
@@ -156,16 +165,19 @@ Calculation::~Calculation() {
     if (thread_.joinable()) thread_.join();
 }
 
-void Calculation::StartSingle(Workspace& ws, unsigned index, int passes, CalcSink* sink) {
+void Calculation::StartSingle(Workspace& ws, unsigned index, int passes, CalcSink* sink,
+                              std::optional<Region> region) {
     Join();
+    ws.RunRegion = region;
     ws.LastRun = RunKind::Filter;
     ws.AbortRequested = false;
     ws.PassesDone = 0;
     thread_ = std::thread([&ws, index, passes, sink] { SingleFilterWorker(ws, index, passes, sink); });
 }
 
-void Calculation::StartScript(Workspace& ws, CalcSink* sink) {
+void Calculation::StartScript(Workspace& ws, CalcSink* sink, std::optional<Region> region) {
     Join();
+    ws.RunRegion = region;
     ws.LastRun = RunKind::Script;
     ws.AbortRequested = false;
     ws.PassesDone = 0;

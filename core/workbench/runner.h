@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <optional>
 #include <thread>
 
 #include "core/workbench/workspace.h"
@@ -36,6 +37,10 @@ std::string RunHistoryText(unsigned index, long long done, int requested);
 // "Script (1 of 2 steps): Blur" when Abort stopped it.
 std::string ScriptHistoryText(std::span<const std::uint16_t> steps, long long done);
 
+// A run's history line with the region it ran in: "Blur x 3 in 120,80 400x300";
+// the line itself without one.
+std::string InRegionText(const std::string& line, const std::optional<Region>& region);
+
 // What the progress dialog says before pass (or step) `position` (from 0)
 // of `total`: "Pass 3 of 10", and once the run has gone on for two
 // seconds, the time the remaining passes will take at the pace so far:
@@ -49,6 +54,7 @@ std::string DurationText(double seconds);
 // and end with sink->Finished(). Single: one filter `passes` times, a render
 // after each pass and one with the histogram at the end, also after Abort
 // (the histogram follows the picture); progress and Abort before each pass.
+// With ws.RunRegion set the passes change only its pixels (RunStepsInRegion).
 // Script: each step once, with progress before it, two renders after it
 // (the second with the histogram) and Abort checked after it. A picture
 // other than 320 x 200 is rendered between passes at most once a screen
@@ -60,10 +66,12 @@ void ScriptWorker(Workspace& ws, CalcSink* sink);
 class Calculation {
 public:
     ~Calculation();
-    // A filter run (LastRun); AbortRequested is cleared before the thread starts.
-    void StartSingle(Workspace& ws, unsigned index, int passes, CalcSink* sink);
+    // A filter run (LastRun) in `region` (none: the whole picture), which
+    // becomes RunRegion; AbortRequested is cleared before the thread starts.
+    void StartSingle(Workspace& ws, unsigned index, int passes, CalcSink* sink,
+                     std::optional<Region> region = std::nullopt);
     // A script run (LastRun); the caller has done the optional reset.
-    void StartScript(Workspace& ws, CalcSink* sink);
+    void StartScript(Workspace& ws, CalcSink* sink, std::optional<Region> region = std::nullopt);
     // Waits for the thread; call only after Finished() has been received.
     void Join();
 

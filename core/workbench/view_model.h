@@ -5,9 +5,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
+#include "core/engine/region.h"
 #include "core/picture/measurements.h"
 #include "core/picture/picture.h"
 #include "core/workbench/graph_drawing.h"
@@ -98,6 +101,13 @@ struct ViewModel : PictureView {
     // Ends of the brightness run in picture coordinates.
     std::int32_t LineStartX = 0, LineStartY = 0, LineEndX = 0, LineEndY = 0;
     bool BrightnessRunShown = false;
+    // The selection, picture coordinates; drawn on the view's frame at
+    // every render. Under FrameLock.
+    std::optional<Region> Selection;
+    // The chosen filter's result before it runs (preview.h), the current
+    // picture's size: shown in its place, or right of the split with the
+    // current picture left. Under FrameLock.
+    std::shared_ptr<const Picture> Preview;
     std::atomic<bool> SingleRunActive{false};
 
     // Held across every rebuild of a frame and every presentation of one,

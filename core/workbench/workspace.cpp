@@ -6,6 +6,7 @@
 #include "core/files/file_io.h"
 #include "core/picture/byte_lut.h"
 #include "core/files/io_error.h"
+#include "core/workbench/selection.h"
 #include "core/workbench/view_mapping.h"
 
 namespace ravix {
@@ -86,12 +87,20 @@ void BuildFrames(Workspace& ws, bool withHistogram, bool fromWorker) {
     const Picture& picture = ws.CurrentPicture;
     ViewState view;
     int density = 1;
+    std::optional<Region> selection;
+    std::shared_ptr<const Picture> preview;
     {
         std::lock_guard<std::mutex> lock(ws.FrameLock);
         ws.View.SetPicture(picture.width(), picture.height());
         view = ws.View;
         density = ws.ViewDensity;
+        selection = ws.Selection;
+        preview = ws.Preview;
     }
+    // Held `\` shows the picture as loaded, preview or not.
+    if (preview && (preview->width() != picture.width() || preview->height() != picture.height() ||
+                    view.Compare() == CompareMode::Loaded))
+        preview.reset();
     const bool plain = view.IsPlainView(picture.width(), picture.height());
     // A window shows any other view through its scaled copy alone: no
     // W x (H + 40) frame is built for it.
@@ -103,7 +112,11 @@ void BuildFrames(Workspace& ws, bool withHistogram, bool fromWorker) {
     std::vector<Rgb555> scaled;
     if (!plain) {
         scaled.resize(static_cast<std::size_t>(view.Area().width) * density * view.Area().height * density);
-        ComposeView(view, picture, ws.LoadedPicture, ws.GreyLut, scaled.data(), density);
+        if (preview)
+            ComposeView(view, *preview, picture, ws.GreyLut, scaled.data(), density);
+        else
+            ComposeView(view, picture, ws.LoadedPicture, ws.GreyLut, scaled.data(), density);
+        if (selection) DrawSelection(scaled.data(), view.Mapping(), density, *selection);
     }
     Picture copy;
     const bool keepCopy = fromWorker && ws.KeepPictureCopy;
@@ -117,6 +130,8 @@ void BuildFrames(Workspace& ws, bool withHistogram, bool fromWorker) {
     // Clearing and converting in one sweep gives the same frame as clearing
     // first: every picture pixel is overwritten and the band below is black.
     if (wholeFrame) ConvertPicture(ws);
+    // The plain view's frame is the view, one for one.
+    if (plain && selection) DrawSelection(ws.DisplayFrame.data(), view.Mapping(), 1, *selection);
     ws.ScaledFrame.swap(scaled);
     ws.ScaledWidth = plain ? 0 : view.Area().width * density;
     ws.ScaledHeight = plain ? 0 : view.Area().height * density;
