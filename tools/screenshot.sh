@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Makes docs/screenshot.png: the workbench on a virtual X display with a
 # sample picture, a short script and a brightness run drawn by the mouse;
 # then docs/screenshot-large.png, the window maximised on a 1920 x 1080
@@ -9,6 +9,9 @@
 # The window grabs itself once everything is drawn, so no timing guesses.
 set -eu
 cd "$(dirname "$0")/.."
+source tools/setup.sh
+ravix_setup
+ravix_install_missing xvfb xauth openbox x11-utils
 BUILD=${BUILD:-build}
 [ -f "$BUILD/build.ninja" ] || cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVIX_BUILD_BENCH=OFF
 cmake --build "$BUILD" -j2 --target gui_test_commands gui_test_view gui_test_selection make_scene
