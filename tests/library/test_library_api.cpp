@@ -2,6 +2,7 @@
 // the files and buffers, the numbers, and the messages of its one error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -399,7 +400,7 @@ TEST(LibraryApi, TheRowReaderGivesThePicturesRows) {
         for (const Rows r : {Rows{30, 10}, Rows{2, 3}, Rows{5, 40}, Rows{44, 1}, Rows{0, 0}}) {
             std::vector<std::uint8_t> rows(static_cast<std::size_t>(r.count) * 67);
             reader.Read(r.first, r.count, rows.data());
-            EXPECT_EQ(std::memcmp(rows.data(), picture.levels() + static_cast<std::size_t>(r.first) * 67, rows.size()), 0)
+            EXPECT_TRUE(std::equal(rows.begin(), rows.end(), picture.levels() + static_cast<std::size_t>(r.first) * 67))
                 << r.first;
         }
         try {
