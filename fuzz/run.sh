@@ -18,7 +18,7 @@ declare -A max_len=(
 )
 
 missing=()
-for p in clang libclang-rt-14-dev cmake ninja-build libvips-dev libgif-dev libpng-dev libjpeg-dev libtiff-dev libexif-dev pkg-config libtbb-dev; do
+for p in clang libclang-rt-14-dev cmake ninja-build libvips-dev libgif-dev libpng-dev libjpeg-dev libtiff-dev libexif-dev zlib1g-dev pkg-config libtbb-dev; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
