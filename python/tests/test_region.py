@@ -36,6 +36,33 @@ def test_apply_and_run_script_are_the_cli_bytes(cli, picture, region, tmp_path):
     assert np.array_equal(scripted[outside], picture[outside])
 
 
+WHOLE_PICTURE = {"KesAlg", "Threshold", "Kontrast++"}
+EVERY_FILTER = [f.name for f in ravix.filters()]
+
+
+@pytest.mark.parametrize("name", EVERY_FILTER)
+@pytest.mark.parametrize("region", [(40, 30, 100, 60), (250, 150, 83, 67)], ids=["inside", "right-bottom"])
+def test_every_filter_in_a_region(cli, picture, name, region, tmp_path):
+    """Each pass of a local filter is its pass on the whole picture kept inside
+    the region; a whole-picture filter takes the inside's statistics, so it
+    is held to ravix-cli's bytes. Three passes for a few."""
+    x, y, w, h = region
+    ravix.save(picture, tmp_path / "in.pgm")
+    for times in ((1, 3) if name in ("Blur", "KesAlg", "Kontrast++", "Marr-Hildreth") else (1,)):
+        applied = ravix.apply(picture, name, times=times, region=region)
+        run_cli(cli, tmp_path / "in.pgm", tmp_path / "a.pgm", "--filter", name, "--times", times,
+                "--region", ",".join(map(str, region)))
+        assert np.array_equal(applied, ravix.load(tmp_path / "a.pgm")), (name, times)
+        if name not in WHOLE_PICTURE:
+            expected = picture.copy()
+            for _ in range(times):
+                expected[y:y + h, x:x + w] = ravix.apply(expected, name)[y:y + h, x:x + w]
+            assert np.array_equal(applied, expected), (name, times)
+        outside = np.ones(picture.shape, bool)
+        outside[y:y + h, x:x + w] = False
+        assert np.array_equal(applied[outside], picture[outside]), (name, times)
+
+
 def test_histogram_of_a_region(cli, picture, tmp_path):
     ravix.save(picture, tmp_path / "in.pgm")
     region = (10, 20, 123, 45)

@@ -74,31 +74,60 @@ private slots:
 
     void runChangesOnlyTheSelection_data() {
         QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("category");
         QTest::addColumn<QString>("inTree");
         QTest::addColumn<int>("times");
-        QTest::newRow("Blur x 3") << "Blur" << "Normal Blur" << 3;
-        QTest::newRow("KesAlg") << "KesAlg" << "KesAlg" << 1;
-        QTest::newRow("Lighten x 2") << "Lighten" << "Lighten" << 2;
-        QTest::newRow("Kontrast++ x 2") << "Kontrast++" << "Kontrast" << 2;
+        QTest::addColumn<QRect>("selection");
+        const QRect inside(120, 80, 400, 300), rightBottom(440, 330, 200, 150);
+        QTest::newRow("Blur x 3") << "Blur" << "Smoothing" << "Normal Blur" << 3 << inside;
+        QTest::newRow("Lighten x 2") << "Lighten" << "Sonstiges" << "Lighten" << 2 << inside;
+        QTest::newRow("Kontrast++ x 2") << "Kontrast++" << "Sonstiges" << "Kontrast" << 2 << inside;
+        // Every filter the tree holds, once, inside and at the right and bottom edges.
+        for (const ravix::TreeCategory& category : ravix::FilterTree())
+            for (const ravix::TreeNode& node : category.nodes) {
+                const QString name = QString::fromUtf8(ravix::CatalogueRow(static_cast<unsigned>(node.tag)).listName);
+                for (const QRect& r : {inside, rightBottom})
+                    QTest::newRow(qPrintable(name + (r == inside ? QStringLiteral(" x 1 inside")
+                                                                 : QStringLiteral(" x 1 right-bottom"))))
+                        << name << QString::fromUtf8(category.text) << QString::fromUtf8(node.text) << 1 << r;
+            }
     }
 
     void runChangesOnlyTheSelection() {
         QFETCH(QString, filter);
+        QFETCH(QString, category);
         QFETCH(QString, inTree);
         QFETCH(int, times);
+        QFETCH(QRect, selection);
         QTemporaryDir dir;
         Workbench wb;
         QVERIFY(ShowLevels(wb, dir));
-        const Region region{120, 80, 400, 300};
+        const Region region{selection.x(), selection.y(), selection.width(), selection.height()};
         wb.main.SetSelection(region);
-        RunFilter(wb, inTree, times);
+        // By its category too: the Thresholding node shares its category's text.
+        QTreeWidget* tree = wb.main.Controls().filterTree;
+        QTreeWidgetItem* item = nullptr;
+        for (int c = 0; c < tree->topLevelItemCount(); ++c)
+            if (QTreeWidgetItem* top = tree->topLevelItem(c); top->text(0) == category)
+                for (int n = 0; n < top->childCount(); ++n)
+                    if (top->child(n)->text(0) == inTree) item = top->child(n);
+        QVERIFY2(item, qPrintable(category + QStringLiteral(" > ") + inTree));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, ShowTreeItem(tree, item));
+        wb.main.Controls().repeatCount->setValue(times);
+        wb.main.Controls().useFilterButton->click();
+        QTRY_VERIFY(!wb.main.CalculationRunning());
         ravix::Picture expected = wb.ws->LoadedPicture;
         const ravix::Step step{*ravix::FilterIndexFromText(filter.toStdString()), times};
         ravix::PassBuffers buffers;
         ravix::RunStepsInRegion(expected, region, {&step, 1}, buffers);
         QCOMPARE(Bytes(wb.ws->CurrentPicture), Bytes(expected));
         QVERIFY(Bytes(expected) != Bytes(wb.ws->LoadedPicture));
-        QCOMPARE(HistoryLines(wb).constLast(), filter + QStringLiteral(" x %1 in 120,80 400x300").arg(times));
+        QCOMPARE(HistoryLines(wb).constLast(), filter + QStringLiteral(" x %1 in %2,%3 %4x%5")
+                                                             .arg(times)
+                                                             .arg(region.x)
+                                                             .arg(region.y)
+                                                             .arg(region.width)
+                                                             .arg(region.height));
         // The graph's statistics are the selection's, of the picture shown.
         auto selectionLine = [&](const ravix::Picture& p) {
             return QString::fromStdString(

@@ -74,6 +74,34 @@ TEST_F(CliRegion, RunAndBatchWriteTheCoresBytes) {
     }
 }
 
+// Every filter of the row table, by its list name, one pass over a region
+// that touches no edge and one that touches the right and bottom edges, and
+// three passes for a local and a whole-picture filter of each reach.
+TEST_F(CliRegion, EveryFilterWritesTheCoresBytes) {
+    const Region regions[] = {{40, 30, 100, 60}, {250, 140, 71, 59}};
+    for (const FilterRow& row : FilterRows()) {
+        const std::vector<int> times =
+            row.index == 0 || row.index == 8 || row.index == 27 || row.index == 33 ? std::vector<int>{1, 3}
+                                                                                : std::vector<int>{1};
+        for (const Region& r : regions)
+            for (int n : times) {
+                SCOPED_TRACE(std::string(row.listName) + " x " + std::to_string(n) + " in " + RegionText(r));
+                Picture expected = picture_;
+                PassBuffers buffers;
+                const Step step{row.index, n};
+                RunStepsInRegion(expected, r, {&step, 1}, buffers);
+                const std::string region = std::to_string(r.x) + "," + std::to_string(r.y) + "," +
+                                           std::to_string(r.width) + "," + std::to_string(r.height);
+                CliProcess run;
+                ASSERT_EQ(test::RunCli(run, {"run", input_, "-o", dir_.Path("out.raw"), "--filter", row.listName,
+                                             "--times", std::to_string(n), "--region", region}),
+                          0)
+                    << run.Stderr();
+                EXPECT_EQ(Bytes(dir_.Path("out.raw")), Bytes(expected));
+            }
+    }
+}
+
 // The counts and levels of the region, the picture held in memory and
 // streamed in bands (RAVIX_MEMORY below the picture's needs).
 TEST_F(CliRegion, HistogramAndInfoMeasureTheRegion) {
