@@ -25,6 +25,7 @@ constexpr ActionRow kRows[] = {
     {"SavePictureItem", "&Save picture", "Ctrl+S", M::File, 4, E::Picture},
     {"SavePictureAsItem", "Save picture &as...", "Ctrl+Shift+S", M::File, 4, E::Picture},
     {"ExportHistogramItem", "Export &histogram...", "Ctrl+E", M::File, 4, E::Picture},
+    {"ExportStatisticsItem", "Export stat&istics...", "Ctrl+Alt+E", M::File, -1, E::Picture},
     {"ExportRunItem", "Export &brightness run...", "Ctrl+Shift+E", M::File, 4, E::BrightnessRun},
     {"ResetPictureItem", "Rese&t picture", "Ctrl+R", M::File, -1, E::Picture},
     {"Minimieren1", "Mi&nimize", "Ctrl+M", M::File, 0, E::Always},

@@ -47,6 +47,7 @@
 #include "core/files/loader.h"
 #include "core/files/picture_formats.h"
 #include "core/files/picture_kinds.h"
+#include "core/workbench/graph_numbers.h"
 #include "core/workbench/line_tool.h"
 #include "core/workbench/save_file.h"
 #include "core/workbench/picture_load.h"
@@ -364,6 +365,18 @@ void MainWindow::exportHistogram() {
     ComputeHistogram(histogram, ws_.CurrentPicture);
     if (!WriteOrReport(files[0], Utf8Bytes(HistogramCsv(histogram.HistogramCounts)))) return;
     WriteOrReport(files[1], EncodeRgbPng(kGraphWidth, kGraphHeight, GraphFrameRgb(histogram).data()));
+}
+
+void MainWindow::exportStatistics() {
+    if (Busy() || !ws_.PictureLoaded) return;
+    QStringList files;
+    QString pattern;
+    if (!AskFilesToWrite(QString::fromUtf8(kStatisticsFilter),
+                         [](const QString& typed, const QString&) { return StatisticsFiles(typed); }, &files,
+                         &pattern))
+        return;
+    const LevelStatistics s = StatisticsOf(LevelCountsIn(ws_.CurrentPicture, Selection()));
+    WriteOrReport(files[0], Utf8Bytes(StatisticsCsv(s)));
 }
 
 void MainWindow::exportBrightnessRun() {

@@ -250,6 +250,7 @@ void MainWindowLayout::BuildPopup(QWidget* form) {
     savePictureItem = actions["SavePictureItem"];
     savePictureAsItem = actions["SavePictureAsItem"];
     exportHistogramItem = actions["ExportHistogramItem"];
+    exportStatisticsItem = actions["ExportStatisticsItem"];
     exportRunItem = actions["ExportRunItem"];
     zoomItem = actions["ZoomItem"];
     titleMenuKeys = actions["TitleMenuKeys"];

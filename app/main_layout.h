@@ -42,6 +42,7 @@
 //   savePictureItem      SavePictureItem
 //   savePictureAsItem    SavePictureAsItem
 //   exportHistogramItem  ExportHistogramItem
+//   exportStatisticsItem ExportStatisticsItem
 //   exportRunItem        ExportRunItem
 //   zoomItem             ZoomItem
 //   titleMenuKeys        TitleMenuKeys
@@ -145,6 +146,7 @@ struct MainWindowLayout {
     QAction* savePictureItem = nullptr;
     QAction* savePictureAsItem = nullptr;
     QAction* exportHistogramItem = nullptr;
+    QAction* exportStatisticsItem = nullptr;
     QAction* exportRunItem = nullptr;
     QAction* zoomItem = nullptr;
     // Not in the menu: the keys that open it (F10, Menu, Alt+Space).

@@ -254,6 +254,7 @@ void MainWindow::ConnectCommands() {
     connect(ui_.savePictureItem, &QAction::triggered, this, &MainWindow::savePicture);
     connect(ui_.savePictureAsItem, &QAction::triggered, this, &MainWindow::savePictureAs);
     connect(ui_.exportHistogramItem, &QAction::triggered, this, &MainWindow::exportHistogram);
+    connect(ui_.exportStatisticsItem, &QAction::triggered, this, &MainWindow::exportStatistics);
     connect(ui_.exportRunItem, &QAction::triggered, this, &MainWindow::exportBrightnessRun);
     connect(ui_.zoomItem, &QAction::triggered, this, &MainWindow::showZoomWindow);
     connect(ui_.titleMenu, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);

@@ -128,6 +128,8 @@ public slots:
     void savePicture();
     void savePictureAs();
     void exportHistogram();
+    // The statistics of the selection, else of the picture, as a CSV.
+    void exportStatistics();
     void exportBrightnessRun();
     void showZoomWindow();
     // Help: the chosen filter's description, the keys, the documentation.

@@ -47,6 +47,11 @@ QStringList ExportFiles(const QString& typed) {
     return {base + QStringLiteral(".csv"), base + QStringLiteral(".png")};
 }
 
+QStringList StatisticsFiles(const QString& typed) {
+    if (QFileInfo(typed).suffix().toLower() == QStringLiteral("csv")) return {typed};
+    return {typed + QStringLiteral(".csv")};
+}
+
 QString ReplaceQuestion(const QStringList& existingPaths) {
     return existingPaths.size() == 1
                ? QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(FileNames(existingPaths))

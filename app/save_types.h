@@ -14,6 +14,7 @@ inline const char* const kSavePictureFilter = PictureSaveFilter(true);
 // Both kinds are listed so that either existing file can be picked; the
 // other one is derived from it.
 inline constexpr const char* kExportFilter = "CSV table and PNG graph|*.csv;*.png";
+inline constexpr const char* kStatisticsFilter = "CSV table|*.csv";
 
 // Raw levels carry no size: they read back only as 320 x 200.
 QString SavePictureFilter(bool rawAllowed);
@@ -30,6 +31,9 @@ QString SavePictureTypeName(const QString& path, const QString& chosenPattern, b
 // The table and the graph of an export, in this order: "a/b.csv" or
 // "a/b.png" -> a/b.csv, a/b.png; any other name gets both extensions added.
 QStringList ExportFiles(const QString& typed);
+// The statistics export's one file: the name as typed when it ends in
+// ".csv", else with ".csv" added.
+QStringList StatisticsFiles(const QString& typed);
 
 // The files' names without folders: "a.csv", "a.csv and a.png", "a, b and c".
 QString FileNames(const QStringList& paths);

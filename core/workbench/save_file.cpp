@@ -15,6 +15,12 @@ std::string HistogramCsv(const std::int32_t (&counts)[256]) {
     return out;
 }
 
+std::string StatisticsCsv(const LevelStatistics& s) {
+    return "pixels,min,max,mean,sd,median,mode\n" + std::to_string(s.pixels) + ',' + std::to_string(s.min) + ',' +
+           std::to_string(s.max) + ',' + HundredthsText(s.meanHundredths) + ',' +
+           HundredthsText(s.deviationHundredths) + ',' + std::to_string(s.median) + ',' + std::to_string(s.mode) + '\n';
+}
+
 std::string BrightnessRunCsv(const std::vector<RunSample>& samples) {
     std::string out = "x,y,level\n";
     for (const RunSample& s : samples)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/picture/measurements.h"
 #include "core/workbench/line_tool.h"
 #include "core/workbench/workspace.h"
 
@@ -17,6 +18,9 @@ void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t
 
 // "level,count" and one line per level 0..255.
 std::string HistogramCsv(const std::int32_t (&counts)[256]);
+// "pixels,min,max,mean,sd,median,mode" and one line of the figures, the
+// mean and sd in hundredths with two places, as `ravix-cli info --stats`.
+std::string StatisticsCsv(const LevelStatistics& s);
 // "x,y,level" and one line per sample, in picture coordinates.
 std::string BrightnessRunCsv(const std::vector<RunSample>& samples);
 // The graph frame as 8-bit RGB, each 5-bit channel widened by repeating its

@@ -17,6 +17,7 @@
 #include "app/settings.h"
 #include "app/zoom_window.h"
 #include "app/gui_test_util.h"
+#include "core/engine/region.h"
 #include "core/workbench/line_tool.h"
 #include "core/files/loader.h"
 #include "core/files/picture_formats.h"
@@ -358,6 +359,41 @@ private slots:
         const std::vector<std::uint8_t> png = ravix::EncodeRgbPng(256, 200, graph.data());
         QCOMPARE(FileBytes(dir.filePath(QStringLiteral("h.png"))),
                  QByteArray(reinterpret_cast<const char*>(png.data()), qsizetype(png.size())));
+    }
+
+    void exportStatisticsOfPictureOrSelection() {
+        // Four quadrants of 160 x 100 at levels 10, 30, 50 and 70.
+        QTemporaryDir dir;
+        QByteArray pgm("P5\n320 200\n255\n");
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) pgm.append(static_cast<char>(10 + (x >= 160 ? 20 : 0) + (y >= 100 ? 40 : 0)));
+        const QString picture = dir.filePath(QStringLiteral("quadrants.pgm"));
+        QVERIFY(WriteFile(picture, pgm));
+        Workbench wb;
+        wb.Show();
+        wb.main.UpdateCommandStates();
+        QAction* item = wb.main.Controls().exportStatisticsItem;
+        QVERIFY(!item->isEnabled());
+        QCOMPARE(item->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+E")));
+        Load(wb, picture);
+        wb.main.UpdateCommandStates();
+        QVERIFY(item->isEnabled());
+
+        wb.seams.filesToSave << dir.filePath(QStringLiteral("whole"));
+        item->trigger();
+        // Each level 10 or 30 off the mean 40: sd sqrt((900 + 100 + 100 + 900) / 4).
+        QCOMPARE(FileBytes(dir.filePath(QStringLiteral("whole.csv"))),
+                 QByteArray("pixels,min,max,mean,sd,median,mode\n64000,10,70,40.00,22.36,30,10\n"));
+
+        // 1000 pixels each of 10 and 30, 100 each of 50 and 70: mean 52000 / 2200,
+        // sd sqrt(1740000 / 2200 - mean^2) = 15.239.
+        wb.main.SetSelection(ravix::Region{150, 0, 20, 110});
+        wb.seams.filesToSave << dir.filePath(QStringLiteral("inside.csv"));
+        item->trigger();
+        QCOMPARE(FileBytes(dir.filePath(QStringLiteral("inside.csv"))),
+                 QByteArray("pixels,min,max,mean,sd,median,mode\n2200,10,70,23.64,15.24,30,10\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+                 (QStringList{QStringLiteral("inside.csv"), QStringLiteral("quadrants.pgm"), QStringLiteral("whole.csv")}));
     }
 
     void exportBrightnessRunOnlyWhileShown() {
