@@ -530,18 +530,20 @@ void Save(py::handle array, py::handle pathObj) {
 
 // ---- rows of a picture file, for pictures too large to load ----
 
+// The file's row reader, opened without the interpreter lock.
+std::optional<api::RowReader> OpenRows(const std::string& path, int statErr) {
+    py::gil_scoped_release unlocked;
+    try {
+        return api::RowReader(path);
+    } catch (const api::Error& e) {
+        Raise(e, statErr);
+    }
+}
+
 py::object PictureSize(py::handle pathObj, py::handle sizeType) {
     const std::string path = PathBytes(pathObj);
     const int statErr = RefuseIfNotAFile(path, FileRole::Picture);
-    std::optional<api::RowReader> reader;
-    {
-        py::gil_scoped_release unlocked;
-        try {
-            reader.emplace(path);
-        } catch (const api::Error& e) {
-            Raise(e, statErr);
-        }
-    }
+    std::optional<api::RowReader> reader = OpenRows(path, statErr);
     return sizeType(reader->height(), reader->width(), reader->byRows());
 }
 
@@ -551,15 +553,7 @@ py::array ReadRows(py::handle pathObj, long long first, long long count) {
         throw ValueProblem{"first and count must be at least 0, not " + std::to_string(first) + " and " +
                            std::to_string(count)};
     const int statErr = RefuseIfNotAFile(path, FileRole::Picture);
-    std::optional<api::RowReader> reader;
-    {
-        py::gil_scoped_release unlocked;
-        try {
-            reader.emplace(path);
-        } catch (const api::Error& e) {
-            Raise(e, statErr);
-        }
-    }
+    std::optional<api::RowReader> reader = OpenRows(path, statErr);
     // Checked here on Python's 64-bit numbers, in the library's words.
     if (first + count > reader->height())
         throw ValueProblem{path + ": rows " + std::to_string(first) + " to " + std::to_string(first + count - 1) +

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QSpinBox>
 #include <QUrl>
+#include <QWheelEvent>
 #include <QStringList>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -206,6 +207,13 @@ inline void RunFilter(Workbench& wb, const QString& filter, int times) {
 }
 
 // A move with the left button held, as during a drag.
+// Wheel steps (120 eighths of a degree each) at a point of a widget.
+inline void Wheel(QWidget* w, QPoint at, int steps) {
+    QWheelEvent e(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, 120 * steps), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
 inline void DragTo(QWidget* w, QPoint pos) {
     QMouseEvent move(QEvent::MouseMove, QPointF(pos), QPointF(w->mapToGlobal(pos)), Qt::NoButton, Qt::LeftButton,
                      Qt::NoModifier);

@@ -44,12 +44,6 @@ QByteArray Bytes(const ravix::Picture& p) {
     return QByteArray(reinterpret_cast<const char*>(p.data()), static_cast<qsizetype>(p.size()));
 }
 
-void Wheel(QWidget* w, QPoint at, int steps) {
-    QWheelEvent e(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, 120 * steps), Qt::NoButton,
-                  Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(w, &e);
-}
-
 void Drag(QWidget* w, QPoint from, QPoint to, Qt::KeyboardModifiers mods) {
     QTest::mousePress(w, Qt::LeftButton, mods, from);
     DragTo(w, (from + to) / 2);

@@ -30,12 +30,6 @@ using ravix::CompareMode;
 
 namespace {
 
-void Wheel(QWidget* w, QPoint at, int steps) {
-    QWheelEvent e(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, 120 * steps), Qt::NoButton,
-                  Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(w, &e);
-}
-
 // The level shown at a window point, through the grey table back to a level
 // (the test palette keeps levels apart): on a dense screen the first device
 // pixel of the window pixel's block.
