@@ -15,28 +15,14 @@
 #include "cli/memory.h"
 #include "cli/region.h"
 #include "cli/streaming.h"
-#include "core/picture/measurements.h"
-#include "core/workbench/line_tool.h"
-#include "core/files/loader.h"
-#include "core/files/picture_formats.h"
-#include "core/workbench/workspace.h"
+#include "ravix/files.h"
 #include "ravix/measure.h"
+#include "ravix/parts.h"
 
 namespace ravix::cli {
 namespace {
 
-struct Levels {
-    int min = 255, max = 0;
-    unsigned long long sum = 0, count = 0;
-};
-
-void AddLevels(const std::uint8_t* levels, std::size_t n, Levels& l) {
-    const auto [lo, hi] = std::minmax_element(levels, levels + n);
-    l.min = std::min<int>(l.min, *lo);
-    l.max = std::max<int>(l.max, *hi);
-    l.sum = std::accumulate(levels, levels + n, l.sum);
-    l.count += n;
-}
+using LevelCounts = std::array<std::uint64_t, 256>;
 
 // The numbers of a picture in memory, through the library.
 api::Statistics StatisticsIn(const api::Picture& picture, const std::optional<Region>& region) {
@@ -78,10 +64,10 @@ LevelCounts StreamedLevelCounts(const CLI::App& cmd, const std::string& path, Ro
     LevelCounts counts{};
     if (region)
         ForEachRegionRow(cmd, path, source, *region,
-                         [&](const std::uint8_t* levels) { AddLevelCounts(levels, region->width, counts); });
+                         [&](const std::uint8_t* levels) { api::CountLevels(levels, region->width, counts); });
     else
         ForEachBand(cmd, path, source, [&](const std::uint8_t* rows, int, int count) {
-            AddLevelCounts(rows, static_cast<std::size_t>(count) * source.width(), counts);
+            api::CountLevels(rows, static_cast<std::size_t>(count) * source.width(), counts);
             return true;
         });
     return counts;
@@ -89,9 +75,9 @@ LevelCounts StreamedLevelCounts(const CLI::App& cmd, const std::string& path, Ro
 
 // The run's samples with the levels of the rows it crosses; reading stops
 // after the lowest of them.
-std::vector<RunSample> StreamedRunSamples(const CLI::App& cmd, const std::string& path, RowSource& source,
-                                          const std::vector<int>& p) {
-    std::vector<RunSample> samples = BrightnessRunPoints(source.width(), source.height(), p[0], p[1], p[2], p[3]);
+std::vector<api::ProfilePoint> StreamedRunSamples(const CLI::App& cmd, const std::string& path, RowSource& source,
+                                                  const std::vector<int>& p) {
+    std::vector<api::ProfilePoint> samples = api::ProfilePoints(source.width(), source.height(), p[0], p[1], p[2], p[3]);
     if (samples.empty()) return samples;
     std::vector<std::size_t> byRow(samples.size());
     std::iota(byRow.begin(), byRow.end(), std::size_t{0});
@@ -99,17 +85,13 @@ std::vector<RunSample> StreamedRunSamples(const CLI::App& cmd, const std::string
     std::size_t next = 0;
     ForEachBand(cmd, path, source, [&](const std::uint8_t* rows, int top, int count) {
         for (; next < byRow.size() && samples[byRow[next]].y < top + count; ++next) {
-            RunSample& s = samples[byRow[next]];
+            api::ProfilePoint& s = samples[byRow[next]];
             s.level = rows[static_cast<std::size_t>(s.y - top) * source.width() + s.x];
         }
         return next < byRow.size();
     });
     return samples;
 }
-
-// sum / count to two decimals, an exact half rounded up: computed in
-// integers, so 9.725 prints as 9.73 on every machine.
-std::string MeanText(const Levels& l) { return HundredthsText(RoundedHundredths(l.sum, l.count)); }
 
 // One separator for both forms: a tab, or a comma after a header line.
 struct Table {
@@ -145,13 +127,13 @@ void AddInfo(CLI::App& app) {
             try {
                 if (*stats) {
                     const auto row = [&](int w, int h, const auto& s) {
-                        Table{false}.Row(ShownPath(path), KindName(InputKindOf(path)), w, h, s.min, s.max,
-                                         HundredthsText(s.meanHundredths), s.pixels,
-                                         HundredthsText(s.deviationHundredths), s.median, s.mode);
+                        Table{false}.Row(ShownPath(path), api::ReadKindOf(path), w, h, s.min, s.max,
+                                         api::HundredthsText(s.meanHundredths), s.pixels,
+                                         api::HundredthsText(s.deviationHundredths), s.median, s.mode);
                     };
                     if (const std::unique_ptr<RowSource> source = OpenIfStreamed(*cmd, path, budget)) {
                         const int w = source->width(), h = source->height();
-                        row(w, h, StatisticsOf(StreamedLevelCounts(*cmd, path, *source, RegionIn(*regionText, path, w, h))));
+                        row(w, h, api::StatisticsOfCounts(StreamedLevelCounts(*cmd, path, *source, RegionIn(*regionText, path, w, h))));
                         continue;
                     }
                     const api::Picture picture = LoadPicture(*cmd, path);
@@ -164,22 +146,21 @@ void AddInfo(CLI::App& app) {
                 if (const std::unique_ptr<RowSource> source = OpenIfStreamed(*cmd, path, budget)) {
                     // A region's levels are streamed: only its rows are read.
                     if (const auto region = RegionIn(*regionText, path, source->width(), source->height())) {
-                        Levels l;
-                        ForEachRegionRow(*cmd, path, *source, *region,
-                                         [&](const std::uint8_t* levels) { AddLevels(levels, region->width, l); });
-                        Table{false}.Row(ShownPath(path), KindName(InputKindOf(path)), source->width(), source->height(),
-                                         l.min, l.max, MeanText(l));
+                        const api::Statistics s =
+                            api::StatisticsOfCounts(StreamedLevelCounts(*cmd, path, *source, region));
+                        Table{false}.Row(ShownPath(path), api::ReadKindOf(path), source->width(), source->height(),
+                                         s.min, s.max, api::HundredthsText(s.meanHundredths));
                         continue;
                     }
-                    Table{false}.Row(ShownPath(path), KindName(InputKindOf(path)), source->width(), source->height(),
+                    Table{false}.Row(ShownPath(path), api::ReadKindOf(path), source->width(), source->height(),
                                      "-", "-", "-");
                     continue;
                 }
                 const api::Picture picture = LoadPicture(*cmd, path);
                 const api::Statistics s =
                     StatisticsIn(picture, RegionIn(*regionText, path, picture.width(), picture.height()));
-                Table{false}.Row(ShownPath(path), KindName(InputKindOf(path)), picture.width(), picture.height(), s.min,
-                                 s.max, HundredthsText(s.meanHundredths));
+                Table{false}.Row(ShownPath(path), api::ReadKindOf(path), picture.width(), picture.height(), s.min,
+                                 s.max, api::HundredthsText(s.meanHundredths));
             } catch (const CommandError& e) {
                 failures += failures.empty() ? e.what() : std::string("\n") + e.what();
             }
@@ -234,17 +215,16 @@ void AddProfile(CLI::App& app) {
     cmd->add_flag("--csv", args->csv, "Comma-separated with a header line");
     cmd->callback([cmd, args] {
         const std::vector<int>& p = args->points;
-        std::vector<RunSample> samples;
+        std::vector<api::ProfilePoint> samples;
         if (const std::unique_ptr<RowSource> source = OpenIfStreamed(*cmd, args->input, MemoryBudget(""))) {
             samples = StreamedRunSamples(*cmd, args->input, *source, p);
         } else {
             const api::Picture picture = LoadPicture(*cmd, args->input);
-            for (const api::ProfilePoint& point : api::Profile(picture, p[0], p[1], p[2], p[3]))
-                samples.push_back({0, point.x, point.y, point.level});
+            samples = api::Profile(picture, p[0], p[1], p[2], p[3]);
         }
         const Table table{args->csv};
         table.Header("x,y,level");
-        for (const RunSample& s : samples) table.Row(s.x, s.y, s.level);
+        for (const api::ProfilePoint& s : samples) table.Row(s.x, s.y, s.level);
     });
 }
 

@@ -2,6 +2,7 @@
 // shows them after loading a picture, optionally with a brightness-run line.
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -9,11 +10,8 @@
 
 #include "cli/commands.h"
 #include "cli/common.h"
-#include "core/files/picture_formats.h"
-#include "core/files/io_error.h"
-#include "core/workbench/line_tool.h"
-#include "core/files/loader.h"
-#include "core/workbench/workspace.h"
+#include "ravix/files.h"
+#include "ravix/view.h"
 
 namespace ravix::cli {
 namespace {
@@ -56,14 +54,14 @@ struct EncodedFrame {
     std::size_t size = 0;
 };
 
-EncodedFrame EncodeFrame(const Rgb555* frame, int width, int height, bool png) {
+EncodedFrame EncodeFrame(const std::uint16_t* frame, int width, int height, bool png) {
     const std::size_t n = static_cast<std::size_t>(width) * height;
     EncodedFrame out;
     if (png) {
-        out.bytes = EncodeRgb555Png(width, height, frame);
+        out.bytes = api::EncodeFramePng(frame, width, height);
     } else if constexpr (std::endian::native == std::endian::little) {
         out.data = reinterpret_cast<const std::uint8_t*>(frame);
-        out.size = n * sizeof(Rgb555);
+        out.size = n * sizeof(std::uint16_t);
         return out;
     } else {
         out.bytes.reserve(n * 2);
@@ -77,43 +75,36 @@ EncodedFrame EncodeFrame(const Rgb555* frame, int width, int height, bool png) {
     return out;
 }
 
-void LoadPalette(const CLI::App& cmd, Workspace& ws, const std::string& path) {
+void LoadPalette(const CLI::App& cmd, api::View& view, const std::string& path) {
     try {
-        LoadGreyLut(ws, path.c_str());
-    } catch (const IoError& e) {
-        throw CommandError(cmd, ShownPath(path) + ": " + FailureReason(e, path, FileRole::Palette));
+        view.LoadPalette(path);
+    } catch (const api::Error& e) {
+        throw CommandError(cmd, ShownMessage(path, e));
     }
 }
 
-// A drag as the window would see it: press at the start, release at the end.
-void DrawLine(Workspace& ws, const std::vector<std::string>& coords) {
-    int c[4];
-    for (int k = 0; k < 4; ++k) ParseCoord(coords[k], c[k]);  // checked while parsing
-    const int left = kPictureViewRect.Left, top = kPictureViewRect.Top;
-    LineToolMouseDown(ws, MouseButton::Left, c[0] + left, c[1] + top);
-    LineToolMouseUp(ws, MouseButton::Left, c[2] + left, c[3] + top);
-}
-
-bool IsPngName(const std::string& path) { return OutputKindOf(path) == PictureKind::Png; }
+bool IsPngName(const std::string& path) { return api::WriteKindOf(path) == "png"; }
 
 void Render(const CLI::App& cmd, const RenderArgs& a) {
-    Workspace& ws = TheWorkspace();
-    InitWorkspaceForWindow(ws);
-    LoadPalette(cmd, ws, a.palette);
-    ws.LoadedPicture = LoadInput(cmd, a.input);
-    ws.PictureLoaded = true;
+    api::View view;
+    LoadPalette(cmd, view, a.palette);
+    const api::Picture picture = LoadPicture(cmd, a.input);
     // The line's numbers are the window's, which shows only 320 x 200 pictures
     // one to one; `profile` takes picture points at any size.
-    if (!a.line.empty() && (ws.LoadedPicture.width() != kWidth || ws.LoadedPicture.height() != kHeight))
+    if (!a.line.empty() && (picture.width() != 320 || picture.height() != 200))
         throw CommandError(cmd, ShownPath(a.input) + ": --line needs a 320 x 200 picture (this one is " +
-                                    std::to_string(ws.LoadedPicture.width()) + " x " +
-                                    std::to_string(ws.LoadedPicture.height()) + "); use ravix-cli profile");
-    ResetPicture(ws);
-    if (!a.line.empty()) DrawLine(ws, a.line);
+                                    std::to_string(picture.width()) + " x " + std::to_string(picture.height()) +
+                                    "); use ravix-cli profile");
+    view.Show(picture);
+    if (!a.line.empty()) {
+        int c[4];
+        for (int k = 0; k < 4; ++k) ParseCoord(a.line[k], c[k]);  // checked while parsing
+        view.DrawLine(c[0], c[1], c[2], c[3]);
+    }
 
     const EncodedFrame display =
-        EncodeFrame(ws.DisplayFrame.data(), ws.DisplayWidth, ws.DisplayHeight, IsPngName(a.display));
-    const EncodedFrame graph = EncodeFrame(ws.GraphFrame, kGraphWidth, kGraphHeight, IsPngName(a.graph));
+        EncodeFrame(view.display(), view.displayWidth(), view.displayHeight(), IsPngName(a.display));
+    const EncodedFrame graph = EncodeFrame(view.graph(), api::View::kGraphWidth, api::View::kGraphHeight, IsPngName(a.graph));
     // Both or neither.
     WriteOutputs(cmd, {{a.display, display.data, display.size}, {a.graph, graph.data, graph.size}});
 }

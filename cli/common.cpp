@@ -79,10 +79,14 @@ api::Picture LoadPicture(const CLI::App& command, const std::string& path) {
     try {
         return api::ReadPicture(path);
     } catch (const api::Error& e) {
-        // The library names the file as given; messages show it escaped.
-        const std::string what = e.what(), named = path + ": ";
-        throw CommandError(command, what.starts_with(named) ? ShownPath(path) + ": " + what.substr(named.size()) : what);
+        throw CommandError(command, ShownMessage(path, e));
     }
+}
+
+// The library names the file as given; messages show it escaped.
+std::string ShownMessage(const std::string& path, const std::exception& e) {
+    const std::string what = e.what(), named = path + ": ";
+    return what.starts_with(named) ? ShownPath(path) + ": " + what.substr(named.size()) : what;
 }
 
 std::string OutputRefusal(const std::string& path, int width, int height) {

@@ -51,6 +51,9 @@ const CLI::Validator& NonEmptyPath();
 Picture LoadInput(const CLI::App& command, const std::string& path);
 // The same through the library, for the commands that go on with its API.
 api::Picture LoadPicture(const CLI::App& command, const std::string& path);
+// The library's message about `path` with the file shown as every message
+// shows it (ShownPath).
+std::string ShownMessage(const std::string& path, const std::exception& e);
 
 // Why `path` cannot hold the picture, known before any pass runs (a WebP
 // over 16383 pixels a side), as a message naming the file; empty if it can.

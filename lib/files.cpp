@@ -68,4 +68,13 @@ std::vector<std::uint8_t> EncodePicture(const Picture& picture, std::string_view
 std::string ReadKindOf(const std::string& path) { return ravix::KindName(ravix::InputKindOf(path)); }
 std::string WriteKindOf(const std::string& path) { return ravix::KindName(ravix::OutputKindOf(path)); }
 
+std::string KeptKindNameOf(const std::string& path) { return ravix::KeptKindName(path); }
+
+std::string NotAFileReason(const std::string& path, FileUse use) {
+    const ravix::FileRole role = use == FileUse::Script    ? ravix::FileRole::Script
+                                 : use == FileUse::Palette ? ravix::FileRole::Palette
+                                                           : ravix::FileRole::Picture;
+    return ravix::NotAFileReason(path, role);
+}
+
 }  // namespace ravix::api

@@ -31,6 +31,8 @@ std::vector<Filter> Filters() {
     return filters;
 }
 
+unsigned FilterCount() { return ravix::kFilterCount; }
+
 Filter FilterAt(unsigned index) {
     if (index >= ravix::kFilterCount) throw Error(ravix::ListIndexError(index).what());
     return FilterOf(ravix::CatalogueRow(index));

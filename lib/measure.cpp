@@ -38,12 +38,21 @@ Statistics StatisticsOf(const Picture& picture, const Region& region) {
     return StatisticsFrom(counts);
 }
 
+Statistics StatisticsOfCounts(const std::array<std::uint64_t, 256>& counts) { return StatisticsFrom(counts); }
+
 std::string HundredthsText(std::uint64_t hundredths) { return ravix::HundredthsText(hundredths); }
 
 std::vector<ProfilePoint> Profile(const Picture& picture, int x1, int y1, int x2, int y2) {
     std::vector<ProfilePoint> points;
     for (const ravix::RunSample& s : ravix::BrightnessRunSamples(Core(picture), x1, y1, x2, y2))
         points.push_back({s.x, s.y, s.level});
+    return points;
+}
+
+std::vector<ProfilePoint> ProfilePoints(int width, int height, int x1, int y1, int x2, int y2) {
+    std::vector<ProfilePoint> points;
+    for (const ravix::RunSample& s : ravix::BrightnessRunPoints(width, height, x1, y1, x2, y2))
+        points.push_back({s.x, s.y, 0});
     return points;
 }
 

@@ -1,8 +1,9 @@
 #include <cstring>
 
+#include "core/engine/passes.h"
+#include "core/version.h"
 #include "lib/internal.h"
 #include "ravix/ravix.h"
-#include "core/version.h"
 
 namespace ravix::api {
 
@@ -13,6 +14,15 @@ Error::Kind Error::kind() const noexcept { return kind_; }
 int Error::systemError() const noexcept { return systemError_; }
 
 const char* Version() { return ravix::kVersion; }
+
+int ThreadLimit() { return Guarded([] { return ravix::ThreadCount(); }); }
+
+static_assert(Picture::kMinSide == ravix::kMinSide && Picture::kMaxSide == ravix::kMaxSide &&
+              Picture::kMaxPixels == ravix::kMaxPixels);
+
+std::optional<std::string> Picture::SizeProblem(long long width, long long height) {
+    return ravix::PictureSizeProblem(width, height);
+}
 
 namespace {
 

@@ -34,6 +34,20 @@ RAVIX_API std::vector<std::uint8_t> EncodePicture(const Picture& picture, std::s
 RAVIX_API std::string ReadKindOf(const std::string& path);
 RAVIX_API std::string WriteKindOf(const std::string& path);
 
+// The name ravix-cli batch gives a picture's result where its kind is
+// kept: a name that reads back as what it holds stays, a GIF becomes .png,
+// PPM and LOG pictures (written as raw levels) become .raw. Only the
+// extension of the path's last part changes.
+RAVIX_API std::string KeptKindNameOf(const std::string& path);
+
+// What a file named in a call is to be, for the words of its refusal.
+enum class FileUse { Picture, Script, Palette };
+// Why `path` cannot be read as that: "it is a folder, not a picture file",
+// "it is a device, not a script file"; empty when it is a regular file or
+// cannot be looked at. The calls that read files refuse such a path in the
+// same words; this tells it before anything opens the path.
+RAVIX_API std::string NotAFileReason(const std::string& path, FileUse use);
+
 // The rows of a PGM, TIFF or PNG file without the rest of the picture, as
 // ravix-cli run streams them: only the strips or tiles that hold them are
 // decoded, a PNG from its top. A variant read only whole (a palette or

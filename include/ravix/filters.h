@@ -23,8 +23,14 @@ struct Filter {
     bool runs = true;         // false for a name without a routine (RegionGrow): a pass leaves the picture
 };
 
+// A filter runs 1 to 1000 times in a row (a Step's times, Apply's).
+inline constexpr int kFewestTimes = 1;
+inline constexpr int kMostTimes = 1000;
+
 // Every filter in index order.
 RAVIX_API std::vector<Filter> Filters();
+// How many there are: the indices are 0 to FilterCount() - 1.
+RAVIX_API unsigned FilterCount();
 // A filter by its list name exactly as listed, or its index in decimal;
 // throws Error for anything else.
 RAVIX_API Filter FindFilter(std::string_view nameOrIndex);

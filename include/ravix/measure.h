@@ -33,6 +33,9 @@ struct Statistics {
 RAVIX_API Statistics StatisticsOf(const Picture& picture);
 // The same over the region's pixels (info --stats --region).
 RAVIX_API Statistics StatisticsOf(const Picture& picture, const Region& region);
+// The same from every level's count, level 0 included (CountLevels in
+// ravix/parts.h adds them up): for a picture read by rows.
+RAVIX_API Statistics StatisticsOfCounts(const std::array<std::uint64_t, 256>& counts);
 // Hundredths as a decimal with two places: 973 gives "9.73".
 RAVIX_API std::string HundredthsText(std::uint64_t hundredths);
 
@@ -43,5 +46,8 @@ struct ProfilePoint {
     int level = 0;
 };
 RAVIX_API std::vector<ProfilePoint> Profile(const Picture& picture, int x1, int y1, int x2, int y2);
+// Where Profile samples a picture of this size, the levels left 0: for a
+// picture read by rows.
+RAVIX_API std::vector<ProfilePoint> ProfilePoints(int width, int height, int x1, int y1, int x2, int y2);
 
 }  // namespace ravix::api

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "ravix/error.h"
 #include "ravix/export.h"
@@ -13,6 +15,14 @@ namespace ravix::api {
 
 class RAVIX_API Picture {
 public:
+    static constexpr int kMinSide = 16;
+    static constexpr int kMaxSide = 32768;
+    static constexpr long long kMaxPixels = 1LL << 28;
+    // Why a picture cannot be width x height, in the words the constructor
+    // throws ("a picture is at least 16 pixels a side, not 8 x 200"); none
+    // when it can. On 64-bit sides, for callers whose sizes are wider than int.
+    static std::optional<std::string> SizeProblem(long long width, long long height);
+
     // No pixels: width and height 0.
     Picture();
     // Every level 0. Each side is 16 to 32768 pixels, 2^28 pixels in all;

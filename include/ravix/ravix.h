@@ -7,12 +7,18 @@
 #include "ravix/files.h"
 #include "ravix/filters.h"
 #include "ravix/measure.h"
+#include "ravix/parts.h"
 #include "ravix/picture.h"
 #include "ravix/run.h"
+#include "ravix/view.h"
 
 namespace ravix::api {
 
 // The library's version, "2.1".
 RAVIX_API const char* Version();
+
+// The threads a call may use at most: the environment variable
+// RAVIX_THREADS, else every core (RunOptions::threads 0 gives them all).
+RAVIX_API int ThreadLimit();
 
 }  // namespace ravix::api
