@@ -2,9 +2,8 @@
 // picture files on numpy arrays, through the library's API (include/ravix/)
 // as C++ programs use it. Arrays are copied into a Picture while the GIL is
 // held; the work itself runs without it, so Python threads filter pictures
-// side by side. What the API does not hold (the row reader, the Dask
-// helpers' level maps, a picture's size checked on numpy's 64-bit shape)
-// comes from the core.
+// side by side; the Dask helpers' passes over blocks go through its
+// ravix/parts.h.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -25,18 +24,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/engine/catalogue.h"
-#include "core/engine/pass_context.h"
-#include "core/engine/steps.h"
-#include "core/files/io_error.h"
-#include "core/files/picture_kinds.h"
-#include "core/picture/byte_lut.h"
 #include "ravix/ravix.h"
 #include "ravix_dask_source.h"
 
 namespace py = pybind11;
 namespace api = ravix::api;
-using namespace ravix;
 
 namespace {
 
@@ -72,10 +64,10 @@ py::str PathText(const std::string& bytes) {
 // as /dev/zero would be read without end), in the core's words. Returns
 // stat's errno when the path cannot be looked at, so that the reader's own
 // message can come with the fitting OSError subclass.
-int RefuseIfNotAFile(const std::string& path, FileRole role) {
+int RefuseIfNotAFile(const std::string& path, api::FileUse use) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return errno;
-    if (std::string why = NotAFileReason(path, role); !why.empty())
+    if (std::string why = api::NotAFileReason(path, use); !why.empty())
         throw FileProblem{path + ": " + why, S_ISDIR(st.st_mode) ? EISDIR : 0};
     return 0;
 }
@@ -122,7 +114,7 @@ api::Picture PictureFromArray(py::handle obj) {
     py::array arr = AsArray(obj);
     CheckPictureArray(arr, "a picture");
     const long long height = arr.shape(0), width = arr.shape(1);
-    if (auto problem = PictureSizeProblem(width, height)) throw ValueProblem{*problem};
+    if (auto problem = api::Picture::SizeProblem(width, height)) throw ValueProblem{*problem};
     const auto* base = static_cast<const std::uint8_t*>(arr.data());
     const py::ssize_t rowStride = arr.strides(0), colStride = arr.strides(1);
     // A plain array's levels in one copy, without filling the picture first.
@@ -198,10 +190,9 @@ unsigned FilterIndexOf(py::handle filter) {
         if (!number) throw py::error_already_set();
         int overflow = 0;
         const long long value = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
-        const std::optional<unsigned> index = overflow ? std::nullopt : FilterIndexFromNumber(value);
-        if (index) return *index;
+        if (!overflow && value >= 0 && value < api::FilterCount()) return static_cast<unsigned>(value);
         throw ValueProblem{"unknown filter " + py::str(number).cast<std::string>() + " (0.." +
-                           std::to_string(kFilterCount - 1) + ")"};
+                           std::to_string(api::FilterCount() - 1) + ")"};
     }
     throw py::type_error("a filter is given by its index or its list name");
 }
@@ -213,11 +204,10 @@ int CheckedTimes(py::handle times) {
     if (!number) throw py::error_already_set();
     int overflow = 0;
     const long long value = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
-    const std::optional<int> count = overflow ? std::nullopt : RepeatCountFrom(value);
-    if (!count)
+    if (overflow || value < api::kFewestTimes || value > api::kMostTimes)
         throw ValueProblem{"bad count " + py::str(number).cast<std::string>() + " for times (" +
-                           std::to_string(kFewestTimes) + ".." + std::to_string(kMostTimes) + ")"};
-    return *count;
+                           std::to_string(api::kFewestTimes) + ".." + std::to_string(api::kMostTimes) + ")"};
+    return static_cast<int>(value);
 }
 
 bool IsPath(py::handle obj) {
@@ -226,7 +216,7 @@ bool IsPath(py::handle obj) {
 
 std::vector<std::uint16_t> ReadScript(py::handle pathObj) {
     const std::string path = PathBytes(pathObj);
-    const int statErr = RefuseIfNotAFile(path, FileRole::Script);
+    const int statErr = RefuseIfNotAFile(path, api::FileUse::Script);
     std::vector<api::Step> steps;
     try {
         steps = api::ReadScript(path);
@@ -344,13 +334,14 @@ py::array RunScript(py::handle array, py::handle script, py::handle out, py::han
 // whole-picture passes whose level map comes from the level counts or from
 // the lowest and highest level, "whole" one that cannot be split.
 py::tuple PassShape(py::handle filter) {
-    const FilterRow& row = CatalogueRow(FilterIndexOf(filter));
-    const char* kind = !row.fast                    ? "none"
-                       : !row.wholePicture          ? "local"
-                       : row.levelMap.fromCounts    ? "counts"
-                       : row.levelMap.fromRange     ? "range"
-                                                    : "whole";
-    return py::make_tuple(ContextAbove(row), ContextBelow(row), kind);
+    const api::PassParts parts = api::PassPartsOf(FilterIndexOf(filter));
+    using Kind = api::PassParts::Kind;
+    const char* kind = parts.kind == Kind::Nothing       ? "none"
+                       : parts.kind == Kind::Context     ? "local"
+                       : parts.kind == Kind::LevelCounts ? "counts"
+                       : parts.kind == Kind::LevelRange  ? "range"
+                                                         : "whole";
+    return py::make_tuple(parts.contextAbove, parts.contextBelow, kind);
 }
 
 // A block of levels as one C-ordered run; copied only when it is a strided
@@ -361,45 +352,41 @@ py::array_t<std::uint8_t, py::array::c_style> BlockBytes(py::handle obj) {
     return py::array_t<std::uint8_t, py::array::c_style>::ensure(arr);
 }
 
-// CountBytes takes fewer than 2^32 bytes at a time.
-constexpr std::size_t kCountedPiece = std::size_t{1} << 31;
-
-const FilterRow& SplitRow(py::handle filter) {
-    const FilterRow& row = CatalogueRow(FilterIndexOf(filter));
-    if (!row.fast || !row.wholePicture || (!row.levelMap.fromCounts && !row.levelMap.fromRange))
-        throw ValueProblem{std::string(row.listName) + " has no level map"};
-    return row;
+// The filter and whether its level map comes from the counts (else from
+// the range), for a whole-picture pass that has one.
+std::pair<unsigned, bool> SplitFilter(py::handle filter) {
+    const unsigned index = FilterIndexOf(filter);
+    const api::PassParts::Kind kind = api::PassPartsOf(index).kind;
+    if (kind != api::PassParts::Kind::LevelCounts && kind != api::PassParts::Kind::LevelRange)
+        throw ValueProblem{api::FilterAt(index).listName + " has no level map"};
+    return {index, kind == api::PassParts::Kind::LevelCounts};
 }
 
 // The block's share of the statistics: 256 level counts, or [lowest,
 // highest] ([255, 0] for an empty block, which leaves a min/max alone).
 py::array_t<std::int64_t> LevelStats(py::handle blockObj, py::handle filter) {
-    const FilterRow& row = SplitRow(filter);
+    const bool fromCounts = SplitFilter(filter).second;
     auto block = BlockBytes(blockObj);
     const std::uint8_t* p = block.data();
     const std::size_t n = static_cast<std::size_t>(block.size());
-    if (row.levelMap.fromCounts) {
-        std::int64_t total[256] = {};
+    if (fromCounts) {
+        std::array<std::uint64_t, 256> total{};
         {
             py::gil_scoped_release unlocked;
-            for (std::size_t at = 0; at < n; at += kCountedPiece) {
-                std::uint32_t part[256];
-                CountBytes(p + at, std::min(kCountedPiece, n - at), part);
-                for (int v = 0; v < 256; ++v) total[v] += part[v];
-            }
+            api::CountLevels(p, n, total);
         }
         py::array_t<std::int64_t> result(256);
-        std::memcpy(result.mutable_data(), total, sizeof total);
+        for (int v = 0; v < 256; ++v) result.mutable_data()[v] = static_cast<std::int64_t>(total[v]);
         return result;
     }
-    ByteRange range{255, 0};
-    if (n > 0) {
+    api::LevelRange range;
+    {
         py::gil_scoped_release unlocked;
-        range = RangeOfBytes(p, n);
+        range = api::LevelRangeOf(p, n);
     }
     py::array_t<std::int64_t> result(2);
-    result.mutable_data()[0] = range.lo;
-    result.mutable_data()[1] = range.hi;
+    result.mutable_data()[0] = range.lowest;
+    result.mutable_data()[1] = range.highest;
     return result;
 }
 
@@ -408,40 +395,43 @@ py::array_t<std::int64_t> LevelStats(py::handle blockObj, py::handle filter) {
 // The row's level map takes 32-bit counts, as the pass over a picture in
 // memory counts: more pixels than that are refused rather than wrapped.
 py::array MapLevels(py::handle blockObj, py::handle filter, py::handle statsObj) {
-    const FilterRow& row = SplitRow(filter);
+    const auto [index, fromCounts] = SplitFilter(filter);
     auto block = BlockBytes(blockObj);
     auto stats = py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>::ensure(statsObj);
-    const py::ssize_t want = row.levelMap.fromCounts ? 256 : 2;
+    const py::ssize_t want = fromCounts ? 256 : 2;
     if (!stats || stats.ndim() != 1 || stats.shape(0) != want)
-        throw ValueProblem{"statistics for " + std::string(row.listName) + " are " + std::to_string(want) +
+        throw ValueProblem{"statistics for " + api::FilterAt(index).listName + " are " + std::to_string(want) +
                            " whole numbers"};
     const std::int64_t* s = stats.data();
     py::array_t<std::uint8_t> out({block.shape(0), block.shape(1)});
     const std::uint8_t* src = block.data();
     std::uint8_t* dst = out.mutable_data();
     const std::size_t n = static_cast<std::size_t>(block.size());
-    if (row.levelMap.fromCounts) {
-        std::uint32_t counts[256];
-        std::int64_t total = 0;
+    if (fromCounts) {
+        std::array<std::uint64_t, 256> counts{};
         for (int v = 0; v < 256; ++v) {
             if (s[v] < 0) throw ValueProblem{"a level count is negative"};
-            total += s[v];
-            counts[v] = static_cast<std::uint32_t>(s[v]);
+            counts[v] = static_cast<std::uint64_t>(s[v]);
         }
-        if (total > static_cast<std::int64_t>(UINT32_MAX))
-            throw ValueProblem{std::string(row.listName) + " counts levels in 32 bits: at most " +
-                               std::to_string(UINT32_MAX) + " pixels, not " + std::to_string(total)};
         py::gil_scoped_release unlocked;
-        std::uint8_t map[256];
-        row.levelMap.fromCounts(counts, map);
-        MapBytes(src, dst, n, map);
+        try {
+            api::MapLevels(index, counts, src, dst, n);
+        } catch (const api::Error& e) {
+            Raise(e);
+        }
     } else {
         if (n == 0) return out;
+        // Checked on Python's 64-bit numbers, in the library's words.
         if (s[0] < 0 || s[1] > 255 || s[0] > s[1])
             throw ValueProblem{"the levels' range [" + std::to_string(s[0]) + ", " + std::to_string(s[1]) +
                                "] is not one of a picture"};
+        const api::LevelRange range{static_cast<int>(s[0]), static_cast<int>(s[1])};
         py::gil_scoped_release unlocked;
-        row.levelMap.fromRange(src, dst, n, static_cast<int>(s[0]), static_cast<int>(s[1]));
+        try {
+            api::MapLevels(index, range, src, dst, n);
+        } catch (const api::Error& e) {
+            Raise(e);
+        }
     }
     return out;
 }
@@ -502,7 +492,7 @@ py::list Profile(py::handle array, std::pair<int, int> p1, std::pair<int, int> p
 
 py::array Load(py::handle pathObj) {
     const std::string path = PathBytes(pathObj);
-    const int statErr = RefuseIfNotAFile(path, FileRole::Picture);
+    const int statErr = RefuseIfNotAFile(path, api::FileUse::Picture);
     api::Picture picture;
     {
         py::gil_scoped_release unlocked;
@@ -542,7 +532,7 @@ std::optional<api::RowReader> OpenRows(const std::string& path, int statErr) {
 
 py::object PictureSize(py::handle pathObj, py::handle sizeType) {
     const std::string path = PathBytes(pathObj);
-    const int statErr = RefuseIfNotAFile(path, FileRole::Picture);
+    const int statErr = RefuseIfNotAFile(path, api::FileUse::Picture);
     std::optional<api::RowReader> reader = OpenRows(path, statErr);
     return sizeType(reader->height(), reader->width(), reader->byRows());
 }
@@ -552,7 +542,7 @@ py::array ReadRows(py::handle pathObj, long long first, long long count) {
     if (first < 0 || count < 0)
         throw ValueProblem{"first and count must be at least 0, not " + std::to_string(first) + " and " +
                            std::to_string(count)};
-    const int statErr = RefuseIfNotAFile(path, FileRole::Picture);
+    const int statErr = RefuseIfNotAFile(path, api::FileUse::Picture);
     std::optional<api::RowReader> reader = OpenRows(path, statErr);
     // Checked here on Python's 64-bit numbers, in the library's words.
     if (first + count > reader->height())
@@ -573,7 +563,7 @@ py::array ReadRows(py::handle pathObj, long long first, long long count) {
 
 // The batch's rule for a result's name, for scripts that write results as
 // `ravix-cli batch` does; the name goes through the file system's bytes.
-py::str OutputName(py::handle nameObj) { return PathText(KeptKindName(PathBytes(nameObj))); }
+py::str OutputName(py::handle nameObj) { return PathText(api::KeptKindNameOf(PathBytes(nameObj))); }
 
 py::list Filters(py::handle filterType) {
     auto orNone = [](const std::string& text) { return text.empty() ? py::object(py::none()) : py::object(py::str(text)); };
@@ -624,9 +614,9 @@ Example:
     >>> ravix.save(ravix.apply(picture, "Gaußfilter", times=3), "soft.png")
 )doc";
     m.attr("__version__") = api::Version();
-    m.attr("MIN_SIDE") = kMinSide;
-    m.attr("MAX_SIDE") = kMaxSide;
-    m.attr("MAX_PIXELS") = kMaxPixels;
+    m.attr("MIN_SIDE") = api::Picture::kMinSide;
+    m.attr("MAX_SIDE") = api::Picture::kMaxSide;
+    m.attr("MAX_PIXELS") = api::Picture::kMaxPixels;
     // numpy's C API is looked up once, behind a static: done here, under the
     // import's lock, so that two threads making their first arrays at once
     // cannot deadlock (one holding the GIL while waiting for the lookup, the
@@ -648,6 +638,11 @@ Example:
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);
+        } catch (const api::Error& e) {
+            // One not turned into a problem where it was thrown: as Raise would.
+            if (e.kind() == api::Error::Kind::Memory) PyErr_SetNone(PyExc_MemoryError);
+            else PyErr_SetObject(e.kind() == api::Error::Kind::File ? PyExc_OSError : PyExc_ValueError,
+                                 PathText(e.what()).ptr());
         } catch (const ValueProblem& e) {
             PyErr_SetObject(PyExc_ValueError, PathText(e.text).ptr());
         } catch (const FileProblem& e) {
@@ -658,8 +653,6 @@ Example:
             py::object error = type(PathText(e.text));
             if (e.err != 0) error.attr("errno") = e.err;
             PyErr_SetObject(type.ptr(), error.ptr());
-        } catch (const PictureSizeError& e) {
-            PyErr_SetString(PyExc_ValueError, e.what());
         }
     });
 

@@ -1,4 +1,4 @@
-// The page's entry points into the core (called from web/site/worker.js).
+// The page's entry points into the library (called from web/site/worker.js).
 // One picture at a time, as the workbench holds it; a run goes one pass per
 // call, so the worker can report progress and take an Abort between passes.
 // Pictures and scripts arrive as files in the module's memory file system,
@@ -12,28 +12,21 @@
 #include <utility>
 #include <vector>
 
-#include "core/engine/catalogue.h"
-#include "core/engine/passes.h"
-#include "core/engine/script.h"
-#include "core/engine/steps.h"
-#include "core/files/loader.h"
-#include "core/files/picture_formats.h"
-#include "core/filters/filter_rows.h"
-#include "core/workbench/line_tool.h"
-#include "core/workbench/workspace.h"
+#include "ravix/ravix.h"
 
-using namespace ravix;
+namespace api = ravix::api;
 
 namespace {
 
 std::string gText;  // the last text handed to the page
 std::vector<std::uint8_t> gBytes;
-PassBuffers gBuffers;
+api::Picture gPicture;  // the current picture
+api::View gView;
 
-void Json(std::string& out, const char* s) {
+void Json(std::string& out, const std::string& s) {
     out += '"';
-    for (const char* p = s ? s : ""; *p; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
+    for (const char ch : s) {
+        const unsigned char c = static_cast<unsigned char>(ch);
         if (c == '"' || c == '\\') out += '\\', out += static_cast<char>(c);
         else if (c == '\n') out += "\\n";
         else if (c < 0x20) out += ' ';
@@ -47,13 +40,15 @@ const char* Text(std::string s) {
     return gText.c_str();
 }
 
-Workspace& Ws() { return TheWorkspace(); }
+// The library's message without the file's name, which the page knows.
+std::string Reason(const std::exception& e, const std::string& path) {
+    const std::string what = e.what(), named = path + ": ";
+    return what.starts_with(named) ? what.substr(named.size()) : what;
+}
 
 // The views of the current picture, as the window draws them after a pass.
 void Render() {
-    Workspace& ws = Ws();
-    ConvertPicture(ws, ws.CurrentPicture);
-    ComputeHistogram(ws, ws.CurrentPicture);
+    if (!gPicture.empty()) gView.Show(gPicture);
 }
 
 }  // namespace
@@ -64,18 +59,18 @@ extern "C" {
 // what it reads, description.
 EMSCRIPTEN_KEEPALIVE const char* rv_filters() {
     std::string out = "[";
-    for (const FilterRow& row : RowTable()) {
+    for (const api::Filter& f : api::Filters()) {
         if (out.size() > 1) out += ',';
-        out += "{\"index\":" + std::to_string(row.index);
-        const std::pair<const char*, const char*> texts[] = {
-            {"name", row.listName}, {"category", row.category}, {"tree", row.treeText},
-            {"summary", row.summary}, {"reads", row.reads}, {"description", row.description}};
+        out += "{\"index\":" + std::to_string(f.index);
+        const std::pair<const char*, const std::string&> texts[] = {
+            {"name", f.listName}, {"category", f.category}, {"tree", f.treeText},
+            {"summary", f.summary}, {"reads", f.reads}, {"description", f.description}};
         for (const auto& [key, text] : texts) {
             out += std::string(",\"") + key + "\":";
             Json(out, text);
         }
         out += ",\"runs\":";
-        out += row.reference ? "true" : "false";
+        out += f.runs ? "true" : "false";
         out += '}';
     }
     return Text(out + "]");
@@ -83,12 +78,10 @@ EMSCRIPTEN_KEEPALIVE const char* rv_filters() {
 
 // The grey palette from a .PAL file; an empty text or the reason.
 EMSCRIPTEN_KEEPALIVE const char* rv_palette(const char* path) {
-    Workspace& ws = Ws();
-    InitWorkspaceForWindow(ws);
     try {
-        LoadGreyLut(ws, path);
+        gView.LoadPalette(path);
     } catch (const std::exception& e) {
-        return Text(e.what());
+        return Text(Reason(e, path));
     }
     return Text("");
 }
@@ -96,12 +89,12 @@ EMSCRIPTEN_KEEPALIVE const char* rv_palette(const char* path) {
 // Opens the picture file at `path` as the workbench opens it; an empty text
 // or the message the workbench shows.
 EMSCRIPTEN_KEEPALIVE const char* rv_open(const char* path) {
-    PictureOrMessage read = ReadPictureForUser(path);
-    if (!read.picture) return Text(read.message);
-    Workspace& ws = Ws();
-    ws.LoadedPicture = std::move(*read.picture);
-    ws.PictureLoaded = true;
-    ResetPicture(ws);
+    try {
+        gPicture = api::ReadPicture(path);
+        Render();
+    } catch (const std::exception& e) {
+        return Text(Reason(e, path));
+    }
     return Text("");
 }
 
@@ -109,25 +102,24 @@ EMSCRIPTEN_KEEPALIVE const char* rv_open(const char* path) {
 // width x height grey levels at `levels`; an empty text or the refusal of
 // its size, as for any other picture.
 EMSCRIPTEN_KEEPALIVE const char* rv_open_levels(int width, int height, const std::uint8_t* levels) {
-    if (auto problem = PictureSizeProblem(width, height)) return Text(*problem);
-    Workspace& ws = Ws();
-    ws.LoadedPicture = Picture(width, height);
-    std::memcpy(ws.LoadedPicture.data(), levels, ws.LoadedPicture.size());
-    ws.PictureLoaded = true;
-    ResetPicture(ws);
+    if (auto problem = api::Picture::SizeProblem(width, height)) return Text(*problem);
+    try {
+        gPicture = api::Picture(width, height, levels);
+        Render();
+    } catch (const std::exception& e) {
+        return Text(e.what());
+    }
     return Text("");
 }
 
-EMSCRIPTEN_KEEPALIVE int rv_width() { return Ws().CurrentPicture.width(); }
-EMSCRIPTEN_KEEPALIVE int rv_height() { return Ws().CurrentPicture.height(); }
-EMSCRIPTEN_KEEPALIVE std::uint8_t* rv_levels() { return Ws().CurrentPicture.data(); }
+EMSCRIPTEN_KEEPALIVE int rv_width() { return gPicture.width(); }
+EMSCRIPTEN_KEEPALIVE int rv_height() { return gPicture.height(); }
+EMSCRIPTEN_KEEPALIVE std::uint8_t* rv_levels() { return gPicture.levels(); }
 
 // Puts back levels kept by the page (undo), and draws them.
 EMSCRIPTEN_KEEPALIVE void rv_set_levels(int width, int height, const std::uint8_t* levels) {
-    Workspace& ws = Ws();
-    if (ws.CurrentPicture.width() != width || ws.CurrentPicture.height() != height)
-        ws.CurrentPicture = Picture(width, height);
-    std::memcpy(ws.CurrentPicture.data(), levels, ws.CurrentPicture.size());
+    if (gPicture.width() != width || gPicture.height() != height) gPicture = api::Picture(width, height);
+    std::memcpy(gPicture.levels(), levels, gPicture.size());
     Render();
 }
 
@@ -135,8 +127,7 @@ EMSCRIPTEN_KEEPALIVE void rv_set_levels(int width, int height, const std::uint8_
 // this with 1 and loops); the views are drawn when `render` is set.
 EMSCRIPTEN_KEEPALIVE const char* rv_run(unsigned filter, int passes, int render) {
     try {
-        const Step step{filter, passes};
-        RunSteps(Ws().CurrentPicture, {&step, 1}, gBuffers);
+        api::Apply(gPicture, filter, passes);
         if (render) Render();
     } catch (const std::exception& e) {
         return Text(e.what());
@@ -148,34 +139,28 @@ EMSCRIPTEN_KEEPALIVE void rv_render() { Render(); }
 
 // The views: the picture through the palette (DisplayWidth x DisplayHeight
 // RGB555) and the graph (kGraphWidth x kGraphHeight RGB555).
-EMSCRIPTEN_KEEPALIVE const std::uint16_t* rv_display() { return Ws().DisplayFrame.data(); }
-EMSCRIPTEN_KEEPALIVE int rv_display_width() { return Ws().DisplayWidth; }
-EMSCRIPTEN_KEEPALIVE int rv_display_height() { return Ws().DisplayHeight; }
-EMSCRIPTEN_KEEPALIVE const std::uint16_t* rv_graph() { return Ws().GraphFrame; }
-EMSCRIPTEN_KEEPALIVE int rv_graph_width() { return kGraphWidth; }
-EMSCRIPTEN_KEEPALIVE int rv_graph_height() { return kGraphHeight; }
-EMSCRIPTEN_KEEPALIVE const std::int32_t* rv_histogram() { return Ws().HistogramCounts; }
+EMSCRIPTEN_KEEPALIVE const std::uint16_t* rv_display() { return gView.display(); }
+EMSCRIPTEN_KEEPALIVE int rv_display_width() { return gView.displayWidth(); }
+EMSCRIPTEN_KEEPALIVE int rv_display_height() { return gView.displayHeight(); }
+EMSCRIPTEN_KEEPALIVE const std::uint16_t* rv_graph() { return gView.graph(); }
+EMSCRIPTEN_KEEPALIVE int rv_graph_width() { return api::View::kGraphWidth; }
+EMSCRIPTEN_KEEPALIVE int rv_graph_height() { return api::View::kGraphHeight; }
+EMSCRIPTEN_KEEPALIVE const std::int32_t* rv_histogram() { return gView.histogram(); }
 
 // The brightness run along a line between two picture points, drawn as the
 // window's line tool draws it: the line over the picture view and the run
 // in the graph view.
 EMSCRIPTEN_KEEPALIVE void rv_line(int x1, int y1, int x2, int y2) {
-    Workspace& ws = Ws();
-    Render();
-    if (ws.CurrentPicture.width() == kWidth && ws.CurrentPicture.height() == kHeight) {
-        const int left = kPictureViewRect.Left, top = kPictureViewRect.Top;
-        LineToolMouseDown(ws, MouseButton::Left, x1 + left, y1 + top);
-        LineToolMouseUp(ws, MouseButton::Left, x2 + left, y2 + top);
-    } else {
-        PlotBrightnessRun(ws, ws.CurrentPicture, x1, y1, x2, y2);
-    }
+    if (gPicture.empty()) return;
+    gView.Show(gPicture);
+    gView.DrawLine(x1, y1, x2, y2);
 }
 
 // The current picture as a file of the kind `path` names (.pgm, .png, or
 // a classic kind); the bytes at rv_bytes(), or -1 with the reason in rv_error_text().
 EMSCRIPTEN_KEEPALIVE int rv_encode(const char* path) {
     try {
-        gBytes = EncodePicture(Ws().CurrentPicture, OutputKindOf(path));
+        gBytes = api::EncodePicture(gPicture, api::WriteKindOf(path));
     } catch (const std::exception& e) {
         Text(e.what());
         return -1;
@@ -190,23 +175,25 @@ EMSCRIPTEN_KEEPALIVE const char* rv_error_text() { return gText.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* rv_read_script(const char* path) {
     try {
         std::string out;
-        for (std::uint16_t s : ReadScriptSteps(path)) out += (out.empty() ? "" : ",") + std::to_string(s);
+        for (const api::Step& s : api::ReadScript(path)) out += (out.empty() ? "" : ",") + std::to_string(s.filter);
         return Text(out);
     } catch (const std::exception& e) {
-        return Text(std::string("!") + e.what());
+        return Text("!" + Reason(e, path));
     }
 }
 
 // Writes `count` steps as an .OMS file at `path`; an empty text or the reason.
 EMSCRIPTEN_KEEPALIVE const char* rv_write_script(const char* path, const std::uint16_t* steps, int count) {
     try {
-        WriteScriptSteps(path, {steps, static_cast<std::size_t>(count)});
+        std::vector<api::Step> script;
+        for (int k = 0; k < count; ++k) script.push_back({steps[k], 1});
+        api::WriteScript(path, script);
     } catch (const std::exception& e) {
-        return Text(e.what());
+        return Text(Reason(e, path));
     }
     return Text("");
 }
 
-EMSCRIPTEN_KEEPALIVE int rv_threads() { return ThreadCount(); }
+EMSCRIPTEN_KEEPALIVE int rv_threads() { return api::ThreadLimit(); }
 
 }  // extern "C"
