@@ -21,7 +21,12 @@ namespace {
 std::string gText;  // the last text handed to the page
 std::vector<std::uint8_t> gBytes;
 api::Picture gPicture;  // the current picture
-api::View gView;
+
+// Made on first use, after every static of the library is.
+api::View& TheView() {
+    static api::View view;
+    return view;
+}
 
 void Json(std::string& out, const std::string& s) {
     out += '"';
@@ -48,7 +53,7 @@ std::string Reason(const std::exception& e, const std::string& path) {
 
 // The views of the current picture, as the window draws them after a pass.
 void Render() {
-    if (!gPicture.empty()) gView.Show(gPicture);
+    if (!gPicture.empty()) TheView().Show(gPicture);
 }
 
 }  // namespace
@@ -79,7 +84,7 @@ EMSCRIPTEN_KEEPALIVE const char* rv_filters() {
 // The grey palette from a .PAL file; an empty text or the reason.
 EMSCRIPTEN_KEEPALIVE const char* rv_palette(const char* path) {
     try {
-        gView.LoadPalette(path);
+        TheView().LoadPalette(path);
     } catch (const std::exception& e) {
         return Text(Reason(e, path));
     }
@@ -139,21 +144,21 @@ EMSCRIPTEN_KEEPALIVE void rv_render() { Render(); }
 
 // The views: the picture through the palette (DisplayWidth x DisplayHeight
 // RGB555) and the graph (kGraphWidth x kGraphHeight RGB555).
-EMSCRIPTEN_KEEPALIVE const std::uint16_t* rv_display() { return gView.display(); }
-EMSCRIPTEN_KEEPALIVE int rv_display_width() { return gView.displayWidth(); }
-EMSCRIPTEN_KEEPALIVE int rv_display_height() { return gView.displayHeight(); }
-EMSCRIPTEN_KEEPALIVE const std::uint16_t* rv_graph() { return gView.graph(); }
+EMSCRIPTEN_KEEPALIVE const std::uint16_t* rv_display() { return TheView().display(); }
+EMSCRIPTEN_KEEPALIVE int rv_display_width() { return TheView().displayWidth(); }
+EMSCRIPTEN_KEEPALIVE int rv_display_height() { return TheView().displayHeight(); }
+EMSCRIPTEN_KEEPALIVE const std::uint16_t* rv_graph() { return TheView().graph(); }
 EMSCRIPTEN_KEEPALIVE int rv_graph_width() { return api::View::kGraphWidth; }
 EMSCRIPTEN_KEEPALIVE int rv_graph_height() { return api::View::kGraphHeight; }
-EMSCRIPTEN_KEEPALIVE const std::int32_t* rv_histogram() { return gView.histogram(); }
+EMSCRIPTEN_KEEPALIVE const std::int32_t* rv_histogram() { return TheView().histogram(); }
 
 // The brightness run along a line between two picture points, drawn as the
 // window's line tool draws it: the line over the picture view and the run
 // in the graph view.
 EMSCRIPTEN_KEEPALIVE void rv_line(int x1, int y1, int x2, int y2) {
     if (gPicture.empty()) return;
-    gView.Show(gPicture);
-    gView.DrawLine(x1, y1, x2, y2);
+    TheView().Show(gPicture);
+    TheView().DrawLine(x1, y1, x2, y2);
 }
 
 // The current picture as a file of the kind `path` names (.pgm, .png, or
