@@ -1,7 +1,7 @@
 """The page in a real, headless Chromium, driven through its DevTools protocol:
 open a sample and a generated picture, run a filter, draw a brightness run,
-load and run a script, save PNG and PGM; the saved bytes (PNG: pixels) and
-the views equal ravix-cli's. Any console error or uncaught exception fails.
+load and run a script, save PNG and PGM, open PNG, GIF and TIFF pictures; the
+saved bytes, the levels read and the views equal ravix-cli's. Any console error or uncaught exception fails.
 
     page_test.py RAVIX_CLI SITE_DIR SAMPLES_DIR CHROMIUM [--single-thread]
 
@@ -297,9 +297,7 @@ def drive(url, profile, downloads, tmp):
     check(text.startswith("Done"), "runs the script: " + text)
     native(["run", big, "-o", os.path.join(tmp, "b.png"), "--script", script], os.path.join(tmp, "b.png"))
     page_png = saved("savePng", "big.png")
-    check(png_pixels(page_png) == png_pixels(os.path.join(tmp, "b.png")), "the saved PNG has ravix-cli's pixels")
-    # The script leaves mostly black and white: a compressed file is far smaller than its pixels.
-    check(len(page_png) < w * h // 4, "the saved PNG is compressed (%d bytes for %d pixels)" % (len(page_png), w * h))
+    check(page_png == open(os.path.join(tmp, "b.png"), "rb").read(), "the saved PNG equals ravix-cli's bytes")
     want = native(["run", big, "-o", os.path.join(tmp, "b.pgm"), "--script", script], os.path.join(tmp, "b.pgm"))
     check(saved("savePgm", "big.pgm") == want, "the saved PGM after the script equals ravix-cli's bytes")
 

@@ -104,40 +104,6 @@ function encode(name) {
   return new Uint8Array(M.HEAPU8.buffer, call("rv_bytes"), n).slice();
 }
 
-// The core's PNG holds its rows in stored deflate blocks; the browser's
-// CompressionStream packs the same rows, so the saved file is smaller and
-// its pixels are the same.
-async function compressPng(png) {
-  const dv = new DataView(png.buffer, png.byteOffset, png.byteLength);
-  const chunks = [];
-  const idat = [];
-  for (let pos = 8; pos < png.length;) {
-    const n = dv.getUint32(pos), type = String.fromCharCode(...png.subarray(pos + 4, pos + 8));
-    if (type === "IDAT") idat.push(png.subarray(pos + 8, pos + 8 + n));
-    else chunks.push([type, png.subarray(pos + 8, pos + 8 + n)]);
-    pos += 12 + n;
-  }
-  const through = async (data, stream) =>
-    new Uint8Array(await new Response(new Blob(data).stream().pipeThrough(stream)).arrayBuffer());
-  const packed = await through([await through(idat, new DecompressionStream("deflate"))], new CompressionStream("deflate"));
-  const { crc32 } = self.RavixDecode;
-  const parts = [png.subarray(0, 8)];
-  const add = (type, body) => {
-    const head = new Uint8Array(8 + body.length);
-    new DataView(head.buffer).setUint32(0, body.length);
-    head.set([...type].map((c) => c.charCodeAt(0)), 4);
-    head.set(body, 8);
-    const tail = new Uint8Array(4);
-    new DataView(tail.buffer).setUint32(0, crc32(head, 4, head.length));
-    parts.push(head, tail);
-  };
-  for (const [type, body] of chunks) {
-    if (type === "IEND") add("IDAT", packed);
-    add(type, body);
-  }
-  return new Uint8Array(await new Blob(parts).arrayBuffer());
-}
-
 async function init(wantThreads) {
   // build.json (tools/build_web.sh) says whether the threaded module was built.
   const built = await (await fetch("build.json")).json();
@@ -159,10 +125,8 @@ const handlers = {
   run: (m) => run(m.steps, m.id),
   line: (m) => { call("rv_line", m.x1, m.y1, m.x2, m.y2); return views(false); },
   restore: (m) => { withBytes(m.levels, (p) => call("rv_set_levels", m.width, m.height, p)); return views(false); },
-  save: async (m) => {
-    const bytes = encode(m.name);
-    return { bytes: m.name.endsWith(".png") ? await compressPng(bytes) : bytes };
-  },
+  // PNG too has the desktop's bytes: the core's own encoder, pako's deflate.
+  save: (m) => ({ bytes: encode(m.name) }),
   readScript: (m) => {
     M.FS.writeFile("/in/script.oms", m.bytes);
     const t = withString("/in/script.oms", (p) => textOf(call("rv_read_script", p)));
