@@ -6,19 +6,26 @@
 #   tools/build_web.sh [--single-thread]
 # RAVIX_WEB_OUT: another folder than build-web; RAVIX_WEB_JOBS: parallel
 # compiles; RAVIX_WEB_NO_INSTALL=1: never install, fail when emcc is missing.
+# Exit status 77 (and nothing left built) where npm or its packages cannot
+# be had: the web tests skip then.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup_web.sh
+out="${RAVIX_WEB_OUT:-build-web}"
+no_npm() {
+  echo "SKIP: $1; the WebAssembly build needs pako and utif from npm (web/package-lock.json)" >&2
+  rm -rf "$out/site" "$out"/ravix-wasm*
+  exit 77
+}
 if [ "${RAVIX_WEB_NO_INSTALL:-}" = 1 ]; then
   command -v emcc >/dev/null || { echo "emscripten is not installed" >&2; exit 1; }
-  command -v npm >/dev/null || { echo "npm is not installed" >&2; exit 1; }
 else
   ravix_setup_web
-  command -v npm >/dev/null || ravix_setup_web npm
+  ravix_setup_npm || true
 fi
+command -v npm >/dev/null || no_npm "npm is not installed"
 threads=ON
 [ "${1:-}" = "--single-thread" ] && threads=OFF
-out="${RAVIX_WEB_OUT:-build-web}"
 # The locked npm packages, again only when the lock changed.
 npm_dir="$out/npm"
 if ! cmp -s web/package-lock.json "$npm_dir/package-lock.json" || [ ! -d "$npm_dir/node_modules" ]; then
@@ -26,7 +33,7 @@ if ! cmp -s web/package-lock.json "$npm_dir/package-lock.json" || [ ! -d "$npm_d
   mkdir -p "$npm_dir"
   cp web/package.json web/package-lock.json "$npm_dir/"
   (cd "$npm_dir" && npm ci --prefer-offline --ignore-scripts --no-audit --no-fund >/dev/null) ||
-    { echo "the npm packages of web/package-lock.json (pako, utif) could not be installed" >&2; rm -rf "$npm_dir"; exit 1; }
+    { rm -rf "$npm_dir"; no_npm "the npm packages could not be installed"; }
 fi
 modules="$(cd "$npm_dir/node_modules" && pwd)"
 pako="$modules/pako/dist/pako_deflate.min.js"

@@ -17,6 +17,9 @@ import tempfile
 cli, shim, samples = sys.argv[1:4]
 threads = "--threads" in sys.argv[4:]
 env = dict(os.environ, RAVIX_WASM_THREADS="1" if threads else "0")
+if not os.path.exists(shim):
+    print("SKIP: the WebAssembly build was left out (see the test web_build)")
+    sys.exit(77)
 FILTERS = 39
 
 

@@ -25,6 +25,9 @@ from png_pixels import png_pixels  # noqa: E402
 
 cli, site, samples, chromium = sys.argv[1:5]
 single = "--single-thread" in sys.argv[5:]
+if not os.path.exists(os.path.join(site, "index.html")):
+    print("SKIP: the WebAssembly build was left out (see the test web_build)")
+    sys.exit(77)
 # --screenshot PATH: the page as it stands after the brightness run, for a look.
 shot = sys.argv[sys.argv.index("--screenshot") + 1] if "--screenshot" in sys.argv else None
 here = os.path.dirname(os.path.abspath(__file__))
@@ -375,6 +378,35 @@ def drive(url, profile, downloads, tmp):
         text = choose_file("#file", path)
         ok = text.startswith("Opened " + name)
         check(ok and current("pgm") == want, "%s gives ravix-cli's levels (%s)" % (name, text))
+
+    # TIFF through UTIF and the desktop's rules: ravix-cli's levels or its
+    # refusal; in JPEG-compressed ones (another JPEG decoder) the difference
+    # is measured and printed (docs/browser.md states it).
+    try:
+        from tiff_corpus import tiff_corpus
+    except ImportError as e:
+        print("SKIP part: the TIFF pictures need Debian's python3-tifffile and python3-numpy (%s)" % e)
+        tiff_corpus = None
+    if tiff_corpus:
+        tiffs = os.path.join(tmp, "tiff")
+        os.makedirs(tiffs)
+        for name, path, refused in tiff_corpus(tiffs, cli, big):
+            text = choose_file("#file", path)
+            if refused:
+                words = subprocess.run([cli, "run", path, "-o", os.path.join(tmp, "t.pgm")], capture_output=True,
+                                       text=True).stderr.strip()
+                check(": " in text and words.endswith(": " + text.split(": ", 1)[1]),
+                      "%s is refused in ravix-cli's words: %s" % (name, text))
+                continue
+            want = native(["run", path, "-o", os.path.join(tmp, "t.pgm")], os.path.join(tmp, "t.pgm"))
+            got = current("pgm") if text.startswith("Opened " + name) else b""
+            if "jpeg" not in name:
+                check(got == want, "%s gives ravix-cli's levels (%s)" % (name, text))
+                continue
+            diffs = [abs(a - b) for a, b in zip(got, want) if a != b]
+            print("%s: %d of %d levels differ from ravix-cli's, by at most %d" % (name, len(diffs), len(want), max(diffs, default=0)))
+            check(len(got) == len(want) and len(diffs) <= len(want) // 10 and max(diffs, default=0) <= 1,
+                  "%s differs from ravix-cli's levels by at most 1 in at most a tenth of them (%s)" % (name, text))
 
     # Kinds the browser decodes: a lossless WebP must give ravix-cli's levels;
     # a JPEG's difference is measured and printed (docs/browser.md states it).

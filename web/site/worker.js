@@ -2,7 +2,7 @@
 // goes pass by pass, handing control back now and then so that Abort and
 // progress get through; the results are the passes' own.
 importScripts("decode.js");
-const { decodePng, decodeGif, decodeByBrowser, Refusal } = self.RavixDecode;
+const { decodePng, decodeGif, decodeTiff, decodeByBrowser, Refusal } = self.RavixDecode;
 
 let M = null;   // the emscripten module
 let aborted = false;
@@ -65,7 +65,7 @@ async function open(name, bytes) {
     let picture;
     if (kind === "png") picture = await decodePng(bytes);
     else if (kind === "gif") picture = decodeGif(bytes);
-    else if (kind === "tif" || kind === "tiff") throw new Refusal("TIFF pictures are not read in the browser; ravix-cli run can turn one into a PGM");
+    else if (kind === "tif" || kind === "tiff") picture = decodeTiff(bytes);
     else picture = await decodeByBrowser(bytes);
     const message = withBytes(picture.levels, (p) => textOf(call("rv_open_levels", picture.width, picture.height, p)));
     if (message) throw new Refusal(message);
