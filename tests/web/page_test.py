@@ -379,9 +379,8 @@ def drive(url, profile, downloads, tmp):
         ok = text.startswith("Opened " + name)
         check(ok and current("pgm") == want, "%s gives ravix-cli's levels (%s)" % (name, text))
 
-    # TIFF through UTIF and the desktop's rules: ravix-cli's levels or its
-    # refusal; in JPEG-compressed ones (another JPEG decoder) the difference
-    # is measured and printed (docs/browser.md states it).
+    # TIFF through UTIF (JPEG strips and tiles through the browser) and the
+    # desktop's rules: ravix-cli's levels or its refusal.
     try:
         from tiff_corpus import tiff_corpus
     except ImportError as e:
@@ -400,13 +399,7 @@ def drive(url, profile, downloads, tmp):
                 continue
             want = native(["run", path, "-o", os.path.join(tmp, "t.pgm")], os.path.join(tmp, "t.pgm"))
             got = current("pgm") if text.startswith("Opened " + name) else b""
-            if "jpeg" not in name:
-                check(got == want, "%s gives ravix-cli's levels (%s)" % (name, text))
-                continue
-            diffs = [abs(a - b) for a, b in zip(got, want) if a != b]
-            print("%s: %d of %d levels differ from ravix-cli's, by at most %d" % (name, len(diffs), len(want), max(diffs, default=0)))
-            check(len(got) == len(want) and len(diffs) <= len(want) // 10 and max(diffs, default=0) <= 1,
-                  "%s differs from ravix-cli's levels by at most 1 in at most a tenth of them (%s)" % (name, text))
+            check(got == want, "%s gives ravix-cli's levels (%s)" % (name, text))
 
     # Kinds the browser decodes: a lossless WebP must give ravix-cli's levels;
     # a JPEG's difference is measured and printed (docs/browser.md states it).

@@ -3,10 +3,11 @@ tifffile (Debian's python3-tifffile), by vips (libvips-tools) for the
 compressions tifffile cannot write without imagecodecs (LZW, PackBits, JPEG,
 CCITT, fewer than 8 bits), and by ravix-cli itself.
 
-    tiff_corpus(folder, ravix_cli, source_pgm) -> [(name, path, refused)]
+    tiff_corpus(folder, ravix_cli, source_pgm) -> [(name, path, expect)]
 
 `refused`: ravix-cli refuses the file (the page must refuse it in the same
-words). Run with Debian's Python, which has tifffile and numpy."""
+words); else the page must give its levels. Run with Debian's Python, which
+has tifffile and numpy."""
 import os
 import shutil
 import subprocess
@@ -68,6 +69,11 @@ def tiff_corpus(folder, cli, source_pgm):
     if vips:
         tifffile.imwrite(os.path.join(folder, "rgb-source.tif"), rgb, photometric="rgb")
         tifffile.imwrite(os.path.join(folder, "grey-source.tif"), grey)
+        y, x = numpy.mgrid[0:900, 0:1300]
+        tifffile.imwrite(os.path.join(folder, "large-rgb-source.tif"), numpy.stack(
+            [(x * 3 + y) & 255, (x ^ y) & 255, (y * 5 + (x >> 3)) & 255], axis=-1).astype(numpy.uint8), photometric="rgb")
+        # vips writes JPEG at quality 90 and above as RGB, below it as YCbCr
+        # with the chroma at half resolution.
         for name, source, options in [
             ("grey8-lzw.tif", "grey", ["--compression", "lzw"]),
             ("rgb8-lzw-predictor.tif", "rgb", ["--compression", "lzw", "--predictor", "horizontal"]),
@@ -77,7 +83,10 @@ def tiff_corpus(folder, cli, source_pgm):
             ("grey1-ccitt.tif", "grey", ["--bitdepth", "1", "--compression", "ccittfax4"]),
             ("grey8-jpeg.tif", "grey", ["--compression", "jpeg", "--Q", "90"]),
             ("rgb8-jpeg.tif", "rgb", ["--compression", "jpeg", "--Q", "90"]),
-            ("large-jpeg.tif", None, ["--compression", "jpeg", "--Q", "90"]),
+            ("large-grey-jpeg.tif", None, ["--compression", "jpeg", "--Q", "90"]),
+            ("rgb8-jpeg-ycbcr.tif", "rgb", ["--compression", "jpeg", "--Q", "75"]),
+            ("large-rgb-jpeg-ycbcr-tiles.tif", "large-rgb", ["--compression", "jpeg", "--Q", "75", "--tile",
+                                                             "--tile-width", "256", "--tile-height", "256"]),
         ]:
             path = os.path.join(folder, name)
             source = os.path.join(folder, source + "-source.tif") if source else source_pgm

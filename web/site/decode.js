@@ -220,26 +220,39 @@ function decodeGif(b) {
 // inverted, a palette's 16-bit map scaled as any 16-bit sample (a map all
 // below 256 taken as 8-bit levels), RGB and CMYK inks through the luma, alpha
 // ignored, the orientation tag applied. The horizontal predictor is undone
-// here, per tile row, for every sample size.
-const TIFF_COMPRESSIONS = new Set([1, 3, 4, 5, 6, 7, 8, 32773, 32946]);
-let tiffJpegYCbCr = false;
+// here, per tile row, for every sample size. JPEG strips and tiles go to the
+// browser's JPEG decoder (libjpeg-turbo, as on the desktop), not UTIF's.
+// None, CCITT G3 and G4, LZW, JPEG, deflate (both codes), PackBits.
+const TIFF_COMPRESSIONS = new Set([1, 3, 4, 5, 7, 8, 32773, 32946]);
 
-function loadUtif() {
-  if (self.UTIF) return;
-  importScripts("pako_inflate.min.js", "UTIF.js");
-  // UTIF's JPEG decoder (pdf.js's; `B` is its colour transform in the
-  // locked, minified copy) takes every three-component JPEG as YCbCr;
-  // libtiff, as the TIFF's photometric tag says.
-  const Jpeg = self.UTIF.JpegDecoder;
-  self.UTIF.JpegDecoder = function () {
-    const d = new Jpeg();
-    d.B = tiffJpegYCbCr ? 1 : 0;
-    return d;
-  };
+// A JPEG-compressed TIFF's 8-bit samples (1 or 3 a pixel): each strip or
+// tile (tw x th) is its JPEGTables and its own data joined into one JPEG.
+async function tiffJpegSamples(bytes, img, width, height, spp, tw, th, offsets, counts, damaged) {
+  const tables = img.t347 && img.t347.length > 4 ? Uint8Array.from(img.t347) : null;
+  const samples = new Uint8Array(width * height * spp), across = Math.ceil(width / tw);
+  for (let i = 0; i < offsets.length; ++i) {
+    let stream = bytes.subarray(offsets[i], offsets[i] + counts[i]);
+    if (tables) {
+      const head = tables[tables.length - 2] === 0xff && tables[tables.length - 1] === 0xd9 ? tables.subarray(0, -2) : tables;
+      stream = new Uint8Array(await new Blob([head, stream[0] === 0xff && stream[1] === 0xd8 ? stream.subarray(2) : stream]).arrayBuffer());
+    }
+    let bitmap;
+    try {
+      bitmap = await createImageBitmap(new Blob([stream], { type: "image/jpeg" }), { colorSpaceConversion: "none", premultiplyAlpha: "none" });
+    } catch { throw damaged(); }
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height), ctx = canvas.getContext("2d", { colorSpace: "srgb" });
+    ctx.drawImage(bitmap, 0, 0);
+    const rgba = ctx.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const x0 = (i % across) * tw, y0 = Math.floor(i / across) * th;
+    for (let y = 0; y < bitmap.height && y0 + y < height; ++y)
+      for (let x = 0; x < bitmap.width && x0 + x < width; ++x)
+        for (let s = 0; s < spp; ++s) samples[((y0 + y) * width + x0 + x) * spp + s] = rgba[4 * (y * bitmap.width + x) + s];
+  }
+  return samples;
 }
 
-function decodeTiff(bytes) {
-  loadUtif();
+async function decodeTiff(bytes) {
+  if (!self.UTIF) importScripts("pako_inflate.min.js", "UTIF.js");
   const damaged = () => new Refusal("the TIFF data is damaged or of a kind not supported");
   const notHere = (what) => new Refusal(what + " is not read in the browser; ravix-cli run can turn it into a PGM");
   if (bytes.length < 8) throw damaged();
@@ -271,7 +284,6 @@ function decodeTiff(bytes) {
   if (!TIFF_COMPRESSIONS.has(compression)) throw notHere(`a TIFF compressed by scheme ${compression}`);
   if (![1, 2, 4, 8, 16, 32].includes(bps) || (bps < 8 && (spp > 1 || !grey))) throw notHere(`a TIFF of ${bps}-bit samples`);
   if (compression === 32946) img.t259 = [8];  // the old code of deflate
-  tiffJpegYCbCr = photometric === 6;
   const tiled = !!img.t322;
   const offsetsTag = tiled ? "t324" : "t273", countsTag = tiled ? "t325" : "t279";
   if (!img[offsetsTag] || !img[countsTag]) throw damaged();
@@ -280,10 +292,16 @@ function decodeTiff(bytes) {
   // The samples in order, widened: bytes below 8 bits and at 8, else 16 or 32 bits.
   const n = width * height;
   const Samples = bps <= 8 ? Uint8Array : bps === 16 ? Uint16Array : Uint32Array;
-  const samples = new Samples(n * spp);
+  let samples = new Samples(n * spp);
   const separate = planar === 2 && spp > 1;
   const planes = separate ? spp : 1, perPlane = img[offsetsTag].length / planes, planeSpp = separate ? 1 : spp;
-  for (let p = 0; p < planes; ++p) {
+  if (compression === 7) {
+    if (bps !== 8 || (spp !== 1 && spp !== 3) || separate || ![1, 2, 6].includes(photometric))
+      throw notHere("a JPEG-compressed TIFF other than grey or RGB");
+    samples = await tiffJpegSamples(bytes, img, width, height, spp, tiled ? tag(322) : width,
+                                    tiled ? tag(323) : Math.min(tag(278, height), height), img[offsetsTag], img[countsTag], damaged);
+  }
+  for (let p = 0; p < (compression === 7 ? 0 : planes); ++p) {
     const part = separate ? Object.assign({}, img, { t277: [1], t258: [bps], t284: [1],
       [offsetsTag]: img[offsetsTag].slice(p * perPlane, (p + 1) * perPlane),
       [countsTag]: img[countsTag].slice(p * perPlane, (p + 1) * perPlane) }) : img;
@@ -304,7 +322,9 @@ function decodeTiff(bytes) {
       }
     }
   }
-  if (predictor === 2 && bps >= 8) {
+  // libtiff undoes the predictor for LZW and deflate only.
+  const predicted = compression === 5 || compression === 8 || compression === 32946;
+  if (predicted && predictor === 2 && bps >= 8) {
     const tw = tiled ? tag(322) : width;
     for (let y = 0; y < height; ++y)
       for (let x0 = 0; x0 < width; x0 += tw)
@@ -313,7 +333,7 @@ function decodeTiff(bytes) {
             const at = (y * width + x) * spp + s;
             samples[at] = samples[at] + samples[at - spp];  // the typed array wraps
           }
-  } else if (predictor !== 1 && predictor !== 2) throw notHere(`a TIFF with predictor ${predictor}`);
+  } else if (predicted && predictor !== 1 && predictor !== 2) throw notHere(`a TIFF with predictor ${predictor}`);
 
   const max = 2 ** bps - 1;
   const level = bps === 8 ? (v) => v : (v) => Math.floor((v * 255 + Math.floor(max / 2)) / max);

@@ -65,7 +65,7 @@ async function open(name, bytes) {
     let picture;
     if (kind === "png") picture = await decodePng(bytes);
     else if (kind === "gif") picture = decodeGif(bytes);
-    else if (kind === "tif" || kind === "tiff") picture = decodeTiff(bytes);
+    else if (kind === "tif" || kind === "tiff") picture = await decodeTiff(bytes);
     else picture = await decodeByBrowser(bytes);
     const message = withBytes(picture.levels, (p) => textOf(call("rv_open_levels", picture.width, picture.height, p)));
     if (message) throw new Refusal(message);
