@@ -17,6 +17,8 @@ EM_JS(int, ravix_pako_deflate,
       (const Bytef* source, uInt size, const Bytef* dictionary, uInt dictionarySize, int level, int windowBits,
        int memLevel, int strategy, int flush, Bytef* out, uInt capacity),
       {
+          // Addresses above 2 GiB arrive as negative numbers.
+          source >>>= 0; size >>>= 0; dictionary >>>= 0; dictionarySize >>>= 0; out >>>= 0; capacity >>>= 0;
           var options = { level: level, windowBits: windowBits, memLevel: memLevel, strategy: strategy,
                           chunkSize: Math.max(capacity, 64) };
           if (dictionarySize) options.dictionary = HEAPU8.slice(dictionary, dictionary + dictionarySize);
