@@ -11,7 +11,7 @@ ravix_setup
 # The browser build and its tests (ctest's web_*), which skip, saying so,
 # where these cannot be installed.
 source tools/setup_web.sh
-ravix_setup_web "${RAVIX_WEB_PACKAGES[@]}" "${RAVIX_WEB_TEST_PACKAGES[@]}" ||
+{ ravix_setup_web "${RAVIX_WEB_PACKAGES[@]}" "${RAVIX_WEB_TEST_PACKAGES[@]}" && ravix_setup_npm; } ||
   echo "The WebAssembly packages could not be installed: the web tests will skip"
 case "$mode" in
   "")

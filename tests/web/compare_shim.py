@@ -4,8 +4,8 @@ commands: the same output bytes, messages and exit status.
     compare_shim.py RAVIX_CLI SHIM SAMPLES_DIR [--threads]
 
 Pictures of several sizes are made here; the samples are the shipped ones.
-PNG views are compared by their pixels: the WebAssembly build writes its PNG
-files uncompressed."""
+PNG files too are compared byte for byte: the WebAssembly build runs the
+desktop's PNG encoder, its deflate by pako."""
 import concurrent.futures
 import os
 import random
@@ -14,12 +14,12 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from png_pixels import png_pixels  # noqa: E402
-
 cli, shim, samples = sys.argv[1:4]
 threads = "--threads" in sys.argv[4:]
 env = dict(os.environ, RAVIX_WASM_THREADS="1" if threads else "0")
+if not os.path.exists(shim):
+    print("SKIP: the WebAssembly build was left out (see the test web_build)")
+    sys.exit(77)
 FILTERS = 39
 
 
@@ -54,41 +54,53 @@ def main():
         path = os.path.join(tmp, "p%d_%dx%d.pgm" % (i, w, h))
         pgm(path, w, h, i)
         pictures.append(path)
+    # PNG's bands of 1 MiB: three of wide rows; two of narrow rows, whose
+    # dictionaries reach back over hundreds of rows.
+    banded = []
+    for i, (w, h) in enumerate([(2000, 1200), (40, 30000)]):
+        path = os.path.join(tmp, "b%d_%dx%d.pgm" % (i, w, h))
+        pgm(path, w, h, 10 + i)
+        banded.append(path)
     classic = sorted(os.path.join(samples, n) for n in os.listdir(samples) if n.upper().endswith(".VGA"))
     script = os.path.join(tmp, "steps.oms")
     steps = [0, 7, 12, 38, 21, 5, 30]
     with open(script, "wb") as f:
         f.write(struct.pack("<%dH" % (len(steps) + 1), len(steps), *steps))
 
-    cases = []  # (name, args for both, outputs to compare by bytes, by PNG pixels)
+    cases = []  # (name, args for both, outputs to compare by bytes)
     for f in range(FILTERS):
         for times in (1, 3):
             src = pictures[(f + times) % len(pictures)]
+            out = "out.png" if times == 3 else "out.pgm"
             cases.append(("run %s filter %d x%d" % (os.path.basename(src), f, times),
-                          ["run", src, "-o", "{o}/out.pgm", "--filter", str(f), "--times", str(times)], ["out.pgm"], []))
-    for src in pictures + classic:
-        cases.append(("script on " + os.path.basename(src), ["run", src, "-o", "{o}/out.pgm", "--script", script,
-                                                             "--filter", "Blur", "--times", "2"], ["out.pgm"], []))
+                          ["run", src, "-o", "{o}/" + out, "--filter", str(f), "--times", str(times)], [out]))
+    for i, src in enumerate(pictures + classic):
+        out = "out.png" if i % 2 else "out.pgm"
+        cases.append(("script on %s to %s" % (os.path.basename(src), out),
+                      ["run", src, "-o", "{o}/" + out, "--script", script, "--filter", "Blur", "--times", "2"], [out]))
+    for src in banded:
+        cases.append(("banded PNG of " + os.path.basename(src), ["run", src, "-o", "{o}/out.png", "--filter", "Blur"],
+                      ["out.png"]))
     for src in classic:
         base = os.path.basename(src)
         cases.append(("render " + base, ["render", src, "--palette", os.path.join(samples, "GRAY2.PAL"),
-                                         "--display", "{o}/d.raw", "--graph", "{o}/g.png"], ["d.raw"], ["g.png"]))
+                                         "--display", "{o}/d.raw", "--graph", "{o}/g.png"], ["d.raw", "g.png"]))
         cases.append(("render line " + base, ["render", src, "--palette", os.path.join(samples, "GRAY2.PAL"),
                                               "--display", "{o}/d.png", "--graph", "{o}/g.raw",
-                                              "--line", "10", "20", "300", "170"], ["g.raw"], ["d.png"]))
-        cases.append(("run to VGA " + base, ["run", src, "-o", "{o}/out.vga", "--filter", "9"], ["out.vga"], []))
+                                              "--line", "10", "20", "300", "170"], ["g.raw", "d.png"]))
+        cases.append(("run to VGA " + base, ["run", src, "-o", "{o}/out.vga", "--filter", "9"], ["out.vga"]))
     # Refusals: the same words and status.
     cases += [
-        ("missing input", ["run", os.path.join(tmp, "none.pgm"), "-o", "{o}/x.pgm", "--filter", "0"], [], []),
-        ("unknown filter", ["run", pictures[0], "-o", "{o}/x.pgm", "--filter", "Nothing"], [], []),
-        ("times out of range", ["run", pictures[0], "-o", "{o}/x.pgm", "--filter", "0", "--times", "0"], [], []),
-        ("no output", ["run", pictures[0]], [], []),
+        ("missing input", ["run", os.path.join(tmp, "none.pgm"), "-o", "{o}/x.pgm", "--filter", "0"], []),
+        ("unknown filter", ["run", pictures[0], "-o", "{o}/x.pgm", "--filter", "Nothing"], []),
+        ("times out of range", ["run", pictures[0], "-o", "{o}/x.pgm", "--filter", "0", "--times", "0"], []),
+        ("no output", ["run", pictures[0]], []),
         ("line on a large picture", ["render", pictures[2], "--palette", os.path.join(samples, "GRAY2.PAL"),
-                                     "--display", "{o}/d.raw", "--graph", "{o}/g.raw", "--line", "1", "2", "3", "4"], [], []),
+                                     "--display", "{o}/d.raw", "--graph", "{o}/g.raw", "--line", "1", "2", "3", "4"], []),
     ]
 
     def one(index_case):
-        index, (name, args, exact, pixels) = index_case
+        index, (name, args, exact) = index_case
         results = []
         for program in (cli, shim):
             out = os.path.join(tmp, "c%d_%s" % (index, "n" if program == cli else "w"))
@@ -104,9 +116,6 @@ def main():
                     for d in (on, ow))
             if a is None or a != b:
                 problems.append("%s differs" % name_)
-        for name_ in pixels:
-            if png_pixels(os.path.join(on, name_)) != png_pixels(os.path.join(ow, name_)):
-                problems.append("%s pixels differ" % name_)
         return name, problems
 
     failed = 0

@@ -1,7 +1,7 @@
 """The page in a real, headless Chromium, driven through its DevTools protocol:
 open a sample and a generated picture, run a filter, draw a brightness run,
-load and run a script, save PNG and PGM; the saved bytes (PNG: pixels) and
-the views equal ravix-cli's. Any console error or uncaught exception fails.
+load and run a script, save PNG and PGM, open PNG, GIF and TIFF pictures; the
+saved bytes, the levels read and the views equal ravix-cli's. Any console error or uncaught exception fails.
 
     page_test.py RAVIX_CLI SITE_DIR SAMPLES_DIR CHROMIUM [--single-thread]
 
@@ -25,6 +25,9 @@ from png_pixels import png_pixels  # noqa: E402
 
 cli, site, samples, chromium = sys.argv[1:5]
 single = "--single-thread" in sys.argv[5:]
+if not os.path.exists(os.path.join(site, "index.html")):
+    print("SKIP: the WebAssembly build was left out (see the test web_build)")
+    sys.exit(77)
 # --screenshot PATH: the page as it stands after the brightness run, for a look.
 shot = sys.argv[sys.argv.index("--screenshot") + 1] if "--screenshot" in sys.argv else None
 here = os.path.dirname(os.path.abspath(__file__))
@@ -297,9 +300,7 @@ def drive(url, profile, downloads, tmp):
     check(text.startswith("Done"), "runs the script: " + text)
     native(["run", big, "-o", os.path.join(tmp, "b.png"), "--script", script], os.path.join(tmp, "b.png"))
     page_png = saved("savePng", "big.png")
-    check(png_pixels(page_png) == png_pixels(os.path.join(tmp, "b.png")), "the saved PNG has ravix-cli's pixels")
-    # The script leaves mostly black and white: a compressed file is far smaller than its pixels.
-    check(len(page_png) < w * h // 4, "the saved PNG is compressed (%d bytes for %d pixels)" % (len(page_png), w * h))
+    check(page_png == open(os.path.join(tmp, "b.png"), "rb").read(), "the saved PNG equals ravix-cli's bytes")
     want = native(["run", big, "-o", os.path.join(tmp, "b.pgm"), "--script", script], os.path.join(tmp, "b.pgm"))
     check(saved("savePgm", "big.pgm") == want, "the saved PGM after the script equals ravix-cli's bytes")
 
@@ -377,6 +378,28 @@ def drive(url, profile, downloads, tmp):
         text = choose_file("#file", path)
         ok = text.startswith("Opened " + name)
         check(ok and current("pgm") == want, "%s gives ravix-cli's levels (%s)" % (name, text))
+
+    # TIFF through UTIF (JPEG strips and tiles through the browser) and the
+    # desktop's rules: ravix-cli's levels or its refusal.
+    try:
+        from tiff_corpus import tiff_corpus
+    except ImportError as e:
+        print("SKIP part: the TIFF pictures need Debian's python3-tifffile and python3-numpy (%s)" % e)
+        tiff_corpus = None
+    if tiff_corpus:
+        tiffs = os.path.join(tmp, "tiff")
+        os.makedirs(tiffs)
+        for name, path, refused in tiff_corpus(tiffs, cli, big):
+            text = choose_file("#file", path)
+            if refused:
+                words = subprocess.run([cli, "run", path, "-o", os.path.join(tmp, "t.pgm")], capture_output=True,
+                                       text=True).stderr.strip()
+                check(": " in text and words.endswith(": " + text.split(": ", 1)[1]),
+                      "%s is refused in ravix-cli's words: %s" % (name, text))
+                continue
+            want = native(["run", path, "-o", os.path.join(tmp, "t.pgm")], os.path.join(tmp, "t.pgm"))
+            got = current("pgm") if text.startswith("Opened " + name) else b""
+            check(got == want, "%s gives ravix-cli's levels (%s)" % (name, text))
 
     # Kinds the browser decodes: a lossless WebP must give ravix-cli's levels;
     # a JPEG's difference is measured and printed (docs/browser.md states it).

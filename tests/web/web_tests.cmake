@@ -15,19 +15,22 @@ endif()
 if(RAVIX_EMCC AND RAVIX_NODE AND Python3_Interpreter_FOUND)
   add_test(NAME web_build COMMAND env RAVIX_WEB_OUT=${web_out} RAVIX_WEB_NO_INSTALL=1 RAVIX_WEB_JOBS=2
                                   ${CMAKE_SOURCE_DIR}/tools/build_web.sh)
-  set_tests_properties(web_build PROPERTIES FIXTURES_SETUP web TIMEOUT 900 RUN_SERIAL TRUE)
+  # 77: npm or its packages cannot be had; the build is left out and the
+  # tests below skip, saying so.
+  set_tests_properties(web_build PROPERTIES FIXTURES_SETUP web TIMEOUT 900 RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
 
   add_executable(extended_rounding_check ${web_dir}/extended_rounding_check.cpp)
   target_include_directories(extended_rounding_check PRIVATE ${CMAKE_SOURCE_DIR})
   add_test(NAME web_extended_rounding
-    COMMAND sh ${web_dir}/check_rounding.sh $<TARGET_FILE:extended_rounding_check> ${web_out}/obj/extended_rounding_check.js)
-  set_tests_properties(web_extended_rounding PROPERTIES FIXTURES_REQUIRED web TIMEOUT 300)
+    COMMAND sh ${web_dir}/check_rounding.sh $<TARGET_FILE:extended_rounding_check> ${web_out}/obj/extended_rounding_check.js
+            ${web_out}/ravix-wasm.mjs)
+  set_tests_properties(web_extended_rounding PROPERTIES FIXTURES_REQUIRED web TIMEOUT 300 SKIP_RETURN_CODE 77)
 
   add_test(NAME web_shim_bytes
     COMMAND ${Python3_EXECUTABLE} ${web_dir}/compare_shim.py $<TARGET_FILE:ravix-cli> ${web_out}/ravix-wasm.mjs ${CMAKE_SOURCE_DIR}/samples)
   add_test(NAME web_shim_bytes_threads
     COMMAND ${Python3_EXECUTABLE} ${web_dir}/compare_shim.py $<TARGET_FILE:ravix-cli> ${web_out}/ravix-wasm.mjs ${CMAKE_SOURCE_DIR}/samples --threads)
-  set_tests_properties(web_shim_bytes web_shim_bytes_threads PROPERTIES FIXTURES_REQUIRED web TIMEOUT 600)
+  set_tests_properties(web_shim_bytes web_shim_bytes_threads PROPERTIES FIXTURES_REQUIRED web TIMEOUT 600 SKIP_RETURN_CODE 77)
 
   # The page in Chromium, driven from Debian's Python with python3-websocket.
   find_program(RAVIX_DEBIAN_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
@@ -47,7 +50,7 @@ if(RAVIX_EMCC AND RAVIX_NODE AND Python3_Interpreter_FOUND)
       add_test(NAME web_page_${mode}
         COMMAND ${page_python} ${web_dir}/page_test.py $<TARGET_FILE:ravix-cli> ${web_out}/site ${CMAKE_SOURCE_DIR}/samples
                 ${RAVIX_CHROMIUM} ${extra})
-      set_tests_properties(web_page_${mode} PROPERTIES FIXTURES_REQUIRED web TIMEOUT 300)
+      set_tests_properties(web_page_${mode} PROPERTIES FIXTURES_REQUIRED web TIMEOUT 300 SKIP_RETURN_CODE 77)
     endforeach()
   else()
     add_test(NAME web_page_skipped COMMAND sh -c "echo 'SKIP: the page test needs chromium and python3-websocket (tools/setup_web.sh installs them)'; exit 77")

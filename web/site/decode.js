@@ -3,8 +3,8 @@
 // emscripten module, which is not an ES module).
 // Pictures the core does not read in the browser, turned into grey levels
 // by the desktop's rules: PNG and GIF by our own decoders here (the
-// browser's DecompressionStream inflates), JPEG and WebP through the
-// browser's decoder, then the same luma.
+// browser's DecompressionStream inflates), TIFF through UTIF's decoder (npm),
+// JPEG and WebP through the browser's decoder, then the same luma.
 const luma = (r, g, b) => Math.floor((299 * r + 587 * g + 114 * b + 500) / 1000);
 const scale16 = (v) => Math.floor((v * 255 + 32767) / 65535);
 
@@ -215,6 +215,153 @@ function decodeGif(b) {
   return { levels: out, width: w, height: h };
 }
 
+// TIFF: UTIF (npm) finds the strips or tiles and decompresses them; the
+// samples become grey by the desktop's rules (docs/formats.md): MinIsWhite
+// inverted, a palette's 16-bit map scaled as any 16-bit sample (a map all
+// below 256 taken as 8-bit levels), RGB and CMYK inks through the luma, alpha
+// ignored, the orientation tag applied. The horizontal predictor is undone
+// here, per tile row, for every sample size. JPEG strips and tiles go to the
+// browser's JPEG decoder (libjpeg-turbo, as on the desktop), not UTIF's.
+// None, CCITT G3 and G4, LZW, JPEG, deflate (both codes), PackBits.
+const TIFF_COMPRESSIONS = new Set([1, 3, 4, 5, 7, 8, 32773, 32946]);
+
+// A JPEG-compressed TIFF's 8-bit samples (1 or 3 a pixel): each strip or
+// tile (tw x th) is its JPEGTables and its own data joined into one JPEG.
+async function tiffJpegSamples(bytes, img, width, height, spp, tw, th, offsets, counts, damaged) {
+  const tables = img.t347 && img.t347.length > 4 ? Uint8Array.from(img.t347) : null;
+  const samples = new Uint8Array(width * height * spp), across = Math.ceil(width / tw);
+  for (let i = 0; i < offsets.length; ++i) {
+    let stream = bytes.subarray(offsets[i], offsets[i] + counts[i]);
+    if (tables) {
+      const head = tables[tables.length - 2] === 0xff && tables[tables.length - 1] === 0xd9 ? tables.subarray(0, -2) : tables;
+      stream = new Uint8Array(await new Blob([head, stream[0] === 0xff && stream[1] === 0xd8 ? stream.subarray(2) : stream]).arrayBuffer());
+    }
+    let bitmap;
+    try {
+      bitmap = await createImageBitmap(new Blob([stream], { type: "image/jpeg" }), { colorSpaceConversion: "none", premultiplyAlpha: "none" });
+    } catch { throw damaged(); }
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height), ctx = canvas.getContext("2d", { colorSpace: "srgb" });
+    ctx.drawImage(bitmap, 0, 0);
+    const rgba = ctx.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const x0 = (i % across) * tw, y0 = Math.floor(i / across) * th;
+    for (let y = 0; y < bitmap.height && y0 + y < height; ++y)
+      for (let x = 0; x < bitmap.width && x0 + x < width; ++x)
+        for (let s = 0; s < spp; ++s) samples[((y0 + y) * width + x0 + x) * spp + s] = rgba[4 * (y * bitmap.width + x) + s];
+  }
+  return samples;
+}
+
+async function decodeTiff(bytes) {
+  if (!self.UTIF) importScripts("pako_inflate.min.js", "UTIF.js");
+  const damaged = () => new Refusal("the TIFF data is damaged or of a kind not supported");
+  const notHere = (what) => new Refusal(what + " is not read in the browser; ravix-cli run can turn it into a PGM");
+  if (bytes.length < 8) throw damaged();
+  const le = bytes[0] === 0x49;
+  const version = le ? bytes[2] | (bytes[3] << 8) : (bytes[2] << 8) | bytes[3];
+  if (version === 43) throw notHere("a BigTIFF file");
+  const buffer = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length);
+  let img;
+  try { img = self.UTIF.decode(buffer)[0]; } catch { throw damaged(); }
+  if (!img || !img.t256 || !img.t257) throw damaged();
+  const tag = (n, d) => (img["t" + n] && img["t" + n].length ? img["t" + n][0] : d);
+  const width = tag(256), height = tag(257), spp = tag(277, 1), bps = tag(258, 1), format = tag(339, 1);
+  const photometric = tag(262, 1), compression = tag(259, 1), planar = tag(284, 1), predictor = tag(317, 1);
+  if (photometric === 8 || photometric === 9 || photometric === 10)
+    throw new Refusal("its colours are CIE L*a*b* values, which have no fixed grey scale; L*a*b* TIFF pictures are not read");
+  if (format === 3)
+    throw new Refusal(`its samples are ${bps}-bit floating-point numbers, which have no fixed grey scale; only integer samples are read`);
+  if (format === 5 || format === 6)
+    throw new Refusal("its samples are complex numbers, which have no fixed grey scale; only integer samples are read");
+  if (format === 2 && [8, 16, 32].includes(bps))
+    throw new Refusal(`its samples are signed ${bps}-bit numbers; only unsigned integer samples are read`);
+  const grey = photometric <= 1 || photometric === 3, cmyk = photometric === 5;
+  const most = grey ? 2 : cmyk ? 5 : 4;
+  if (spp < 1 || spp > most)
+    throw new Refusal(`its pixels have ${spp} samples each; ` + (grey ? "a grey picture has at most 2 (grey and alpha)"
+      : cmyk ? "a CMYK picture has at most 5 (CMYK and alpha)" : "an RGB picture has at most 4 (RGB and alpha)"));
+  if (![0, 1, 2, 3, 5, 6].includes(photometric)) throw damaged();
+  if (photometric === 6 && compression !== 7) throw notHere("a YCbCr TIFF not compressed as JPEG");
+  if (!TIFF_COMPRESSIONS.has(compression)) throw notHere(`a TIFF compressed by scheme ${compression}`);
+  if (![1, 2, 4, 8, 16, 32].includes(bps) || (bps < 8 && (spp > 1 || !grey))) throw notHere(`a TIFF of ${bps}-bit samples`);
+  if (compression === 32946) img.t259 = [8];  // the old code of deflate
+  const tiled = !!img.t322;
+  const offsetsTag = tiled ? "t324" : "t273", countsTag = tiled ? "t325" : "t279";
+  if (!img[offsetsTag] || !img[countsTag]) throw damaged();
+  delete img.t317;  // undone below, where tiles restart it
+
+  // The samples in order, widened: bytes below 8 bits and at 8, else 16 or 32 bits.
+  const n = width * height;
+  const Samples = bps <= 8 ? Uint8Array : bps === 16 ? Uint16Array : Uint32Array;
+  let samples = new Samples(n * spp);
+  const separate = planar === 2 && spp > 1;
+  const planes = separate ? spp : 1, perPlane = img[offsetsTag].length / planes, planeSpp = separate ? 1 : spp;
+  if (compression === 7) {
+    if (bps !== 8 || (spp !== 1 && spp !== 3) || separate || ![1, 2, 6].includes(photometric))
+      throw notHere("a JPEG-compressed TIFF other than grey or RGB");
+    samples = await tiffJpegSamples(bytes, img, width, height, spp, tiled ? tag(322) : width,
+                                    tiled ? tag(323) : Math.min(tag(278, height), height), img[offsetsTag], img[countsTag], damaged);
+  }
+  for (let p = 0; p < (compression === 7 ? 0 : planes); ++p) {
+    const part = separate ? Object.assign({}, img, { t277: [1], t258: [bps], t284: [1],
+      [offsetsTag]: img[offsetsTag].slice(p * perPlane, (p + 1) * perPlane),
+      [countsTag]: img[countsTag].slice(p * perPlane, (p + 1) * perPlane) }) : img;
+    try { self.UTIF.decodeImage(buffer, part, [part]); } catch { throw damaged(); }
+    const d = part.data, rowBytes = Math.ceil(width * planeSpp * bps / 8);
+    if (!d || d.length < rowBytes * height) throw damaged();
+    // UTIF leaves 16-bit samples little-endian, 32-bit ones as the file has them.
+    const dv = new DataView(d.buffer, d.byteOffset, d.byteLength);
+    for (let y = 0; y < height; ++y) {
+      const row = y * rowBytes;
+      for (let i = 0; i < width * planeSpp; ++i) {
+        let v;
+        if (bps < 8) v = (d[row + ((i * bps) >> 3)] >> (8 - bps - ((i * bps) & 7))) & ((1 << bps) - 1);
+        else if (bps === 8) v = d[row + i];
+        else if (bps === 16) v = dv.getUint16(row + 2 * i, true);
+        else v = dv.getUint32(row + 4 * i, le);
+        samples[separate ? (y * width + i) * spp + p : y * width * spp + i] = v;
+      }
+    }
+  }
+  // libtiff undoes the predictor for LZW and deflate only.
+  const predicted = compression === 5 || compression === 8 || compression === 32946;
+  if (predicted && predictor === 2 && bps >= 8) {
+    const tw = tiled ? tag(322) : width;
+    for (let y = 0; y < height; ++y)
+      for (let x0 = 0; x0 < width; x0 += tw)
+        for (let x = x0 + 1; x < Math.min(width, x0 + tw); ++x)
+          for (let s = 0; s < spp; ++s) {
+            const at = (y * width + x) * spp + s;
+            samples[at] = samples[at] + samples[at - spp];  // the typed array wraps
+          }
+  } else if (predicted && predictor !== 1 && predictor !== 2) throw notHere(`a TIFF with predictor ${predictor}`);
+
+  const max = 2 ** bps - 1;
+  const level = bps === 8 ? (v) => v : (v) => Math.floor((v * 255 + Math.floor(max / 2)) / max);
+  const out = new Uint8Array(n);
+  if (photometric === 3) {
+    const map = img.t320;
+    if (!map || map.length < 3 << bps) throw damaged();
+    const eight = map.every((v) => v < 256);
+    const entry = (v) => (eight ? v : scale16(v));
+    const k = 1 << bps;
+    const greyOf = new Uint8Array(k);
+    for (let i = 0; i < k; ++i) greyOf[i] = luma(entry(map[i]), entry(map[k + i]), entry(map[2 * k + i]));
+    for (let i = 0; i < n; ++i) out[i] = greyOf[samples[i * spp]];
+  } else if (cmyk && spp >= 4) {
+    const light = (ink, black) => level(max - Math.min(max, ink + black));
+    for (let i = 0; i < n; ++i) {
+      const p = i * spp, k = samples[p + 3];
+      out[i] = luma(light(samples[p], k), light(samples[p + 1], k), light(samples[p + 2], k));
+    }
+  } else if (spp >= 3) {
+    for (let i = 0; i < n; ++i) out[i] = luma(level(samples[i * spp]), level(samples[i * spp + 1]), level(samples[i * spp + 2]));
+  } else {
+    const white = photometric === 0;
+    for (let i = 0; i < n; ++i) out[i] = level(white ? max - samples[i * spp] : samples[i * spp]);
+  }
+  return orient(out, width, height, tag(274, 1));
+}
+
 // JPEG, WebP and whatever else the browser reads: its own decoder, without
 // colour management, then the luma of each pixel (alpha ignored).
 async function decodeByBrowser(bytes) {
@@ -233,5 +380,5 @@ async function decodeByBrowser(bytes) {
   return { levels: out, width: bitmap.width, height: bitmap.height };
 }
 
-self.RavixDecode = { crc32, luma, orient, decodePng, decodeGif, decodeByBrowser, Refusal };
+self.RavixDecode = { crc32, luma, orient, decodePng, decodeGif, decodeTiff, decodeByBrowser, Refusal };
 })();

@@ -2,7 +2,7 @@
 // goes pass by pass, handing control back now and then so that Abort and
 // progress get through; the results are the passes' own.
 importScripts("decode.js");
-const { decodePng, decodeGif, decodeByBrowser, Refusal } = self.RavixDecode;
+const { decodePng, decodeGif, decodeTiff, decodeByBrowser, Refusal } = self.RavixDecode;
 
 let M = null;   // the emscripten module
 let aborted = false;
@@ -65,7 +65,7 @@ async function open(name, bytes) {
     let picture;
     if (kind === "png") picture = await decodePng(bytes);
     else if (kind === "gif") picture = decodeGif(bytes);
-    else if (kind === "tif" || kind === "tiff") throw new Refusal("TIFF pictures are not read in the browser; ravix-cli run can turn one into a PGM");
+    else if (kind === "tif" || kind === "tiff") picture = await decodeTiff(bytes);
     else picture = await decodeByBrowser(bytes);
     const message = withBytes(picture.levels, (p) => textOf(call("rv_open_levels", picture.width, picture.height, p)));
     if (message) throw new Refusal(message);
@@ -104,40 +104,6 @@ function encode(name) {
   return new Uint8Array(M.HEAPU8.buffer, call("rv_bytes"), n).slice();
 }
 
-// The core's PNG holds its rows in stored deflate blocks; the browser's
-// CompressionStream packs the same rows, so the saved file is smaller and
-// its pixels are the same.
-async function compressPng(png) {
-  const dv = new DataView(png.buffer, png.byteOffset, png.byteLength);
-  const chunks = [];
-  const idat = [];
-  for (let pos = 8; pos < png.length;) {
-    const n = dv.getUint32(pos), type = String.fromCharCode(...png.subarray(pos + 4, pos + 8));
-    if (type === "IDAT") idat.push(png.subarray(pos + 8, pos + 8 + n));
-    else chunks.push([type, png.subarray(pos + 8, pos + 8 + n)]);
-    pos += 12 + n;
-  }
-  const through = async (data, stream) =>
-    new Uint8Array(await new Response(new Blob(data).stream().pipeThrough(stream)).arrayBuffer());
-  const packed = await through([await through(idat, new DecompressionStream("deflate"))], new CompressionStream("deflate"));
-  const { crc32 } = self.RavixDecode;
-  const parts = [png.subarray(0, 8)];
-  const add = (type, body) => {
-    const head = new Uint8Array(8 + body.length);
-    new DataView(head.buffer).setUint32(0, body.length);
-    head.set([...type].map((c) => c.charCodeAt(0)), 4);
-    head.set(body, 8);
-    const tail = new Uint8Array(4);
-    new DataView(tail.buffer).setUint32(0, crc32(head, 4, head.length));
-    parts.push(head, tail);
-  };
-  for (const [type, body] of chunks) {
-    if (type === "IEND") add("IDAT", packed);
-    add(type, body);
-  }
-  return new Uint8Array(await new Blob(parts).arrayBuffer());
-}
-
 async function init(wantThreads) {
   // build.json (tools/build_web.sh) says whether the threaded module was built.
   const built = await (await fetch("build.json")).json();
@@ -159,10 +125,8 @@ const handlers = {
   run: (m) => run(m.steps, m.id),
   line: (m) => { call("rv_line", m.x1, m.y1, m.x2, m.y2); return views(false); },
   restore: (m) => { withBytes(m.levels, (p) => call("rv_set_levels", m.width, m.height, p)); return views(false); },
-  save: async (m) => {
-    const bytes = encode(m.name);
-    return { bytes: m.name.endsWith(".png") ? await compressPng(bytes) : bytes };
-  },
+  // PNG too has the desktop's bytes: the core's own encoder, pako's deflate.
+  save: (m) => ({ bytes: encode(m.name) }),
   readScript: (m) => {
     M.FS.writeFile("/in/script.oms", m.bytes);
     const t = withString("/in/script.oms", (p) => textOf(call("rv_read_script", p)));
