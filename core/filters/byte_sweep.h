@@ -30,7 +30,6 @@ struct Lanes16 {
     v128_t v;
     friend Lanes16 operator+(Lanes16 a, Lanes16 b) { return {wasm_i16x8_add(a.v, b.v)}; }
     friend Lanes16 operator-(Lanes16 a, Lanes16 b) { return {wasm_i16x8_sub(a.v, b.v)}; }
-    friend Lanes16 operator-(Lanes16 a, int b) { return {wasm_i16x8_sub(a.v, wasm_i16x8_splat(static_cast<std::int16_t>(b)))}; }
     friend Lanes16 operator*(int c, Lanes16 a) { return {wasm_i16x8_mul(wasm_i16x8_splat(static_cast<std::int16_t>(c)), a.v)}; }
     friend Lanes16 operator>>(Lanes16 a, int s) { return {wasm_i16x8_shr(a.v, s)}; }
 };
