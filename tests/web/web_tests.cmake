@@ -23,15 +23,16 @@ if(RAVIX_EMCC AND RAVIX_NODE AND Python3_Interpreter_FOUND)
     COMMAND sh ${web_dir}/check_rounding.sh $<TARGET_FILE:extended_rounding_check> ${web_out}/obj/extended_rounding_check.js)
   set_tests_properties(web_extended_rounding PROPERTIES FIXTURES_REQUIRED web TIMEOUT 300)
 
+  # 77 where the build left the check out.
+  add_test(NAME web_lane_division
+    COMMAND sh -c "[ -f \"$1\" ] || exit 77; exec \"$0\" \"$1\"" ${RAVIX_NODE} ${web_out}/obj/lane_division_check.js)
+  set_tests_properties(web_lane_division PROPERTIES FIXTURES_REQUIRED web TIMEOUT 60 SKIP_RETURN_CODE 77)
+
   add_test(NAME web_shim_bytes
     COMMAND ${Python3_EXECUTABLE} ${web_dir}/compare_shim.py $<TARGET_FILE:ravix-cli> ${web_out}/ravix-wasm.mjs ${CMAKE_SOURCE_DIR}/samples)
   add_test(NAME web_shim_bytes_threads
     COMMAND ${Python3_EXECUTABLE} ${web_dir}/compare_shim.py $<TARGET_FILE:ravix-cli> ${web_out}/ravix-wasm.mjs ${CMAKE_SOURCE_DIR}/samples --threads)
   set_tests_properties(web_shim_bytes web_shim_bytes_threads PROPERTIES FIXTURES_REQUIRED web TIMEOUT 600)
-  # 77 where the build left the check out.
-  add_test(NAME web_lane_division
-    COMMAND sh -c "[ -f \"$1\" ] || exit 77; exec \"$0\" \"$1\"" ${RAVIX_NODE} ${web_out}/obj/lane_division_check.js)
-  set_tests_properties(web_lane_division PROPERTIES FIXTURES_REQUIRED web TIMEOUT 60 SKIP_RETURN_CODE 77)
 
   # The page in Chromium, driven from Debian's Python with python3-websocket.
   find_program(RAVIX_DEBIAN_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
