@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/filters/byte_sweep.h"
 #include "core/filters/filter_api.h"
 #include "core/picture/rounding.h"
 #include "core/picture/target_ns.h"
@@ -18,29 +19,43 @@ namespace {
 
 // 0.017 · sum rounded half to even, taken exactly as 17 · sum / 1000 on
 // integers. (The double nearest 0.017 lies above it and would round the
-// halves at 6500, 12500 and 14500 upwards.)
+// halves at 6500, 12500 and 14500 upwards.) The WebAssembly build takes the
+// quotient as one multiply (exact_division.h): 285213 / 2^24 lies just above
+// 17 / 1000, by less than the quotient can bear up to 14790, and
+// 14790 · 285213 stays below 2^32.
+template <bool Multiply = kDivideByMultiplying>
 constexpr unsigned ScaleGaussSum(unsigned sum) {
     const unsigned scaled = 17 * sum;
-    const unsigned q = scaled / 1000;
-    const unsigned r = scaled % 1000;
+    const unsigned q = Multiply ? (sum * 285213u) >> 24 : scaled / 1000;
+    const unsigned r = scaled - 1000 * q;
     // Up when past the half, and at the half only from an odd quotient.
     return q + ((r + (q & 1)) > 500 ? 1 : 0);
 }
 
-// The rule as written: quotient, +1 past the half, +1 at the half when odd.
+// The rule as written, for every sum the mask can make (58 · 255), and both
+// ways of taking the quotient: quotient, +1 past the half, +1 at the half
+// when odd.
 constexpr bool ScaleMatchesRule() {
     for (unsigned sum = 0; sum <= 14790; ++sum) {
         const unsigned q = 17 * sum / 1000, r = 17 * sum % 1000;
-        if (ScaleGaussSum(sum) != q + (r > 500) + (r == 500 && q % 2 == 1)) return false;
+        const unsigned rounded = q + (r > 500) + (r == 500 && q % 2 == 1);
+        if (ScaleGaussSum<false>(sum) != rounded || ScaleGaussSum<true>(sum) != rounded) return false;
     }
     return true;
 }
 static_assert(ScaleMatchesRule());
 
-// Five taps 2 5 10 5 2 (sum 24) on five samples.
-inline unsigned Taps5(unsigned m2, unsigned m1, unsigned c, unsigned p1, unsigned p2) {
+// Five taps 2 5 10 5 2 (sum 24) on five samples, ints or lanes (byte_sweep.h).
+template <class T>
+inline T Taps5(T m2, T m1, T c, T p1, T p2) {
     return 2 * (m2 + p2) + 5 * (m1 + p1) + 10 * c;
 }
+
+// The five-tap sum over bytes, 0..24 · 255, divided by its weight; the
+// taps lie `step` bytes apart.
+constexpr auto Taps5Mean = [](auto at, std::ptrdiff_t step) {
+    return DivideExactly<24, 0, 24 * 255>(Taps5(at(-2 * step), at(-step), at(0), at(step), at(2 * step)));
+};
 
 // For each output row y in firstY..lastY hands rowOp the five input rows
 // y - 2..y + 2 and the output row, all indexed by x, and the width.
@@ -91,7 +106,7 @@ void Gaussfilter(const Picture& in, Picture& out, FilterScratch&) {
                 const std::uint16_t sum = static_cast<std::uint16_t>(
                     (outer[k - 1] + outer[k + 1] + 2 * outer[k]) +
                     (inner[k - 2] + inner[k + 2] + 3 * (inner[k - 1] + inner[k + 1]) + 5 * inner[k]) +
-                    Taps5(centre[k - 2], centre[k - 1], centre[k], centre[k + 1], centre[k + 2]));
+                    Taps5<unsigned>(centre[k - 2], centre[k - 1], centre[k], centre[k + 1], centre[k + 2]));
                 // At most 251, stored without clamping.
                 ob[k] = static_cast<std::uint8_t>(ScaleGaussSum(sum));
             }
@@ -116,8 +131,7 @@ void GaussfilterReference(const Picture& in, Picture& out, FilterScratch&) {
 // Rows 0, 1, H-2, H-1 keep their grey levels although the window would fit.
 void GaussH(const Picture& in, Picture& out, FilterScratch&) {
     GaussPass(in, out, 2, in.height() - 3, [](Row, Row, Row r, Row, Row, OutRow o, int w) {
-        for (int x = 2; x <= w - 3; ++x)
-            o[x] = static_cast<std::uint8_t>(Taps5(r[x - 2], r[x - 1], r[x], r[x + 1], r[x + 2]) / 24);
+        SweepBytes(r + 2, o + 2, w - 4, [](auto at) { return Taps5Mean(at, 1); });
     });
 }
 
@@ -133,9 +147,9 @@ void GaussHReference(const Picture& in, Picture& out, FilterScratch&) {
 #endif
 
 void GaussV(const Picture& in, Picture& out, FilterScratch&) {
-    GaussPass(in, out, 2, in.height() - 3, [](Row r0, Row r1, Row r2, Row r3, Row r4, OutRow o, int w) {
-        for (int x = 2; x <= w - 3; ++x)
-            o[x] = static_cast<std::uint8_t>(Taps5(r0[x], r1[x], r2[x], r3[x], r4[x]) / 24);
+    // The five rows lie w bytes apart in the picture.
+    GaussPass(in, out, 2, in.height() - 3, [](Row, Row, Row r2, Row, Row, OutRow o, int w) {
+        SweepBytes(r2 + 2, o + 2, w - 4, [w](auto at) { return Taps5Mean(at, w); });
     });
 }
 

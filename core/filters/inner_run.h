@@ -6,6 +6,7 @@
 // KeepBorderColumns puts them back afterwards.
 #pragma once
 
+#include "core/picture/picture.h"
 #include "core/picture/target_ns.h"
 
 #include <cstddef>
@@ -27,6 +28,20 @@ inline void KeepBorderColumns(const std::uint8_t* in, std::uint8_t* out, int wid
         out[row] = in[row];
         out[row + width - 1] = in[row + width - 1];
     }
+}
+
+// Hands rowOp the three window rows of a three-by-three mask and the output
+// as one run of n pixels, shifted so that index i is the window's top-left
+// pixel for output i. The row offsets live in the three pointers, so the
+// loop body is the same for every width.
+template <class RowOp>
+inline void MaskPass(const Picture& input, Picture& output, RowOp rowOp) {
+    const int w = input.width(), h = input.height();
+    const std::uint8_t* in = input.data();
+    std::uint8_t* out = output.data();
+    const std::uint8_t* topLeft = in + InnerRunStart(w) - w - 1;
+    rowOp(topLeft, topLeft + w, topLeft + 2 * w, out + InnerRunStart(w), InnerRunLength(w, h));
+    KeepBorderColumns(in, out, w, h);
 }
 
 }  // namespace ravix::RAVIX_TARGET_NS

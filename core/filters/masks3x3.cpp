@@ -1,6 +1,6 @@
 // Three-by-three masks: Sobel and Prewitt edge operators, the Sobel
-// direction, the SemiKante edge overlay, and erosion and dilation with the
-// five-pixel cross.
+// direction and the SemiKante edge overlay (erosion and dilation are in
+// morphology.cpp).
 //
 // Every pass reads the input picture and writes the inner area
 // x = 1..W-2, y = 1..H-2 of the output; the outermost rows and columns keep
@@ -26,20 +26,6 @@ namespace {
 
 using Row = const std::uint8_t* __restrict;
 using OutRow = std::uint8_t* __restrict;
-
-// Hands rowOp the window rows and the output as one run of n pixels
-// (inner_run.h), shifted so that index i is the window's top-left pixel for
-// output i. The row offsets live in the three pointers, so the loop body is
-// the same for every width.
-template <class RowOp>
-inline void MaskPass(const Picture& input, Picture& output, RowOp rowOp) {
-    const int w = input.width(), h = input.height();
-    const std::uint8_t* in = input.data();
-    std::uint8_t* out = output.data();
-    const std::uint8_t* topLeft = in + InnerRunStart(w) - w - 1;
-    rowOp(topLeft, topLeft + w, topLeft + 2 * w, out + InnerRunStart(w), InnerRunLength(w, h));
-    KeepBorderColumns(in, out, w, h);
-}
 
 // Row mask (1 c 1 / 0 0 0 / -1 -c -1): positive where the row above is
 // brighter. c = 2 gives SobelRowMask, c = 1 PrewittRowMask.
@@ -80,7 +66,6 @@ constexpr Mask kSobelRowMask{{{1, 2, 1}, {0, 0, 0}, {-1, -2, -1}}};
 constexpr Mask kSobelColumnMask{{{1, 0, -1}, {2, 0, -2}, {1, 0, -1}}};
 constexpr Mask kPrewittRowMask{{{1, 1, 1}, {0, 0, 0}, {-1, -1, -1}}};
 constexpr Mask kPrewittColumnMask{{{1, 0, -1}, {1, 0, -1}, {1, 0, -1}}};
-constexpr Mask kCrossElement{{{0, 255, 0}, {255, 255, 255}, {0, 255, 0}}};
 
 #ifdef RAVIX_BASELINE_COPY
 int WeightedSum(const Mask& m, const Picture& in, int x, int y) {
@@ -220,58 +205,6 @@ void SemiKanteReference(const Picture& in, Picture& out, FilterScratch& scratch)
     for (int y = 1; y <= in.height() - 2; ++y)
         for (int x = 1; x <= in.width() - 2; ++x)
             if (magnitudes.at(x, y) > 155) out.at(x, y) = 255;
-}
-#endif
-
-// Minimum over the cross: CrossElement's diagonal cells (weight 0)
-// contribute pixel + 255 ≥ 255, which never undercuts the start value 255,
-// so only the pixel and its four direct neighbours count.
-void Erosion(const Picture& in, Picture& out, FilterScratch&) {
-    MaskPass(in, out, [](Row up, Row mid, Row down, OutRow o, std::ptrdiff_t n) {
-        for (std::ptrdiff_t i = 0; i < n; ++i) {
-            std::uint8_t m = mid[i + 1];
-            m = up[i + 1] < m ? up[i + 1] : m;
-            m = down[i + 1] < m ? down[i + 1] : m;
-            m = mid[i] < m ? mid[i] : m;
-            m = mid[i + 2] < m ? mid[i + 2] : m;
-            o[i] = m;
-        }
-    });
-}
-
-#ifdef RAVIX_BASELINE_COPY
-void ErosionReference(const Picture& in, Picture& out, FilterScratch&) {
-    ReferencePass(in, out, [](const Picture& p, int x, int y) {
-        int m = 255;
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) m = std::min(m, p.at(x + j - 1, y + i - 1) - kCrossElement[i][j] + 255);
-        return m;
-    });
-}
-#endif
-
-// Maximum over the cross; the diagonal cells contribute pixel - 255 ≤ 0.
-void Dilation(const Picture& in, Picture& out, FilterScratch&) {
-    MaskPass(in, out, [](Row up, Row mid, Row down, OutRow o, std::ptrdiff_t n) {
-        for (std::ptrdiff_t i = 0; i < n; ++i) {
-            std::uint8_t m = mid[i + 1];
-            m = up[i + 1] > m ? up[i + 1] : m;
-            m = down[i + 1] > m ? down[i + 1] : m;
-            m = mid[i] > m ? mid[i] : m;
-            m = mid[i + 2] > m ? mid[i + 2] : m;
-            o[i] = m;
-        }
-    });
-}
-
-#ifdef RAVIX_BASELINE_COPY
-void DilationReference(const Picture& in, Picture& out, FilterScratch&) {
-    ReferencePass(in, out, [](const Picture& p, int x, int y) {
-        int m = 0;
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) m = std::max(m, p.at(x + j - 1, y + i - 1) + kCrossElement[i][j] - 255);
-        return m;
-    });
 }
 #endif
 

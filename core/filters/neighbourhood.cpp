@@ -7,6 +7,7 @@
 #include "core/filters/filter_api.h"
 #include "core/picture/rounding.h"
 #include "core/picture/target_ns.h"
+#include "core/filters/byte_sweep.h"
 #include "core/filters/inner_run.h"
 #include "core/picture/byte_lut.h"
 
@@ -16,17 +17,16 @@ namespace {
 using Byte = std::uint8_t;
 using Index = std::ptrdiff_t;
 
-// Runs `value(p, w)` for every inner pixel as one run (inner_run.h), x
-// innermost; p points at the pixel in `in`, so taps are fixed offsets in
-// the row-major buffer. The last row stops at column lastRowCount
-// (Laplace's final tap is handled apart).
+// Runs `value(at, w)` for every inner pixel as one run (inner_run.h), x
+// innermost; at(k) is the tap k bytes on from the pixel in `in`
+// (byte_sweep.h), so taps are fixed offsets in the row-major buffer. The
+// last row stops at column lastRowCount (Laplace's final tap is handled
+// apart).
 template <class Value>
 inline void SweepInner(const Picture& in, Picture& out, Value value, int lastRowCount) {
     const int w = in.width(), h = in.height();
-    const Byte* __restrict p = in.data() + InnerRunStart(w);
-    Byte* __restrict o = out.data() + InnerRunStart(w);
-    const Index count = InnerRunLength(w, h, lastRowCount);
-    for (Index i = 0; i < count; ++i) o[i] = static_cast<Byte>(value(p + i, w));
+    SweepBytes(in.data() + InnerRunStart(w), out.data() + InnerRunStart(w), InnerRunLength(w, h, lastRowCount),
+               [&](auto at) { return value(at, static_cast<Index>(w)); });
     KeepBorderColumns(in.data(), out.data(), w, h);
 }
 template <class Value>
@@ -34,25 +34,35 @@ inline void SweepInner(const Picture& in, Picture& out, Value value) {
     SweepInner(in, out, value, in.width() - 2);
 }
 
-inline int BlurValue(const Byte* p, Index w) { return (p[-w] + p[-1] + p[1] + p[w]) >> 2; }
+constexpr auto BlurValue = [](auto at, Index w) { return (at(-w) + at(-1) + at(1) + at(w)) >> 2; };
 
 // Window over columns x..x+2 as offsets n, n-W+1, n+W, n+W+1, n+W+2.
-inline int LaplaceSum(const Byte* p, Index w, int lastTap) {
-    return 4 * p[0] - p[1 - w] - p[w] - p[w + 1] - lastTap;
+template <class At, class Tap>
+inline auto LaplaceSum(At at, Index w, Tap lastTap) {
+    return 4 * at(0) - at(1 - w) - at(w) - at(w + 1) - lastTap;
 }
-inline int LaplaceValue(const Byte* p, Index w) { return LaplaceSum(p, w, p[w + 2]) / 9; }
 
-inline int HextractValue(const Byte* p, Index w) {
-    return (p[1 - w] + 2 * p[1] + p[w + 1] - p[-w - 1] - 2 * p[-1] - p[w - 1]) / 9;
+// Laplace's sum and the two extract sums each take four bytes' worth
+// (weights 4 | 1 + 1 + 1 + 1, or 1 + 2 + 1 on each side) from one side and
+// add the rest: they lie in -1020..1020.
+template <class Sum>
+inline Sum DivideSumBy9(Sum sum) {
+    return DivideExactly<9, -1020, 1020>(sum);
 }
-inline int VextractValue(const Byte* p, Index w) {
-    return (p[w - 1] + 2 * p[w] + p[w + 1] - p[-w - 1] - 2 * p[-w] - p[1 - w]) / 9;
-}
+
+constexpr auto LaplaceValue = [](auto at, Index w) { return DivideSumBy9(LaplaceSum(at, w, at(w + 2))); };
+
+constexpr auto HextractValue = [](auto at, Index w) {
+    return DivideSumBy9(at(1 - w) + 2 * at(1) + at(w + 1) - at(-w - 1) - 2 * at(-1) - at(w - 1));
+};
+constexpr auto VextractValue = [](auto at, Index w) {
+    return DivideSumBy9(at(w - 1) + 2 * at(w) + at(w + 1) - at(-w - 1) - 2 * at(-w) - at(1 - w));
+};
 
 // The vertical response enters as its wrapped byte, the horizontal one
-// signed; (h + s) / 2 truncates toward zero.
-inline int HexVexValue(const Byte* p, Index w) {
-    return (HextractValue(p, w) + static_cast<Byte>(VextractValue(p, w))) / 2;
+// signed; (h + s) / 2 truncates toward zero. Scalar only.
+inline int HexVexValue(BytesAt at, Index w) {
+    return (HextractValue(at, w) + static_cast<Byte>(VextractValue(at, w))) / 2;
 }
 
 }  // namespace
@@ -64,7 +74,7 @@ void Laplace(const Picture& in, Picture& out, FilterScratch&) {
     SweepInner(in, out, LaplaceValue, w - 3);
     // (W-2, H-2): its last tap lies one byte past the picture; it reads as 0.
     const Index n = static_cast<Index>(h - 2) * w + w - 2;
-    out[static_cast<std::size_t>(n)] = static_cast<Byte>(LaplaceSum(in.data() + n, w, 0) / 9);
+    out[static_cast<std::size_t>(n)] = static_cast<Byte>(DivideSumBy9(LaplaceSum(BytesAt{in.data() + n}, w, 0)));
 }
 
 void Hextract(const Picture& in, Picture& out, FilterScratch&) { SweepInner(in, out, HextractValue); }
@@ -73,7 +83,14 @@ void Vextract(const Picture& in, Picture& out, FilterScratch&) { SweepInner(in, 
 
 // Both responses of a pixel in one sweep: the vertical byte needs no
 // scratch picture when it is used as soon as it is made.
-void HexVex(const Picture& in, Picture& out, FilterScratch&) { SweepInner(in, out, HexVexValue); }
+void HexVex(const Picture& in, Picture& out, FilterScratch&) {
+    const int w = in.width(), h = in.height();
+    const Byte* __restrict p = in.data() + InnerRunStart(w);
+    Byte* __restrict o = out.data() + InnerRunStart(w);
+    const Index count = InnerRunLength(w, h);
+    for (Index i = 0; i < count; ++i) o[i] = static_cast<Byte>(HexVexValue(BytesAt{p + i}, w));
+    KeepBorderColumns(in.data(), out.data(), w, h);
+}
 
 void MyKantenFinder(const Picture& in, Picture& out, FilterScratch& scratch) {
     // The passes alternate between `out` and the scratch picture, both

@@ -26,6 +26,11 @@ if(RAVIX_EMCC AND RAVIX_NODE AND Python3_Interpreter_FOUND)
             ${web_out}/ravix-wasm.mjs)
   set_tests_properties(web_extended_rounding PROPERTIES FIXTURES_REQUIRED web TIMEOUT 300 SKIP_RETURN_CODE 77)
 
+  # 77 where the build left the check out.
+  add_test(NAME web_lane_division
+    COMMAND sh -c "[ -f \"$1\" ] || exit 77; exec \"$0\" \"$1\"" ${RAVIX_NODE} ${web_out}/obj/lane_division_check.js)
+  set_tests_properties(web_lane_division PROPERTIES FIXTURES_REQUIRED web TIMEOUT 60 SKIP_RETURN_CODE 77)
+
   add_test(NAME web_shim_bytes
     COMMAND ${Python3_EXECUTABLE} ${web_dir}/compare_shim.py $<TARGET_FILE:ravix-cli> ${web_out}/ravix-wasm.mjs ${CMAKE_SOURCE_DIR}/samples)
   add_test(NAME web_shim_bytes_threads
