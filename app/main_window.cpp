@@ -263,6 +263,12 @@ void MainWindow::ConnectCommands() {
     connect(ui_.cancelFileJobButton, &QToolButton::clicked, this, &MainWindow::cancelFileJob);
     connect(ui_.titleMenuKeys, &QAction::triggered, this, [this] { openTitleMenu(true); });
     connect(ui_.filterTree, &QTreeWidget::itemSelectionChanged, this, &MainWindow::UpdateCommandStates);
+    // A category closed over the chosen filter becomes the choice, as a
+    // tree control does: a filter out of sight is not run by Enter.
+    connect(ui_.filterTree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* category) {
+        for (QTreeWidgetItem* chosen : ui_.filterTree->selectedItems())
+            if (chosen->parent() == category) ui_.filterTree->setCurrentItem(category);
+    });
 
     auto* spaceFilter = new SpaceStaysWithButtons(this);
     for (QAbstractButton* b : findChildren<QAbstractButton*>()) b->installEventFilter(spaceFilter);
@@ -364,7 +370,7 @@ void MainWindow::FillRecentMenu() {
         const QString path = recent[i];
         QAction* a = ui_.recentMenu->addAction(path);
         // Ctrl+1 opens the newest, with the menu closed too.
-        if (i < 9) {
+        if (i < kRecentPictureCount) {
             a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
             addAction(a);
             recentKeys_ << a;
