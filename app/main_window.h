@@ -75,6 +75,10 @@ public:
     void UpdateRunLabel();
     // The status line's text for the cursor at a client point.
     void UpdateStatusLine();
+    // A notice in the status line (at 640 x 480 over the name line) for
+    // kNoticeSeconds on the seams' clock, or until the next step replaces it.
+    void ShowNotice(const QString& text);
+    static constexpr double kNoticeSeconds = 6;
     // Shows the picture as loaded, the current one, or both split.
     void ShowCompare(ravix::CompareMode mode);
     // Maximised and back, as a double click on the title bar does.
@@ -321,6 +325,11 @@ private:
     QList<QAction*> recentKeys_;
     int progressTotal_ = 0;
     double progressStart_ = 0;  // the seams' clock when the run began
+    QString notice_;            // the notice shown, empty when none
+    double noticeSince_ = 0;    // the seams' clock when it came
+    void StartNotice(const QString& text);
+    void EndNotice();
+    void PlaceNoticeLine();
     // The user has let the changes go; the close that quitting sends passes.
     bool quitConfirmed_ = false;
     // The script's steps and their own undo, over ws_'s entries.

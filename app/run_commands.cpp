@@ -75,6 +75,7 @@ void MainWindow::addFilterToScript() {
 }
 
 void MainWindow::ResetPictureAndHistory() {
+    EndNotice();
     DropPreview();
     ResetPicture(ws_);
     ws_.History.Clear();
@@ -165,6 +166,7 @@ void MainWindow::Finished() {
 }
 
 void MainWindow::OnCalcFinished() {
+    EndNotice();  // this run's own notice, if any, comes with its undo step
     calcRunning_ = false;
     if (progress_) progress_->CloseForFinish();
     calc_.Join();  // the worker has reported its end, so this does not wait
@@ -260,6 +262,7 @@ void MainWindow::RecordStep() {
 
 void MainWindow::RestoreStep(const UndoState* state) {
     if (!state) return;
+    EndNotice();
     previewWanted_ = false;
     DropPreview();
     ravix::RestoreStep(ws_, state);

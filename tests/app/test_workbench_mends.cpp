@@ -6,11 +6,56 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <functional>
 
 #include "app/actions.h"
 #include "app/gui_test_util.h"
 #include "app/recent_pictures.h"
+
+namespace {
+
+const QString kSpillNotice = QStringLiteral(
+    "Undo steps are kept in memory from now on: the temporary folder /nonexistent/ravix-no-such-dir does not exist.");
+
+// A run whose undo step finds no temporary folder (the picture as loaded
+// is the only step before it).
+void RunWithNoTemporaryFolder(Workbench& wb) {
+    const QByteArray saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", "/nonexistent/ravix-no-such-dir");
+    wb.main.UndoSteps().SpillTo(0, std::size_t{1} << 30);
+    RunFilter(wb, QStringLiteral("Lighten"), 1);
+    saved.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", saved);
+}
+
+// A save whose Cancel is pressed while it is held on its thread.
+void CancelledSave(Workbench& wb, const QString& path) {
+    wb.seams.filesToSave << path;
+    wb.seams.chosenPattern = QStringLiteral("*.png");
+    wb.seams.holdFileWork = true;
+    QTimer::singleShot(0, &wb.main, [&wb] {
+        if (QTest::qWaitFor([&] { return wb.main.FileJobRunning(); }))
+            wb.main.Controls().cancelFileJobButton->click();
+        wb.seams.ReleaseFileWork();
+    });
+    wb.main.Controls().savePictureAsItem->trigger();
+}
+
+// What the window shows as its notice: at 640 x 480 the line over the name
+// line, else the status line; empty when it shows none.
+QString NoticeShown(Workbench& wb, const QString& notice) {
+    const auto& ui = wb.main.Controls();
+    if (wb.main.size() == QSize(640, 480)) {
+        if (ui.statusLine->isVisible()) return QStringLiteral("status line shown");
+        return ui.noticeLine->isVisible() ? ui.noticeLine->text() : QString();
+    }
+    if (ui.noticeLine->isVisible()) return QStringLiteral("notice line shown");
+    return ui.statusLine->text() == notice ? notice : QString();
+}
+
+}  // namespace
 
 class WorkbenchMendsTest : public QObject {
     Q_OBJECT
@@ -102,6 +147,59 @@ private slots:
         for (int i = 0; i < n; ++i)
             QCOMPARE(items[i]->shortcut(), QKeySequence(QStringLiteral("Ctrl+%1").arg(i + 1)));
         QSettings(QStringLiteral("Ravix"), QStringLiteral("Ravix")).remove(QStringLiteral("recentFiles"));
+    }
+
+    // ---- notices ----
+
+    // A notice is seen at both sizes: at 640 x 480 over the name line, all
+    // its words within the line; it holds while the cursor moves, goes after
+    // its time, and the classic frame is then as it was.
+    void aNoticeIsSeenAtEverySize_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("way");
+        for (const QSize size : {QSize(640, 480), QSize(900, 640)})
+            for (const char* way : {"spill", "save"})
+                QTest::addRow("%s %dx%d", way, size.width(), size.height()) << size << QString::fromLatin1(way);
+    }
+
+    void aNoticeIsSeenAtEverySize() {
+        QFETCH(QSize, size);
+        QFETCH(QString, way);
+        OwnSettings own;
+        QTemporaryDir dir;
+        Workbench wb;
+        wb.Show();
+        wb.main.resize(size);
+        QTRY_COMPARE(wb.main.size(), size);
+        LoadPicture(wb, SamplePath("PORTRAIT.VGA"));
+        QTRY_VERIFY(wb.ws->PictureLoaded);
+        wb.main.UpdateStatusLine();
+        const QImage before = wb.main.grab().toImage();
+        QString notice = kSpillNotice;
+        if (way == QStringLiteral("spill")) {
+            RunWithNoTemporaryFolder(wb);
+        } else {
+            CancelledSave(wb, dir.filePath(QStringLiteral("p.png")));
+            notice = QStringLiteral("Not saved: p.png is as it was");
+        }
+        QCOMPARE(NoticeShown(wb, notice), notice);
+        const QLabel* line = wb.main.Controls().noticeLine;
+        if (line->isVisible()) {
+            const QRect name = wb.main.Controls().loadedNameLabel->geometry();
+            QCOMPARE(line->geometry().bottom(), name.bottom());
+            QCOMPARE(line->geometry().left(), name.left());
+            QCOMPARE(line->width(), name.width());
+            QVERIFY(line->height() >= line->heightForWidth(line->width()));
+        }
+        // The cursor moves (the status line follows it): the notice stays.
+        wb.seams.clock += MainWindow::kNoticeSeconds - 0.5;
+        wb.main.UpdateStatusLine();
+        QCOMPARE(NoticeShown(wb, notice), notice);
+        wb.seams.clock += 0.5;
+        wb.main.UpdateStatusLine();
+        QCOMPARE(NoticeShown(wb, notice), QString());
+        if (way == QStringLiteral("save") && size == QSize(640, 480))
+            QCOMPARE(wb.main.grab().toImage(), before);
     }
 };
 
