@@ -92,6 +92,9 @@ public:
     std::uint64_t NewestPreview() const { return preview_ ? preview_->Newest() : 0; }
     // Waits until the preview asked for is computed or dropped (tests).
     void WaitForPreview();
+    // The passes (script steps) the runs have started, each reported before
+    // it works; a run that takes its preview starts none (tests).
+    long long PassesStarted() const { return passesStarted_; }
     // A line "Name x N" at the end of the history.
     void AddHistoryEntry(unsigned index, int count);
     // What dropping the chosen script step at a point of the list's viewport
@@ -236,7 +239,9 @@ private:
     void ShowHistory();
     void ResetPictureAndHistory();
     void StartRun(ravix::RunKind kind);
-    void StartFilterRun();
+    void StartFilterRun(std::shared_ptr<const ravix::Picture> result);
+    // The preview shown when it is what the filter run would give, else null.
+    std::shared_ptr<const ravix::Picture> PreviewOfTheRun() const;
     void StartScriptRun();
     void RunProgressDialog();
     // The bar and its text before pass (or step) `position`.
@@ -291,6 +296,7 @@ private:
     unsigned runIndex_ = 0;
     int runCount_ = 0;
     std::atomic<int> latestProgress_{0};
+    std::atomic<long long> passesStarted_{0};
     std::atomic<bool> progressPending_{false};
     std::atomic<bool> repaintPending_{false};
     std::atomic<bool> framesPending_{false};
@@ -306,6 +312,7 @@ private:
     // A preview is computed or shown, of this area (none: the whole picture).
     bool previewJob_ = false;
     std::optional<ravix::Region> previewArea_;
+    ravix::Step previewStep_;  // the filter and times of the preview asked for
     QPoint dragLast_;
     int resizeEdges_ = 0;
     QRect resizeStartGeometry_;

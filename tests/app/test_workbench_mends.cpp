@@ -1,6 +1,6 @@
 // Faults found at a stop, each with what it does now: a category closed
 // over the chosen filter, the recent list's keys, notices in the
-// 640 x 480 window.
+// 640 x 480 window, Use filter taking the preview's work.
 #include <QAction>
 #include <QLabel>
 #include <QListWidget>
@@ -14,6 +14,7 @@
 #include "app/actions.h"
 #include "app/gui_test_util.h"
 #include "app/recent_pictures.h"
+#include "core/engine/region.h"
 
 namespace {
 
@@ -41,6 +42,10 @@ void CancelledSave(Workbench& wb, const QString& path) {
         wb.seams.ReleaseFileWork();
     });
     wb.main.Controls().savePictureAsItem->trigger();
+}
+
+QByteArray Bytes(const ravix::Picture& p) {
+    return QByteArray(reinterpret_cast<const char*>(p.data()), static_cast<qsizetype>(p.size()));
 }
 
 // What the window shows as its notice: at 640 x 480 the line over the name
@@ -147,6 +152,73 @@ private slots:
         for (int i = 0; i < n; ++i)
             QCOMPARE(items[i]->shortcut(), QKeySequence(QStringLiteral("Ctrl+%1").arg(i + 1)));
         QSettings(QStringLiteral("Ravix"), QStringLiteral("Ravix")).remove(QStringLiteral("recentFiles"));
+    }
+
+    // ---- the preview applied ----
+
+    // Use filter after the preview gives the bytes and the history line of
+    // a run without one; it takes the preview's work when that was done for
+    // the run's pixels (the whole picture or the selection), not when only
+    // the view and its margin were.
+    void applyingThePreviewTakesItsWork_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<int>("times");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<int>("zoomIn");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("Blur x 3") << "Normal Blur" << 3 << false << 0 << true;
+        QTest::newRow("KesAlg, zoomed in") << "KesAlg" << 1 << false << 3 << true;
+        QTest::newRow("Lighten x 2 in a selection, zoomed in") << "Lighten" << 2 << true << 3 << true;
+        QTest::newRow("Blur x 2, zoomed in: the view only") << "Normal Blur" << 2 << false << 3 << false;
+    }
+
+    void applyingThePreviewTakesItsWork() {
+        QFETCH(QString, filter);
+        QFETCH(int, times);
+        QFETCH(bool, selected);
+        QFETCH(int, zoomIn);
+        QFETCH(bool, taken);
+        OwnSettings own;
+        const ravix::Region region{30, 40, 200, 120};
+        QByteArray plain;
+        QString plainLine;
+        {
+            Workbench wb;  // 640 x 480: no preview
+            wb.Show();
+            wb.main.resize(640, 480);
+            QTRY_COMPARE(wb.main.size(), QSize(640, 480));
+            LoadPicture(wb, SamplePath("PORTRAIT.VGA"));
+            QTRY_VERIFY(wb.ws->PictureLoaded);
+            if (selected) wb.main.SetSelection(region);
+            RunFilter(wb, filter, times);
+            QVERIFY(!wb.main.ShownPreview());
+            QCOMPARE(wb.main.PassesStarted(), static_cast<long long>(times));
+            plain = Bytes(wb.ws->CurrentPicture);
+            plainLine = wb.main.Controls().historyList->item(0)->text();
+        }
+        Workbench wb;
+        wb.Show();
+        wb.main.resize(1000, 800);
+        QTRY_COMPARE(wb.main.size(), QSize(1000, 800));
+        LoadPicture(wb, SamplePath("PORTRAIT.VGA"));
+        QTRY_VERIFY(wb.ws->PictureLoaded);
+        if (selected) wb.main.SetSelection(region);
+        for (int i = 0; i < zoomIn; ++i) wb.main.Controls().actions.Find(QStringLiteral("ZoomInItem"))->trigger();
+        ClickTreeItem(wb.main.Controls().filterTree, filter);
+        wb.main.Controls().repeatCount->setValue(times);
+        wb.main.WaitForPreview();
+        QTRY_VERIFY(wb.main.ShownPreview());
+        wb.main.Controls().useFilterButton->click();
+        QTRY_VERIFY(!wb.main.CalculationRunning());
+        QCOMPARE(wb.main.PassesStarted(), taken ? 0LL : static_cast<long long>(times));
+        QVERIFY(Bytes(wb.ws->CurrentPicture) != Bytes(wb.ws->LoadedPicture));
+        QCOMPARE(Bytes(wb.ws->CurrentPicture), plain);
+        QCOMPARE(wb.main.Controls().historyList->item(0)->text(), plainLine);
+        // Its undo step is the run's.
+        wb.main.Controls().undoItem->trigger();
+        QCOMPARE(Bytes(wb.ws->CurrentPicture), Bytes(wb.ws->LoadedPicture));
+        wb.main.Controls().redoItem->trigger();
+        QCOMPARE(Bytes(wb.ws->CurrentPicture), plain);
     }
 
     // ---- notices ----
