@@ -10,6 +10,8 @@
 #include <array>
 #include <vector>
 
+#include "app/recent_pictures.h"
+
 namespace ravix::gui {
 namespace {
 
@@ -17,11 +19,13 @@ using M = MenuName;
 using E = EnabledWhen;
 
 // The recent pictures are a submenu, not an action: their row places it.
+// A key for each entry the list can hold.
 constexpr const char* kRecentRow = "RecentMenu";
+static_assert(kRecentPictureCount == 8, "the recent row's keys name Ctrl+1 to Ctrl+8");
 
 constexpr ActionRow kRows[] = {
     {"OpenPicture1", "&Open picture...", "Ctrl+O", M::File, 2, E::Always},
-    {kRecentRow, "&Recent pictures", "", M::File, 2, E::Always, false, "Ctrl+1 ... Ctrl+9"},
+    {kRecentRow, "&Recent pictures", "", M::File, 2, E::Always, false, "Ctrl+1 ... Ctrl+8"},
     {"SavePictureItem", "&Save picture", "Ctrl+S", M::File, 4, E::Picture},
     {"SavePictureAsItem", "Save picture &as...", "Ctrl+Shift+S", M::File, 4, E::Picture},
     {"ExportHistogramItem", "Export &histogram...", "Ctrl+E", M::File, 4, E::Picture},

@@ -302,7 +302,7 @@ bool MainWindow::WritePicture(const QString& path, const QString& chosenPattern)
         };
         RunFileJob(QStringLiteral("Saving %1 ...").arg(QFileInfo(path).fileName()), write);
         if (stopped) {
-            ui_.statusLine->setText(QStringLiteral("Not saved: %1 is as it was").arg(QFileInfo(path).fileName()));
+            ShowNotice(QStringLiteral("Not saved: %1 is as it was").arg(QFileInfo(path).fileName()));
             return false;
         }
         if (err) throw IoErrorFromWriteErrno(err);

@@ -16,6 +16,7 @@ using namespace ravix::gui;
 
 bool MainWindow::RunFileJob(const QString& text, const std::function<void(const std::atomic<bool>& cancelled)>& work,
                             bool cancellable) {
+    EndNotice();
     DropPreview();  // a load replaces the picture it reads
     fileBusy_ = true;
     fileJobCancelled_ = false;

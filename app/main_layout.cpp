@@ -177,6 +177,14 @@ void MainWindowLayout::BuildControls(QWidget* form) {
     statusLine->setToolTip(QStringLiteral("Picture, zoom, and the pixel under the cursor"));
     statusLine->setFocusPolicy(Qt::NoFocus);
     statusLine->hide();  // no room for it at 640 x 480
+
+    noticeLine = new QLabel(form);
+    noticeLine->setObjectName(QStringLiteral("NoticeLine"));
+    noticeLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    noticeLine->setWordWrap(true);
+    noticeLine->setAutoFillBackground(true);
+    noticeLine->setFocusPolicy(Qt::NoFocus);
+    noticeLine->hide();
 }
 
 void MainWindowLayout::BuildScriptGroup() {

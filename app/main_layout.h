@@ -47,6 +47,7 @@
 //   zoomItem             ZoomItem
 //   titleMenuKeys        TitleMenuKeys
 //   statusLine           StatusLine
+//   noticeLine           NoticeLine
 //   showLoadedItem       ShowLoadedItem
 //   splitViewItem        SplitViewItem
 //   showLoadedButton     ShowLoadedButton
@@ -154,6 +155,8 @@ struct MainWindowLayout {
     // The view: before / after, and the window's full screen; on the window,
     // not in the popup.
     QLabel* statusLine = nullptr;
+    // At 640 x 480, where there is no status line, a notice over the name line.
+    QLabel* noticeLine = nullptr;
     QAction* showLoadedItem = nullptr;
     QAction* splitViewItem = nullptr;
     QAction* fullScreenItem = nullptr;

@@ -263,6 +263,12 @@ void MainWindow::ConnectCommands() {
     connect(ui_.cancelFileJobButton, &QToolButton::clicked, this, &MainWindow::cancelFileJob);
     connect(ui_.titleMenuKeys, &QAction::triggered, this, [this] { openTitleMenu(true); });
     connect(ui_.filterTree, &QTreeWidget::itemSelectionChanged, this, &MainWindow::UpdateCommandStates);
+    // A category closed over the chosen filter becomes the choice, as a
+    // tree control does: a filter out of sight is not run by Enter.
+    connect(ui_.filterTree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* category) {
+        for (QTreeWidgetItem* chosen : ui_.filterTree->selectedItems())
+            if (chosen->parent() == category) ui_.filterTree->setCurrentItem(category);
+    });
 
     auto* spaceFilter = new SpaceStaysWithButtons(this);
     for (QAbstractButton* b : findChildren<QAbstractButton*>()) b->installEventFilter(spaceFilter);
@@ -364,7 +370,7 @@ void MainWindow::FillRecentMenu() {
         const QString path = recent[i];
         QAction* a = ui_.recentMenu->addAction(path);
         // Ctrl+1 opens the newest, with the menu closed too.
-        if (i < 9) {
+        if (i < kRecentPictureCount) {
             a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
             addAction(a);
             recentKeys_ << a;
@@ -513,6 +519,7 @@ void MainWindow::resizeEvent(QResizeEvent* e) {
 
 void MainWindow::ArrangeControls() {
     ui_.Arrange(size(), splits_);
+    PlaceNoticeLine();
     const QRect a = ui_.skinImage->PictureViewArea();
     const ViewRect& was = ws_.View.Area();
     if (was.left == a.x() && was.top == a.y() && was.width == a.width() && was.height == a.height()) return;
@@ -546,10 +553,48 @@ void MainWindow::UpdateStatusLine() {
     // The selection, and the preview while it is worked out ("...") and shown.
     if (const std::optional<Region> r = Selection()) text += "  selection " + RegionText(*r);
     if (previewJob_) text += ShownPreview() ? "  preview" : "  preview ...";
-    // Said once, after the step that found the temporary folder full; the
-    // next status text replaces it.
-    const std::string notice = ws_.Undo.TakeSpillNotice();
-    ui_.statusLine->setText(Qs(notice.empty() ? text : notice));
+    // Said once, after the step that found the temporary folder full.
+    const std::string spilled = ws_.Undo.TakeSpillNotice();
+    if (!spilled.empty())
+        StartNotice(Qs(spilled));
+    else if (!notice_.isEmpty() && seams_->Seconds() - noticeSince_ >= kNoticeSeconds)
+        notice_.clear();
+    ui_.statusLine->setText(notice_.isEmpty() ? Qs(text) : notice_);
+    PlaceNoticeLine();
+}
+
+void MainWindow::ShowNotice(const QString& text) {
+    StartNotice(text);
+    UpdateStatusLine();
+}
+
+// A cursor moving over the picture would replace it at once: it holds for
+// a while, and the timer only asks again then (the clock decides).
+void MainWindow::StartNotice(const QString& text) {
+    notice_ = text;
+    noticeSince_ = seams_->Seconds();
+    QTimer::singleShot(static_cast<int>(kNoticeSeconds * 1000) + 250, Qt::PreciseTimer, this,
+                       [this] { UpdateStatusLine(); });
+}
+
+void MainWindow::EndNotice() { notice_.clear(); }
+
+// The classic window has no status line; the notice shows over the name
+// line meanwhile, as tall as its words need, and the frame is as it was
+// once it goes.
+void MainWindow::PlaceNoticeLine() {
+    QLabel* line = ui_.noticeLine;
+    const bool classic = width() <= 640 && height() <= 480;
+    if (!classic || notice_.isEmpty() || fileBusy_) {
+        line->hide();
+        return;
+    }
+    line->setText(notice_);
+    const QRect name = ui_.loadedNameLabel->geometry();
+    const int h = std::max(name.height(), line->heightForWidth(name.width()));
+    line->setGeometry(name.left(), name.bottom() + 1 - h, name.width(), h);
+    line->show();
+    line->raise();
 }
 
 void MainWindow::ToggleMaximised() {

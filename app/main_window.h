@@ -75,6 +75,10 @@ public:
     void UpdateRunLabel();
     // The status line's text for the cursor at a client point.
     void UpdateStatusLine();
+    // A notice in the status line (at 640 x 480 over the name line) for
+    // kNoticeSeconds on the seams' clock, or until the next step replaces it.
+    void ShowNotice(const QString& text);
+    static constexpr double kNoticeSeconds = 6;
     // Shows the picture as loaded, the current one, or both split.
     void ShowCompare(ravix::CompareMode mode);
     // Maximised and back, as a double click on the title bar does.
@@ -88,6 +92,9 @@ public:
     std::uint64_t NewestPreview() const { return preview_ ? preview_->Newest() : 0; }
     // Waits until the preview asked for is computed or dropped (tests).
     void WaitForPreview();
+    // The passes (script steps) the runs have started, each reported before
+    // it works; a run that takes its preview starts none (tests).
+    long long PassesStarted() const { return passesStarted_; }
     // A line "Name x N" at the end of the history.
     void AddHistoryEntry(unsigned index, int count);
     // What dropping the chosen script step at a point of the list's viewport
@@ -232,7 +239,9 @@ private:
     void ShowHistory();
     void ResetPictureAndHistory();
     void StartRun(ravix::RunKind kind);
-    void StartFilterRun();
+    void StartFilterRun(std::shared_ptr<const ravix::Picture> result);
+    // The preview shown when it is what the filter run would give, else null.
+    std::shared_ptr<const ravix::Picture> PreviewOfTheRun() const;
     void StartScriptRun();
     void RunProgressDialog();
     // The bar and its text before pass (or step) `position`.
@@ -287,6 +296,7 @@ private:
     unsigned runIndex_ = 0;
     int runCount_ = 0;
     std::atomic<int> latestProgress_{0};
+    std::atomic<long long> passesStarted_{0};
     std::atomic<bool> progressPending_{false};
     std::atomic<bool> repaintPending_{false};
     std::atomic<bool> framesPending_{false};
@@ -302,6 +312,7 @@ private:
     // A preview is computed or shown, of this area (none: the whole picture).
     bool previewJob_ = false;
     std::optional<ravix::Region> previewArea_;
+    ravix::Step previewStep_;  // the filter and times of the preview asked for
     QPoint dragLast_;
     int resizeEdges_ = 0;
     QRect resizeStartGeometry_;
@@ -321,6 +332,11 @@ private:
     QList<QAction*> recentKeys_;
     int progressTotal_ = 0;
     double progressStart_ = 0;  // the seams' clock when the run began
+    QString notice_;            // the notice shown, empty when none
+    double noticeSince_ = 0;    // the seams' clock when it came
+    void StartNotice(const QString& text);
+    void EndNotice();
+    void PlaceNoticeLine();
     // The user has let the changes go; the close that quitting sends passes.
     bool quitConfirmed_ = false;
     // The script's steps and their own undo, over ws_'s entries.

@@ -25,7 +25,8 @@ void MainWindow::UpdatePreview() {
             QMetaObject::invokeMethod(this, [this, job, p] { OnPreviewDone(job, p); }, Qt::QueuedConnection);
         });
     const int count = RepeatCountFromText(ui_.repeatCount->text().toStdString());
-    std::vector<Step> steps{Step{static_cast<unsigned>(index), count}};
+    previewStep_ = Step{static_cast<unsigned>(index), count};
+    std::vector<Step> steps{previewStep_};
     previewArea_ = Selection();
     // Without a selection only what the view shows is worked out, with the
     // pixels the passes read around it.
@@ -35,6 +36,17 @@ void MainWindow::UpdatePreview() {
     HidePreview();
     preview_->Start(ws_.CurrentPicture, previewArea_, std::move(steps));
     UpdateStatusLine();
+}
+
+// Its bytes are the run's when it was worked out for the run's pixels: the
+// selection, or the whole picture (not the view and its margin alone).
+std::shared_ptr<const Picture> MainWindow::PreviewOfTheRun() const {
+    const std::shared_ptr<const Picture> shown = ShownPreview();
+    if (!shown || !previewJob_ || previewArea_ != Selection()) return nullptr;
+    const int count = RepeatCountFromText(ui_.repeatCount->text().toStdString());
+    if (static_cast<int>(previewStep_.filter) != SelectedFilterIndex() || previewStep_.times != count) return nullptr;
+    if (shown->width() != ws_.CurrentPicture.width() || shown->height() != ws_.CurrentPicture.height()) return nullptr;
+    return shown;
 }
 
 Region MainWindow::VisibleNow() const {

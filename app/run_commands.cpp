@@ -75,6 +75,7 @@ void MainWindow::addFilterToScript() {
 }
 
 void MainWindow::ResetPictureAndHistory() {
+    EndNotice();
     DropPreview();
     ResetPicture(ws_);
     ws_.History.Clear();
@@ -91,18 +92,19 @@ void MainWindow::useFilter() {
 }
 
 void MainWindow::StartRun(RunKind kind) {
+    std::shared_ptr<const Picture> result = kind == RunKind::Filter ? PreviewOfTheRun() : nullptr;
     previewWanted_ = false;
     DropPreview();
-    kind == RunKind::Filter ? StartFilterRun() : StartScriptRun();
+    kind == RunKind::Filter ? StartFilterRun(std::move(result)) : StartScriptRun();
 }
 
-void MainWindow::StartFilterRun() {
+void MainWindow::StartFilterRun(std::shared_ptr<const Picture> result) {
     runIndex_ = static_cast<unsigned>(SelectedFilterIndex());
     runCount_ = RepeatCountFromText(ui_.repeatCount->text().toStdString());
     ui_.repeatCount->setValue(runCount_);  // the box shows the count that runs
     if (progress_) progress_->progressBar->setRange(0, runCount_ - 1);
     progressTotal_ = runCount_;
-    calc_.StartSingle(ws_, runIndex_, runCount_, this, Selection());
+    calc_.StartSingle(ws_, runIndex_, runCount_, this, Selection(), std::move(result));
     RunProgressDialog();
 }
 
@@ -141,6 +143,7 @@ void MainWindow::RunProgressDialog() {
 }
 
 void MainWindow::Progress(int position) {
+    ++passesStarted_;
     latestProgress_ = position;
     if (!progressPending_.exchange(true)) {
         QMetaObject::invokeMethod(
@@ -165,6 +168,7 @@ void MainWindow::Finished() {
 }
 
 void MainWindow::OnCalcFinished() {
+    EndNotice();  // this run's own notice, if any, comes with its undo step
     calcRunning_ = false;
     if (progress_) progress_->CloseForFinish();
     calc_.Join();  // the worker has reported its end, so this does not wait
@@ -260,6 +264,7 @@ void MainWindow::RecordStep() {
 
 void MainWindow::RestoreStep(const UndoState* state) {
     if (!state) return;
+    EndNotice();
     previewWanted_ = false;
     DropPreview();
     ravix::RestoreStep(ws_, state);

@@ -141,11 +141,17 @@ long long RunIn(Workspace& ws, std::span<const Step> steps, StepObserver& observ
 
 }  // namespace
 
-void SingleFilterWorker(Workspace& ws, unsigned index, int passes, CalcSink* sink) {
+void SingleFilterWorker(Workspace& ws, unsigned index, int passes, CalcSink* sink,
+                        std::shared_ptr<const Picture> result) {
     ws.SingleRunActive = true;
     const Step step{index, passes};
     WorkerObserver observer(ws, sink, true, passes);
-    ws.PassesDone = RunIn(ws, {&step, 1}, observer);
+    if (result) {
+        ws.CurrentPicture = *result;
+        ws.PassesDone = passes;
+    } else {
+        ws.PassesDone = RunIn(ws, {&step, 1}, observer);
+    }
     // Also after Abort: the graph shows the picture the passes left.
     RenderFromWorker(ws, true);
     ws.SingleRunActive = false;
@@ -166,13 +172,15 @@ Calculation::~Calculation() {
 }
 
 void Calculation::StartSingle(Workspace& ws, unsigned index, int passes, CalcSink* sink,
-                              std::optional<Region> region) {
+                              std::optional<Region> region, std::shared_ptr<const Picture> result) {
     Join();
     ws.RunRegion = region;
     ws.LastRun = RunKind::Filter;
     ws.AbortRequested = false;
     ws.PassesDone = 0;
-    thread_ = std::thread([&ws, index, passes, sink] { SingleFilterWorker(ws, index, passes, sink); });
+    thread_ = std::thread([&ws, index, passes, sink, result = std::move(result)] {
+        SingleFilterWorker(ws, index, passes, sink, result);
+    });
 }
 
 void Calculation::StartScript(Workspace& ws, CalcSink* sink, std::optional<Region> region) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,7 +60,11 @@ std::string DurationText(double seconds);
 // (the second with the histogram) and Abort checked after it. A picture
 // other than 320 x 200 is rendered between passes at most once a screen
 // refresh (one render with the histogram in a script), and at the end.
-void SingleFilterWorker(Workspace& ws, unsigned index, int passes, CalcSink* sink);
+// `result`, when given, is the passes' result worked out already (the preview
+// of the same filter and times on the same picture and region): taken in
+// their place, with no progress and one render with the histogram.
+void SingleFilterWorker(Workspace& ws, unsigned index, int passes, CalcSink* sink,
+                        std::shared_ptr<const Picture> result = nullptr);
 void ScriptWorker(Workspace& ws, CalcSink* sink);
 
 // One calculation at a time on its own thread.
@@ -69,7 +74,7 @@ public:
     // A filter run (LastRun) in `region` (none: the whole picture), which
     // becomes RunRegion; AbortRequested is cleared before the thread starts.
     void StartSingle(Workspace& ws, unsigned index, int passes, CalcSink* sink,
-                     std::optional<Region> region = std::nullopt);
+                     std::optional<Region> region = std::nullopt, std::shared_ptr<const Picture> result = nullptr);
     // A script run (LastRun); the caller has done the optional reset.
     void StartScript(Workspace& ws, CalcSink* sink, std::optional<Region> region = std::nullopt);
     // Waits for the thread; call only after Finished() has been received.

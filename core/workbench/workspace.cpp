@@ -11,11 +11,6 @@
 
 namespace ravix {
 
-Workspace& TheWorkspace() {
-    static Workspace ws;
-    return ws;
-}
-
 void ClearDisplayFrame(PictureView& ws) { std::fill(ws.DisplayFrame.begin(), ws.DisplayFrame.end(), Rgb555{0}); }
 
 void ClearGraphFrame(PictureView& ws) {

@@ -21,9 +21,6 @@ using PictureBuffer = std::array<std::uint8_t, kPixels>;
 
 struct Workspace : Document, ViewModel {};
 
-// A static instance for `render`; the window owns its own.
-Workspace& TheWorkspace();
-
 // ---- helpers shared by every part ----
 // (PackRgb555 and the graph's colours: graph_drawing.h)
 
