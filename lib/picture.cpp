@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "core/engine/passes.h"
+#include "core/files/io_error.h"
 #include "core/version.h"
 #include "lib/internal.h"
 #include "ravix/ravix.h"
@@ -13,9 +14,16 @@ Error::~Error() = default;
 Error::Kind Error::kind() const noexcept { return kind_; }
 int Error::systemError() const noexcept { return systemError_; }
 
+std::string SystemErrorText(int err) { return Guarded([&] { return ravix::SystemErrorText(err); }); }
+
 const char* Version() { return ravix::kVersion; }
 
 int ThreadLimit() { return Guarded([] { return ravix::ThreadCount(); }); }
+
+void SetThreadLimit(int threads) {
+    if (threads < 0) throw Error("the thread limit is " + std::to_string(threads) + "; it is 0 (every core) or more");
+    Guarded([&] { ravix::SetThreadCount(threads); });
+}
 
 static_assert(Picture::kMinSide == ravix::kMinSide && Picture::kMaxSide == ravix::kMaxSide &&
               Picture::kMaxPixels == ravix::kMaxPixels);
