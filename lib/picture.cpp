@@ -85,10 +85,18 @@ Picture FromCore(ravix::Picture&& picture) {
     return result;
 }
 
+std::optional<std::string> RegionProblem(const Region& region, long long width, long long height) {
+    return Guarded([&] { return ravix::RegionProblem({region.x, region.y, region.width, region.height}, width, height); });
+}
+
+std::optional<Region> RegionFromText(std::string_view text) {
+    const std::optional<ravix::Region> r = ravix::RegionFromText(text);
+    return r ? std::optional(Region{r->x, r->y, r->width, r->height}) : std::nullopt;
+}
+
 ravix::Region CheckedRegion(const Region& region, const ravix::Picture& picture) {
-    const ravix::Region r{region.x, region.y, region.width, region.height};
-    if (const auto problem = ravix::RegionProblem(r, picture.width(), picture.height())) throw Error(*problem);
-    return r;
+    if (const auto problem = RegionProblem(region, picture.width(), picture.height())) throw Error(*problem);
+    return {region.x, region.y, region.width, region.height};
 }
 
 }  // namespace ravix::api

@@ -1,6 +1,7 @@
 // What ravix-cli takes from the library beside the pictures: the filter's
-// page, the thread limit, the system's words, and files written whole or
-// not at all, with the temporary files of ended writers and of a signal.
+// page, the thread limit, the system's words, the region's text and
+// problem, and files written whole or not at all, with the temporary files
+// of ended writers and of a signal.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,9 +13,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/engine/passes.h"
+#include "core/engine/region.h"
 #include "core/files/io_error.h"
 #include "core/workbench/filter_help.h"
 #include "ravix/ravix.h"
@@ -83,6 +86,30 @@ TEST(LibraryThreads, TheLimitHoldsForLaterCalls) {
     EXPECT_EQ(negative.kind(), api::Error::Kind::Value);
     EXPECT_EQ(api::ThreadLimit(), 2);
     api::SetThreadLimit(before);
+}
+
+TEST(LibraryRegions, TheTextAndTheProblemAreTheOption) {
+    for (const char* text : {"120,80,40,30", "0,0,1,1", "-5,3,10,10", "1,2,3", "1,2,3,4,", " 1,2,3,4", "1;2;3;4", "",
+                             "9999999999,0,1,1"}) {
+        SCOPED_TRACE(text);
+        const std::optional<ravix::Region> core = ravix::RegionFromText(text);
+        const std::optional<api::Region> region = api::RegionFromText(text);
+        ASSERT_EQ(region.has_value(), core.has_value());
+        if (core) EXPECT_EQ(std::tie(region->x, region->y, region->width, region->height),
+                            std::tie(core->x, core->y, core->width, core->height));
+    }
+    const api::Picture picture(320, 200);
+    for (const api::Region r : {api::Region{300, 0, 40, 10}, api::Region{0, 0, 0, 5}, api::Region{400, 0, 5, 5},
+                                api::Region{10, 10, 310, 190}, api::Region{-1, 0, 5, 5}}) {
+        SCOPED_TRACE(r.x);
+        const std::optional<std::string> problem = api::RegionProblem(r, 320, 200);
+        EXPECT_EQ(problem, ravix::RegionProblem({r.x, r.y, r.width, r.height}, 320, 200));
+        if (problem) EXPECT_EQ(*problem, ErrorOf([&] { api::StatisticsOf(picture, r); }).what());
+        else EXPECT_NO_THROW(api::StatisticsOf(picture, r));
+    }
+    EXPECT_EQ(*api::RegionProblem({300, 0, 40, 10}, 320, 200),
+              "the region 300,0 40x10 reaches outside the picture, which is 320 x 200: it must lie within x 0..319, y 0..199");
+    EXPECT_FALSE(api::RegionProblem({0, 0, 40000, 1}, 1LL << 20, 16));
 }
 
 TEST(LibraryWrites, ASizeProblemIsWhatEncodingRefuses) {
