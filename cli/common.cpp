@@ -73,28 +73,12 @@ const CLI::Validator& NonEmptyPath() {
 std::ostream& Out() { return OutBuffer(); }
 
 int FlushAndCloseOut() {
-    std::fflush(stdout);  // nothing should be there; if it is, it goes first
     const std::string text = OutBuffer().str();
-    int err = std::ferror(stdout) ? EIO : 0;
-    if (!err) err = WriteAllTo(STDOUT_FILENO, text.data(), text.size());
+    errno = 0;
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    int err = std::fflush(stdout) != 0 || std::ferror(stdout) ? (errno ? errno : EIO) : 0;
     if (::close(STDOUT_FILENO) != 0 && !err && errno != EBADF) err = errno;
     return err;
-}
-
-int WriteAllTo(int fd, const void* data, std::size_t size) {
-    const auto* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n > 0) {
-            p += n;
-            size -= static_cast<std::size_t>(n);
-        } else if (n == 0) {
-            return ENOSPC;
-        } else if (errno != EINTR) {
-            return errno;
-        }
-    }
-    return 0;
 }
 
 api::Picture LoadPicture(const CLI::App& command, const std::string& path) {

@@ -4,7 +4,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cstddef>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -86,9 +85,6 @@ std::ostream& Out();
 // Writes what Out() holds to standard output and closes it; 0 or the
 // errno value of the failure.
 int FlushAndCloseOut();
-// Writes every byte to the descriptor; 0 or the errno value (ENOSPC when
-// the device takes fewer bytes than asked).
-int WriteAllTo(int fd, const void* data, std::size_t size);
 
 // The same reason for the same failure in every command.
 std::string CannotWriteText(const std::string& path, int err);

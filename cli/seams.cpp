@@ -6,8 +6,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-
-#include "cli/common.h"
 #endif
 
 namespace ravix::cli {
@@ -20,8 +18,9 @@ std::function<void(const std::string&)> BeforeRenameHook() {
     return [fifo = std::string(variable)](const std::string& tempPath) {
         const int w = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
         if (w < 0) return;
+        // One write: a FIFO takes a line this short whole.
         const std::string line = tempPath + "\n";
-        WriteAllTo(w, line.data(), line.size());
+        [[maybe_unused]] const ssize_t written = ::write(w, line.data(), line.size());
         ::close(w);
         const int r = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
         if (r < 0) return;
@@ -38,7 +37,7 @@ void BeforePassSeam() {
     if (!log || !*log) return;
     const int fd = ::open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return;
-    WriteAllTo(fd, "p", 1);
+    [[maybe_unused]] const ssize_t written = ::write(fd, "p", 1);
     ::close(fd);
 }
 
