@@ -24,13 +24,15 @@ struct WriteOptions {
     // into a shared folder looks ended from here.
     bool removeLeftovers = false;
     // Called with the complete temporary file's path just before it
-    // replaces the file.
+    // replaces the file (not for a file written in place). What it throws
+    // stops the write, the file as it was: an Error as it is, anything else
+    // as an Error with its message.
     std::function<void(const std::string& temporary)> beforeReplace;
 };
 
 // Writes `size` bytes to `path`. Throws Error (a file's, with the errno in
 // systemError()) naming the file: "out.png: cannot write: No space left on
-// device"; the file is then as it was.
+// device"; a regular file is then as it was.
 RAVIX_API void WriteFile(const std::string& path, const void* data, std::size_t size, const WriteOptions& options = {});
 
 struct FileBytes {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -175,6 +176,8 @@ TEST(LibraryWrites, AFailedWriteNamesTheFileAndLeavesIt) {
     api::WriteOptions stop;
     stop.beforeReplace = [](const std::string&) { throw api::Error("stopped"); };
     EXPECT_STREQ(ErrorOf([&] { api::WriteFile(kept, "new", 3, stop); }).what(), "stopped");
+    stop.beforeReplace = [](const std::string&) { throw std::runtime_error("its own"); };
+    EXPECT_STREQ(ErrorOf([&] { api::WriteFile(kept, "new", 3, stop); }).what(), "its own");
     EXPECT_EQ(Text(kept), "old");
     EXPECT_EQ(Names(dir.path()), std::set<std::string>{"kept.raw"});
 
