@@ -5,19 +5,19 @@
 
 #include "cli/commands.h"
 #include "cli/common.h"
-#include "core/engine/catalogue.h"
-#include "core/workbench/filter_help.h"
-
-// list goes through the library.
 #include "ravix/filters.h"
 
 namespace ravix::cli {
 namespace {
 
 void Describe(const std::string& text) {
-    const auto index = FilterIndexFromText(text);
-    if (!index) throw CLI::ValidationError("unknown filter '" + text + "' (see ravix-cli list)");
-    Out() << FilterDescriptionText(*index);
+    unsigned index = 0;
+    try {
+        index = api::FindFilter(text).index;
+    } catch (const api::Error&) {
+        throw CLI::ValidationError("unknown filter '" + text + "' (see ravix-cli list)");
+    }
+    Out() << api::FilterHelpText(index);
 }
 
 }  // namespace

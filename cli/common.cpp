@@ -8,9 +8,7 @@
 #include <unistd.h>
 
 #include "cli/seams.h"
-#include "core/files/file_io.h"
-#include "core/files/io_error.h"
-#include "core/files/loader.h"
+#include "ravix/error.h"
 #include "ravix/files.h"
 
 namespace ravix::cli {
@@ -24,6 +22,20 @@ std::map<const CLI::App*, std::string>& Usages() {
 std::ostringstream& OutBuffer() {
     static std::ostringstream out;
     return out;
+}
+
+// A message read from a file may break its lines as "\r\n".
+std::string OneLineBreaks(std::string text) {
+    for (std::size_t p; (p = text.find("\r\n")) != std::string::npos;) text.replace(p, 2, "\n");
+    return text;
+}
+
+// Every command's files: stale temporaries removed, the tests' seam.
+api::WriteOptions FileWriteOptions() {
+    api::WriteOptions options;
+    options.removeLeftovers = true;
+    options.beforeReplace = BeforeRenameHook();
+    return options;
 }
 
 }  // namespace
@@ -61,18 +73,12 @@ const CLI::Validator& NonEmptyPath() {
 std::ostream& Out() { return OutBuffer(); }
 
 int FlushAndCloseOut() {
-    std::fflush(stdout);  // nothing should be there; if it is, it goes first
     const std::string text = OutBuffer().str();
-    int err = std::ferror(stdout) ? EIO : 0;
-    if (!err) err = WriteAll(STDOUT_FILENO, text.data(), text.size());
+    errno = 0;
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    int err = std::fflush(stdout) != 0 || std::ferror(stdout) ? (errno ? errno : EIO) : 0;
     if (::close(STDOUT_FILENO) != 0 && !err && errno != EBADF) err = errno;
     return err;
-}
-
-Picture LoadInput(const CLI::App& command, const std::string& path) {
-    PictureOrMessage read = ReadPictureForUser(path);
-    if (!read.picture) throw CommandError(command, ShownPath(path) + ": " + read.message);
-    return std::move(*read.picture);
 }
 
 api::Picture LoadPicture(const CLI::App& command, const std::string& path) {
@@ -90,15 +96,8 @@ std::string ShownMessage(const std::string& path, const std::exception& e) {
 }
 
 std::string OutputRefusal(const std::string& path, int width, int height) {
-    const auto problem = EncodeSizeProblem(OutputKindOf(path), width, height);
+    const auto problem = api::EncodeSizeProblem(api::WriteKindOf(path), width, height);
     return problem ? ShownPath(path) + ": " + *problem : std::string();
-}
-
-WriteOptions CommandWriteOptions() {
-    WriteOptions options;
-    options.removeStale = true;
-    options.beforeRename = BeforeRenameHook();
-    return options;
 }
 
 void WritePicture(const CLI::App& command, const std::string& path, const api::Picture& picture) {
@@ -108,13 +107,15 @@ void WritePicture(const CLI::App& command, const std::string& path, const api::P
     } catch (const api::Error& e) {
         throw CommandError(command, ShownPath(path) + ": " + e.what());
     }
-    // The command line's own replace: stale temporaries removed, the tests' seams.
-    if (int err = WriteFileAtomically(path, bytes.data(), bytes.size(), CommandWriteOptions()))
-        throw CommandError(command, CannotWriteText(path, err));
+    try {
+        api::WriteFile(path, bytes.data(), bytes.size(), FileWriteOptions());
+    } catch (const api::Error& e) {
+        throw CommandError(command, ShownMessage(path, e));
+    }
 }
 
 std::string CannotWriteText(const std::string& path, int err) {
-    return ShownPath(path) + ": " + WriteFailureReason(err);
+    return ShownPath(path) + ": cannot write: " + api::SystemErrorText(err);
 }
 
 std::string CannotStreamText(const std::string& path, int err) {
@@ -122,10 +123,19 @@ std::string CannotStreamText(const std::string& path, int err) {
     return ShownPath(path) + ": cannot write: a TIFF streamed in bands needs a file it can seek in, not a pipe or terminal";
 }
 
-void WriteOutputs(const CLI::App& command, const std::vector<FileOutput>& outputs) {
-    std::size_t failed = 0;
-    if (int err = WriteFilesAtomically(outputs, &failed, CommandWriteOptions()))
-        throw CommandError(command, CannotWriteText(outputs[failed].path, err));
+void WriteOutputs(const CLI::App& command, const std::vector<api::FileBytes>& outputs) {
+    try {
+        api::WriteFiles(outputs, FileWriteOptions());
+    } catch (const api::Error& e) {
+        // The library names the output that failed first; the longest name
+        // that fits is it, should one output's name begin another's.
+        const std::string what = e.what();
+        const api::FileBytes* named = nullptr;
+        for (const api::FileBytes& output : outputs)
+            if (what.starts_with(output.path + ": ") && (!named || output.path.size() > named->path.size()))
+                named = &output;
+        throw CommandError(command, named ? ShownMessage(named->path, e) : what);
+    }
 }
 
 namespace {

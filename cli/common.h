@@ -9,9 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "core/files/atomic_write.h"
-#include "core/picture/picture.h"
 #include "ravix/picture.h"
+#include "ravix/write.h"
+
+// The core's types that run and batch still take from here (see common_core.cpp).
+namespace ravix {
+class Picture;
+struct WriteOptions;
+}  // namespace ravix
 
 namespace ravix::cli {
 
@@ -46,10 +51,8 @@ int ExitStatus();
 // Refuses an empty string where a file name belongs.
 const CLI::Validator& NonEmptyPath();
 
-// Loads a picture of any kind and size; the loader's refusal or the file
-// error becomes a CommandError naming the file.
-Picture LoadInput(const CLI::App& command, const std::string& path);
-// The same through the library, for the commands that go on with its API.
+// Loads a picture of any kind and size through the library; its refusal or
+// the file error becomes a CommandError naming the file.
 api::Picture LoadPicture(const CLI::App& command, const std::string& path);
 // The library's message about `path` with the file shown as every message
 // shows it (ShownPath).
@@ -65,14 +68,16 @@ std::string OutputRefusal(const std::string& path, int width, int height);
 // CommandError naming the output.
 void WritePicture(const CLI::App& command, const std::string& path, const api::Picture& picture);
 
-// The options every command writes its files with.
-WriteOptions CommandWriteOptions();
-
-// Writes the outputs all or none (see WriteFilesAtomically), each flushed to
-// disk, after removing the temporary files gone processes left in their
+// Writes the outputs all or none (the library's WriteFiles), each flushed
+// to disk, after removing the temporary files gone processes left in their
 // folders; a failure becomes a CommandError naming the output and the
 // system's reason.
-void WriteOutputs(const CLI::App& command, const std::vector<FileOutput>& outputs);
+void WriteOutputs(const CLI::App& command, const std::vector<api::FileBytes>& outputs);
+
+// The same on the core, for run and batch until they write through the
+// library: the core's picture, and the options every command writes with.
+ravix::Picture LoadInput(const CLI::App& command, const std::string& path);
+ravix::WriteOptions CommandWriteOptions();
 
 // Standard output, held until the end of the program so that a failed
 // write is reported with its own reason (help, version and list go here).

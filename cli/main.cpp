@@ -10,10 +10,7 @@
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "cli/signals.h"
-#include "core/engine/passes.h"
-#include "core/files/io_error.h"
-#include "core/version.h"
-#include "ravix/run.h"
+#include "ravix/ravix.h"
 
 namespace {
 
@@ -45,7 +42,7 @@ int UsageError(const CLI::App& app, const CLI::ParseError& e) {
 int CloseStandardOutput() {
     const int err = cli::FlushAndCloseOut();
     if (!err) return 0;
-    std::fprintf(stderr, "ravix-cli: standard output: %s\n", SystemErrorText(err).c_str());
+    std::fprintf(stderr, "ravix-cli: standard output: %s\n", api::SystemErrorText(err).c_str());
     return kRuntimeFailure;
 }
 
@@ -53,10 +50,10 @@ int Main(int argc, char** argv) {
     CLI::App app("ravix-cli: the workbench's filters and views without a window", "ravix-cli");
     // Set before the commands are added: they take their formatter from here.
     app.formatter(std::make_shared<cli::UsageFormatter>());
-    app.set_version_flag("--version", std::string("ravix-cli ") + kVersion);
+    app.set_version_flag("--version", std::string("ravix-cli ") + api::Version());
     app.require_subcommand(1);
     // Fires as it is read, before the command runs; the bytes never depend on it.
-    app.add_option_function<int>("--threads", [](const int& n) { SetThreadCount(n); },
+    app.add_option_function<int>("--threads", [](const int& n) { api::SetThreadLimit(n); },
                                  "Threads for a pass over a large picture (0: all cores; default: RAVIX_THREADS or all)")
         ->type_name("N")
         ->check(CLI::Range(0, 1024))

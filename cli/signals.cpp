@@ -5,7 +5,7 @@
 #include <atomic>
 #include <initializer_list>
 
-#include "core/files/atomic_write.h"
+#include "ravix/write.h"
 
 namespace ravix::cli {
 namespace {
@@ -37,10 +37,10 @@ extern "C" void OnEndingSignal(int sig) {
             gStopFlag.store(true);
             return;
         }
-        AbandonTemporaryFiles();
+        api::AbandonTemporaryFiles();
         if (count == 2) return;
     }
-    AbandonTemporaryFiles();
+    api::AbandonTemporaryFiles();
     // The signal is blocked while this runs: it ends the program with its
     // default action as soon as the handler returns.
     ::signal(sig, SIG_DFL);

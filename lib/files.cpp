@@ -68,6 +68,12 @@ std::vector<std::uint8_t> EncodePicture(const Picture& picture, std::string_view
 std::string ReadKindOf(const std::string& path) { return ravix::KindName(ravix::InputKindOf(path)); }
 std::string WriteKindOf(const std::string& path) { return ravix::KindName(ravix::OutputKindOf(path)); }
 
+std::optional<std::string> EncodeSizeProblem(std::string_view kind, int width, int height) {
+    const ravix::PictureKindRow& row = KindRow(kind);
+    if (row.writtenAs.empty()) return std::string(row.title) + " pictures are read, not written";
+    return ravix::EncodeSizeProblem(row.kind, width, height);
+}
+
 std::string KeptKindNameOf(const std::string& path) { return ravix::KeptKindName(path); }
 
 std::string NotAFileReason(const std::string& path, FileUse use) {

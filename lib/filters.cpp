@@ -1,5 +1,6 @@
 #include "core/engine/catalogue.h"
 #include "core/files/io_error.h"
+#include "core/workbench/filter_help.h"
 #include "lib/internal.h"
 #include "ravix/filters.h"
 
@@ -36,6 +37,11 @@ unsigned FilterCount() { return ravix::kFilterCount; }
 Filter FilterAt(unsigned index) {
     if (index >= ravix::kFilterCount) throw Error(ravix::ListIndexError(index).what());
     return FilterOf(ravix::CatalogueRow(index));
+}
+
+std::string FilterHelpText(unsigned index) {
+    if (index >= ravix::kFilterCount) throw Error(ravix::ListIndexError(index).what());
+    return Guarded([&] { return ravix::FilterDescriptionText(index); });
 }
 
 Filter FindFilter(std::string_view nameOrIndex) {

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "core/engine/passes.h"
+#include "core/files/io_error.h"
 #include "core/version.h"
 #include "lib/internal.h"
 #include "ravix/ravix.h"
@@ -13,9 +14,16 @@ Error::~Error() = default;
 Error::Kind Error::kind() const noexcept { return kind_; }
 int Error::systemError() const noexcept { return systemError_; }
 
+std::string SystemErrorText(int err) { return Guarded([&] { return ravix::SystemErrorText(err); }); }
+
 const char* Version() { return ravix::kVersion; }
 
 int ThreadLimit() { return Guarded([] { return ravix::ThreadCount(); }); }
+
+void SetThreadLimit(int threads) {
+    if (threads < 0) throw Error("the thread limit is " + std::to_string(threads) + "; it is 0 (every core) or more");
+    Guarded([&] { ravix::SetThreadCount(threads); });
+}
 
 static_assert(Picture::kMinSide == ravix::kMinSide && Picture::kMaxSide == ravix::kMaxSide &&
               Picture::kMaxPixels == ravix::kMaxPixels);
@@ -77,10 +85,18 @@ Picture FromCore(ravix::Picture&& picture) {
     return result;
 }
 
+std::optional<std::string> RegionProblem(const Region& region, long long width, long long height) {
+    return Guarded([&] { return ravix::RegionProblem({region.x, region.y, region.width, region.height}, width, height); });
+}
+
+std::optional<Region> RegionFromText(std::string_view text) {
+    const std::optional<ravix::Region> r = ravix::RegionFromText(text);
+    return r ? std::optional(Region{r->x, r->y, r->width, r->height}) : std::nullopt;
+}
+
 ravix::Region CheckedRegion(const Region& region, const ravix::Picture& picture) {
-    const ravix::Region r{region.x, region.y, region.width, region.height};
-    if (const auto problem = ravix::RegionProblem(r, picture.width(), picture.height())) throw Error(*problem);
-    return r;
+    if (const auto problem = RegionProblem(region, picture.width(), picture.height())) throw Error(*problem);
+    return {region.x, region.y, region.width, region.height};
 }
 
 }  // namespace ravix::api

@@ -29,4 +29,8 @@ private:
     int systemError_;
 };
 
+// The system's English description of an errno value, whatever the locale,
+// as the library's messages give it: ENOSPC gives "No space left on device".
+RAVIX_API std::string SystemErrorText(int err);
+
 }  // namespace ravix::api

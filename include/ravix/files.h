@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,12 @@ RAVIX_API std::vector<std::uint8_t> EncodePicture(const Picture& picture, std::s
 // The kind's name a file of this name is read as, and written as.
 RAVIX_API std::string ReadKindOf(const std::string& path);
 RAVIX_API std::string WriteKindOf(const std::string& path);
+
+// Why a picture of width x height (a picture's size) cannot be encoded as
+// `kind`, in the words EncodePicture throws ("a WebP picture is at most
+// 16383 x 16383 pixels; this one is ..."; a kind that is read only); none
+// when it can. Known before any work; throws Error for an unknown kind.
+RAVIX_API std::optional<std::string> EncodeSizeProblem(std::string_view kind, int width, int height);
 
 // The name ravix-cli batch gives a picture's result where its kind is
 // kept: a name that reads back as what it holds stays, a GIF becomes .png,

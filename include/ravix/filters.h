@@ -37,6 +37,12 @@ RAVIX_API Filter FindFilter(std::string_view nameOrIndex);
 // By index; throws Error beyond the last.
 RAVIX_API Filter FilterAt(unsigned index);
 
+// The filter's page as ravix-cli describe prints it and the workbench's
+// help shows it: "Blur (filter 0; tree: Glätten > Normal Blur)", the
+// summary, what a pass reads, and the description in lines of at most 78
+// characters, ending in a line break. Throws Error beyond the last filter.
+RAVIX_API std::string FilterHelpText(unsigned index);
+
 // The workbench's tree: the categories in order, each with its nodes. The
 // last, "More filters", holds the filters that run something but have no
 // category, under their list names.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ravix/error.h"
 #include "ravix/export.h"
@@ -62,5 +63,13 @@ RAVIX_API bool operator==(const Picture& a, const Picture& b);
 struct Region {
     int x = 0, y = 0, width = 0, height = 0;
 };
+
+// Why a call refuses the region on a picture of width x height, in the
+// words it throws; none when the region is at least 1 x 1 and inside.
+RAVIX_API std::optional<std::string> RegionProblem(const Region& region, long long width, long long height);
+// "X,Y,W,H" as ravix-cli's --region takes it: four decimal numbers and
+// nothing around them; none for anything else. An empty or outside region
+// is RegionProblem's to refuse.
+RAVIX_API std::optional<Region> RegionFromText(std::string_view text);
 
 }  // namespace ravix::api
