@@ -1,10 +1,13 @@
 // The lookups of every instruction-set target this machine runs (the byte
 // shuffles where the CPU has them) against the portable loops and the plain
 // definition dst[i] = table[src[i]], for every level, random tables, every
-// tail length and in place; the level counts against a plain count.
+// tail length and in place; the level counts of every target against a
+// plain count.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -98,6 +101,59 @@ TEST(ByteLut, CountsEveryLevel) {
         std::uint32_t counts[256];
         CountBytes(c.src.data(), n, counts);
         EXPECT_TRUE(std::equal(counts, counts + 256, plain)) << "n " << n;
+    }
+}
+
+TEST(ByteLut, CountsByPlanesWhereTheCpuAndTargetAllow) {
+    __builtin_cpu_init();
+    const bool planes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni") &&
+                        __builtin_cpu_supports("avx512vpopcntdq");
+    OnEveryTarget([&] {
+        const CpuTarget t = ActiveCpuTarget();
+        EXPECT_EQ(ByteCountsInPlanes(), planes && (t == CpuTarget::Avx512 || t == CpuTarget::Native));
+    });
+}
+
+// Pictures of odd sizes (every tail of the 256-byte groups the planes take,
+// one picture shared among the threads), starting off a 64-byte boundary;
+// of one level (every byte in the same counter or the same mask), two
+// alternating, a ramp and noise: the counts of every target and thread
+// count are the plain count's.
+TEST(ByteLut, CountsEveryPictureOnEveryTargetAndThreadCount) {
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {{1, 1}, {7, 3}, {255, 1}, {257, 1}, {321, 201}, {319, 3}, {1031, 1021}};
+    const std::function<std::uint8_t(std::size_t, std::mt19937&)> fills[] = {
+        [](std::size_t, std::mt19937&) { return std::uint8_t{0}; },
+        [](std::size_t, std::mt19937&) { return std::uint8_t{255}; },
+        [](std::size_t, std::mt19937&) { return std::uint8_t{131}; },
+        [](std::size_t i, std::mt19937&) { return static_cast<std::uint8_t>(i % 2 ? 17 : 240); },
+        [](std::size_t i, std::mt19937&) { return static_cast<std::uint8_t>(i / 7); },
+        [](std::size_t, std::mt19937& rng) { return static_cast<std::uint8_t>(rng()); },
+    };
+    for (const Size size : sizes) {
+        const std::size_t n = static_cast<std::size_t>(size.width) * size.height;
+        for (std::size_t f = 0; f < std::size(fills); ++f) {
+            SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + ", fill " +
+                         std::to_string(f));
+            std::mt19937 rng(static_cast<unsigned>(n + f));
+            std::vector<std::uint8_t> storage(n + 1);
+            std::uint8_t* src = storage.data() + 1;
+            std::uint32_t plain[256] = {};
+            for (std::size_t i = 0; i < n; ++i) ++plain[src[i] = fills[f](i, rng)];
+            OnEveryTarget([&] {
+                for (int threads : {1, 3}) {
+                    SetThreadCount(threads);
+                    std::uint32_t counts[256];
+                    std::fill(counts, counts + 256, 0xDEADu);
+                    CountBytes(src, n, counts);
+                    ASSERT_TRUE(std::equal(counts, counts + 256, plain)) << threads << " threads";
+                }
+                SetThreadCount(0);
+            });
+        }
     }
 }
 
