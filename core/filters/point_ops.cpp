@@ -40,12 +40,8 @@ struct Range {
 };
 
 Range LevelRange(const Picture& p) {
-    Byte lo = 255, hi = 0;
-    for (Byte v : p) {
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-    }
-    return {lo, hi};
+    const ByteRange r = RangeOfBytes(p.data(), p.size());
+    return {r.lo, r.hi};
 }
 
 // Threshold's T = (2 max + 2 min) div 3.
@@ -84,8 +80,10 @@ void KesAlg(const Picture& in, Picture& out, FilterScratch&) {
 
 void ThresholdSpan(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, int min, int max) {
     // T above 255 is compared in full (no pixel exceeds it), never by its low byte.
-    const Byte limit = static_cast<Byte>(std::min(ThresholdOf({min, max}), 255));
-    EachLevel(src, dst, n, [limit](Byte v) { return v > limit ? 255 : 0; });
+    const int t = ThresholdOf({min, max});
+    Byte map[256];
+    for (int v = 0; v < 256; ++v) map[v] = v > t ? 255 : 0;
+    MapBytes(src, dst, n, map);  // on the threads when the run is large
 }
 
 void Threshold(const Picture& in, Picture& out, FilterScratch&) {
@@ -113,7 +111,7 @@ void KontrastPPLevels(int min, int max, std::uint8_t (&map)[256]) {
 void KontrastPPSpan(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, int min, int max) {
     Byte map[256];
     KontrastPPLevels(min, max, map);
-    MapBytes(src, dst, n, map);
+    MapBytes(src, dst, n, map);  // on the threads when the run is large
 }
 
 void KontrastPP(const Picture& in, Picture& out, FilterScratch&) {

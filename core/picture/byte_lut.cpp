@@ -242,6 +242,15 @@ void CopyMapBytesToWords(const std::uint8_t* src, std::uint16_t* dst, std::size_
     PortableWords(src, dst, n, table);
 }
 
+ByteRange CopyRangeOfBytes(const std::uint8_t* src, std::size_t n) {
+    std::uint8_t lo = 255, hi = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        lo = std::min(lo, src[i]);
+        hi = std::max(hi, src[i]);
+    }
+    return {lo, hi};
+}
+
 bool CopyCountsInPlanes() {
 #ifdef RAVIX_LUT_SHUFFLE
     return CpuCountsInPlanes();
@@ -266,14 +275,15 @@ RAVIX_DECLARE_COPIES(
     void CopyMapBytes(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, const std::uint8_t* table);
     void CopyMapBytesToWords(const std::uint8_t* src, std::uint16_t* dst, std::size_t n, const std::uint16_t* table);
     bool CopyCountsInPlanes();
-    void CopyCountBytes(const std::uint8_t* src, std::size_t n, std::uint32_t (&counts)[256]);)
+    void CopyCountBytes(const std::uint8_t* src, std::size_t n, std::uint32_t (&counts)[256]);
+    ByteRange CopyRangeOfBytes(const std::uint8_t* src, std::size_t n);)
 
 namespace ravix {
 namespace {
 
 // Pieces of the lookups and counts shared among the threads: large enough
 // that handing one out costs little, small enough to spread over every core.
-constexpr std::size_t kWordPiece = std::size_t{1} << 18;
+constexpr std::size_t kMapPiece = std::size_t{1} << 18;
 constexpr std::size_t kCountPiece = std::size_t{1} << 20;
 
 }  // namespace
@@ -288,15 +298,18 @@ void MapBytesToWordsPortable(const std::uint8_t* src, std::uint16_t* dst, std::s
 
 bool ByteLutShuffles() { return RAVIX_ACTIVE_COPY(CopyShuffles)(); }
 
+// Pieces of a large run on the threads, as the words below: a whole
+// picture's region mapped at once, a streamed band.
 void MapBytes(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, const std::uint8_t* table) {
-    RAVIX_ACTIVE_COPY(CopyMapBytes)(src, dst, n, table);
+    const auto map = RAVIX_ACTIVE_COPY(CopyMapBytes);
+    ForEachPiece(n, kMapPiece, [&](std::size_t begin, std::size_t end) { map(src + begin, dst + begin, end - begin, table); });
 }
 
 // A large picture's words in pieces on the threads: at 2 bytes written for
 // each read, one core does not reach the memory's speed.
 void MapBytesToWords(const std::uint8_t* src, std::uint16_t* dst, std::size_t n, const std::uint16_t* table) {
     const auto map = RAVIX_ACTIVE_COPY(CopyMapBytesToWords);
-    ForEachPiece(n, kWordPiece, [&](std::size_t begin, std::size_t end) { map(src + begin, dst + begin, end - begin, table); });
+    ForEachPiece(n, kMapPiece, [&](std::size_t begin, std::size_t end) { map(src + begin, dst + begin, end - begin, table); });
 }
 
 bool ByteCountsInPlanes() { return RAVIX_ACTIVE_COPY(CopyCountsInPlanes)(); }
@@ -319,13 +332,17 @@ void CountBytes(const std::uint8_t* src, std::size_t n, std::uint32_t (&counts)[
         for (int v = 0; v < 256; ++v) counts[v] += part[v];
 }
 
+// As the counts: the pieces' ranges, then theirs.
 ByteRange RangeOfBytes(const std::uint8_t* src, std::size_t n) {
-    std::uint8_t lo = 255, hi = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        lo = std::min(lo, src[i]);
-        hi = std::max(hi, src[i]);
-    }
-    return {lo, hi};
+    const auto rangeOf = RAVIX_ACTIVE_COPY(CopyRangeOfBytes);
+    if (n < kMinParallelBytes || ParallelThreads() == 1) return rangeOf(src, n);
+    std::vector<ByteRange> parts((n + kCountPiece - 1) / kCountPiece);
+    ForEachPiece(n, kCountPiece, [&](std::size_t begin, std::size_t end) {
+        parts[begin / kCountPiece] = rangeOf(src + begin, end - begin);
+    });
+    ByteRange range{255, 0};
+    for (const ByteRange& part : parts) range = {std::min(range.lo, part.lo), std::max(range.hi, part.hi)};
+    return range;
 }
 
 }  // namespace ravix

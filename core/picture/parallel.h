@@ -22,4 +22,10 @@ inline constexpr std::size_t kMinParallelBytes = std::size_t{1} << 20;
 // thread when n is below kMinParallelBytes or one thread may run.
 void ForEachPiece(std::size_t n, std::size_t piece, const std::function<void(std::size_t, std::size_t)>& body);
 
+// The pieces of work the calling thread has handed to the threads so far:
+// ForEachPiece's, and the passes' bands (which note theirs). Tests tell by
+// it whether a run was shared out, without timing anything.
+std::size_t PiecesHandedOut();
+void NotePiecesHandedOut(std::size_t pieces);
+
 }  // namespace ravix

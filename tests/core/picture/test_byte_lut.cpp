@@ -15,6 +15,7 @@
 #include "core/picture/byte_lut.h"
 #include "core/engine/passes.h"
 #include "core/picture/cpu_target.h"
+#include "core/picture/parallel.h"
 
 namespace ravix {
 namespace {
@@ -177,6 +178,47 @@ TEST(ByteLut, LargeRunsGiveTheSameOnEveryThreadCount) {
         for (std::size_t i = 0; i < n; ++i) wrong += words[i] != c.words[c.src[i]];
         EXPECT_EQ(wrong, 0u);
         EXPECT_EQ(words[n], 0xBEEF);
+    }
+    SetThreadCount(0);
+}
+
+// The runs of 2^20 bytes or more are shared out among the threads: the
+// lookups, the counts and the range hand out pieces on several threads and
+// none on one, with the plain definition's results.
+TEST(ByteLut, LargeRunsAreSharedOut) {
+    const std::size_t n = 3 * (std::size_t{1} << 20) + 77;
+    LutCase c = MakeCase(5, n);
+    for (std::size_t i = 0; i < n; ++i) c.src[i] = static_cast<std::uint8_t>(30 + c.src[i] % 100);
+    std::vector<std::uint8_t> plainBytes(n);
+    for (std::size_t i = 0; i < n; ++i) plainBytes[i] = c.bytes[c.src[i]];
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        SetThreadCount(threads);
+        auto handedOut = [last = PiecesHandedOut()]() mutable {
+            const std::size_t now = PiecesHandedOut(), pieces = now - last;
+            last = now;
+            return pieces;
+        };
+        std::vector<std::uint8_t> bytes(n);
+        MapBytes(c.src.data(), bytes.data(), n, c.bytes);
+        EXPECT_EQ(bytes, plainBytes);
+        const std::size_t bytePieces = handedOut();
+        const ByteRange range = RangeOfBytes(c.src.data(), n);
+        EXPECT_EQ(range.lo, 30);
+        EXPECT_EQ(range.hi, 129);
+        const std::size_t rangePieces = handedOut();
+        std::uint32_t counts[256];
+        CountBytes(c.src.data(), n, counts);
+        const std::size_t countPieces = handedOut();
+        std::vector<std::uint16_t> words(n);
+        MapBytesToWords(c.src.data(), words.data(), n, c.words);
+        const std::size_t wordPieces = handedOut();
+        for (std::size_t pieces : {bytePieces, rangePieces, countPieces, wordPieces}) {
+            if (threads == 1)
+                EXPECT_EQ(pieces, 0u);
+            else
+                EXPECT_GE(pieces, 3u);
+        }
     }
     SetThreadCount(0);
 }
