@@ -11,6 +11,7 @@
 #include "core/picture/target_ns.h"
 #include "core/filters/inner_run.h"
 #include "core/picture/byte_lut.h"
+#include "core/picture/parallel.h"
 
 namespace ravix::inline RAVIX_TARGET_NS {
 namespace {
@@ -80,10 +81,11 @@ void KesAlg(const Picture& in, Picture& out, FilterScratch&) {
 
 void ThresholdSpan(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, int min, int max) {
     // T above 255 is compared in full (no pixel exceeds it), never by its low byte.
-    const int t = ThresholdOf({min, max});
-    Byte map[256];
-    for (int v = 0; v < 256; ++v) map[v] = v > t ? 255 : 0;
-    MapBytes(src, dst, n, map);  // on the threads when the run is large
+    const Byte limit = static_cast<Byte>(std::min(ThresholdOf({min, max}), 255));
+    // A compare per pixel is cheaper than a table lookup; on the threads when the run is large.
+    ForEachPiece(n, std::size_t{1} << 18, [&](std::size_t begin, std::size_t end) {
+        EachLevel(src + begin, dst + begin, end - begin, [limit](Byte v) { return v > limit ? 255 : 0; });
+    });
 }
 
 void Threshold(const Picture& in, Picture& out, FilterScratch&) {
