@@ -83,9 +83,17 @@ void ThresholdSpan(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, in
     // T above 255 is compared in full (no pixel exceeds it), never by its low byte.
     const Byte limit = static_cast<Byte>(std::min(ThresholdOf({min, max}), 255));
     // A compare per pixel is cheaper than a table lookup; on the threads when the run is large.
-    ForEachPiece(n, std::size_t{1} << 18, [&](std::size_t begin, std::size_t end) {
-        EachLevel(src + begin, dst + begin, end - begin, [limit](Byte v) { return v > limit ? 255 : 0; });
-    });
+    struct Run {
+        const Byte* src;
+        Byte* dst;
+        Byte limit;
+    };
+    const Run run{src, dst, limit};
+    auto piece = [](const void* context, std::size_t begin, std::size_t end) {
+        const Run& r = *static_cast<const Run*>(context);
+        EachLevel(r.src + begin, r.dst + begin, end - begin, [limit = r.limit](Byte v) { return v > limit ? 255 : 0; });
+    };
+    ForEachPiece(n, std::size_t{1} << 18, piece, &run);
 }
 
 void Threshold(const Picture& in, Picture& out, FilterScratch&) {

@@ -37,6 +37,11 @@ void ForEachPiece(std::size_t n, std::size_t piece, const std::function<void(std
                       tbb::simple_partitioner());
 }
 
+void ForEachPiece(std::size_t n, std::size_t piece, void (*body)(const void* context, std::size_t, std::size_t),
+                  const void* context) {
+    ForEachPiece(n, piece, [&](std::size_t begin, std::size_t end) { body(context, begin, end); });
+}
+
 std::size_t PiecesHandedOut() { return tHandedOut; }
 
 void NotePiecesHandedOut(std::size_t pieces) { tHandedOut += pieces; }
