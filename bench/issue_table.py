@@ -26,6 +26,15 @@ def medians(paths):
     return result
 
 
+def pair(times, key, size, t):
+    """Ours and OpenCV's median for one cell, or None."""
+    name = f"{key}{size} t{t}"
+    ours, other = times.get("Ravix/" + name), times.get("OpenCV/" + name)
+    if size == "" and not ours and key == "LUT render":  # the workbench's own conversion
+        ours, other = times.get("Ravix/LUT render"), times.get("OpenCV/LUT render")
+    return (ours, other) if ours and other else None
+
+
 def main():
     times = medians(sys.argv[1:])
     threads = sorted({int(n.rsplit(" t", 1)[1]) for n in times if " t" in n and n.rsplit(" t", 1)[1].isdigit()})
@@ -36,20 +45,16 @@ def main():
     for label, key in ROWS:
         cells = []
         for _, size, t in cols:
-            name = f"{key}{size} t{t}"
-            ours, other = times.get("Ravix/" + name), times.get("OpenCV/" + name)
-            if size == "" and not ours and key == "LUT render":  # the workbench's own conversion
-                ours, other = times.get("Ravix/LUT render"), times.get("OpenCV/LUT render")
-            cells.append(f"{ours / other:13.2f}" if ours and other else f"{'-':>13}")
+            p = pair(times, key, size, t)
+            cells.append(f"{p[0] / p[1]:13.2f}" if p else f"{'-':>13}")
         print(f"{label:<22}" + "".join(cells))
     print()
-    print(f"{'pass (ms, ours/OpenCV)':<22}" + "".join(f"{c[0]:>13}" for c in cols))
+    print(f"{'pass (ms, ours/OpenCV)':<22}" + "".join(f"{c[0]:>15}" for c in cols))
     for label, key in ROWS:
         cells = []
         for _, size, t in cols:
-            name = f"{key}{size} t{t}"
-            ours, other = times.get("Ravix/" + name), times.get("OpenCV/" + name)
-            cells.append(f"{ours / 1000:6.2f}/{other / 1000:<6.2f}" if ours and other else f"{'-':>13}")
+            p = pair(times, key, size, t)
+            cells.append(f"{f'{p[0] / 1000:.3f}/{p[1] / 1000:.3f}' if p else '-':>15}")
         print(f"{label:<22}" + "".join(cells))
 
 

@@ -139,53 +139,86 @@ void CopyRows(const Picture& from, int top, Picture& to) {
     std::memcpy(to.data(), from.row(top), to.size());
 }
 
+// body(b) for b in [0, count) on the threads.
 template <class Body>
-void ForEachBand(const Bands& bands, Body body) {
-    tbb::parallel_for(tbb::blocked_range<int>(0, bands.count, 1),
+void ForEachBand(int count, Body body) {
+    NotePiecesHandedOut(static_cast<std::size_t>(count));
+    tbb::parallel_for(tbb::blocked_range<int>(0, count, 1),
                       [&](const tbb::blocked_range<int>& r) {
                           for (int b = r.begin(); b < r.end(); ++b) body(b);
                       },
                       tbb::simple_partitioner());
 }
 
+// The pieces of a pointwise or whole-picture pass: runs of pixels, not rows
+// (nothing is read around a pixel), so a wide picture of few rows is shared
+// out as well as any; of bandRows rows where a test asks for them.
+struct Spans {
+    Byte* data;
+    std::size_t size, bytes;
+    int count;
+    // Span b: its first pixel and its length.
+    std::pair<Byte*, std::size_t> operator[](int b) const {
+        const std::size_t begin = static_cast<std::size_t>(b) * bytes;
+        return {data + begin, std::min(bytes, size - begin)};
+    }
+};
+
+Spans SpansOf(Picture& picture) {
+    const std::size_t n = picture.size();
+    const int rows = gBandRows.load(std::memory_order_relaxed);
+    std::size_t bytes = static_cast<std::size_t>(rows) * picture.width();
+    if (rows <= 0) {
+        // As many as a multiple of the threads, as the bands of rows.
+        const std::size_t threads = static_cast<std::size_t>(std::max(ThreadCount(), 1));
+        std::size_t count = (n + kBandBytes - 1) / kBandBytes;
+        count = (count + threads - 1) / threads * threads;
+        bytes = (n + count - 1) / count;
+    }
+    return {picture.data(), n, bytes, static_cast<int>((n + bytes - 1) / bytes)};
+}
+
+// body(p, n) over every span, on the threads.
+template <class Body>
+void ForEachSpan(const Spans& spans, Body body) {
+    ForEachBand(spans.count, [&](int b) {
+        const auto [p, n] = spans[b];
+        body(p, n);
+    });
+}
+
 // Whole-picture rows: the statistics in parts (the level counts, or only
 // the lowest and highest level, as the row's level map asks), then the pass
-// over the bands in place.
+// over the spans in place.
 bool RunLevelMapInBands(const FilterRow& row, Picture& picture) {
-    const int w = picture.width(), h = picture.height();
-    const Bands bands = Split(w, h, 0);
-    auto span = [&](int b) {
-        const int y0 = bands.Start(b), y1 = std::min(h, y0 + bands.rows);
-        return std::pair{picture.row(y0), static_cast<std::size_t>(y1 - y0) * w};
-    };
-    const tbb::blocked_range<int> all(0, bands.count, 1);
+    const Spans spans = SpansOf(picture);
+    const tbb::blocked_range<int> all(0, spans.count, 1);
     if (row.levelMap.fromRange) {
+        NotePiecesHandedOut(static_cast<std::size_t>(spans.count));
         const ByteRange range = tbb::parallel_reduce(
             all, ByteRange{255, 0},
             [&](const tbb::blocked_range<int>& r, ByteRange acc) {
                 for (int b = r.begin(); b < r.end(); ++b) {
-                    const auto [p, n] = span(b);
+                    const auto [p, n] = spans[b];
                     const ByteRange part = RangeOfBytes(p, n);
                     acc = {std::min(acc.lo, part.lo), std::max(acc.hi, part.hi)};
                 }
                 return acc;
             },
             [](ByteRange a, ByteRange b) { return ByteRange{std::min(a.lo, b.lo), std::max(a.hi, b.hi)}; });
-        ForEachBand(bands, [&](int b) {
-            const auto [p, n] = span(b);
-            row.levelMap.fromRange(p, p, n, range.lo, range.hi);
-        });
+        ForEachSpan(spans, [&](Byte* p, std::size_t n) { row.levelMap.fromRange(p, p, n, range.lo, range.hi); });
         return true;
     }
     if (!row.levelMap.fromCounts) return false;
     struct Counts {
         std::uint32_t v[256] = {};
     };
+    NotePiecesHandedOut(static_cast<std::size_t>(spans.count));
     const Counts total = tbb::parallel_reduce(
         all, Counts{},
         [&](const tbb::blocked_range<int>& r, Counts acc) {
             for (int b = r.begin(); b < r.end(); ++b) {
-                const auto [p, n] = span(b);
+                const auto [p, n] = spans[b];
                 std::uint32_t part[256];
                 CountBytes(p, n, part);
                 for (int v = 0; v < 256; ++v) acc.v[v] += part[v];
@@ -198,10 +231,7 @@ bool RunLevelMapInBands(const FilterRow& row, Picture& picture) {
         });
     Byte map[256];
     row.levelMap.fromCounts(total.v, map);
-    ForEachBand(bands, [&](int b) {
-        const auto [p, n] = span(b);
-        MapBytes(p, p, n, map);
-    });
+    ForEachSpan(spans, [&](Byte* p, std::size_t n) { MapBytes(p, p, n, map); });
     return true;
 }
 
@@ -252,12 +282,7 @@ static bool RunPassInBands(const FilterRow& row, FilterRoutine fast, Picture& pi
         // the memory's speed on a picture beyond its cache.
         std::uint8_t table[256];
         PointwiseLevels(row, table);
-        const int w = picture.width(), h = picture.height();
-        const Bands bands = Split(w, h, 0);
-        ForEachBand(bands, [&](int b) {
-            const int y0 = bands.Start(b), y1 = std::min(h, y0 + bands.rows);
-            MapBytes(picture.row(y0), picture.row(y0), static_cast<std::size_t>(y1 - y0) * w, table);
-        });
+        ForEachSpan(SpansOf(picture), [&](Byte* p, std::size_t n) { MapBytes(p, p, n, table); });
         return true;
     }
 
@@ -272,7 +297,7 @@ static bool RunPassInBands(const FilterRow& row, FilterRoutine fast, Picture& pi
     // it first for the bands to read (they write rows their neighbours still
     // read) cost two more passes over memory.
     Ensure(input, w, h);
-    ForEachBand(bands, [&](int b) {
+    ForEachBand(bands.count, [&](int b) {
         const int y0 = bands.Start(b), y1 = std::min(h, y0 + bands.rows);
         const int top = std::clamp(y0 - above, 0, h - copyRows);
         BandBuffers& buffers = Buffers().local();

@@ -35,8 +35,10 @@ std::vector<std::string> ReadEnvironmentSettings();
 // thread a local pass runs its bands in order, in place, and a pointwise or
 // whole-picture pass over the whole picture); bands of bandRows rows (0:
 // chosen from the width so that a band and its copies stay in the core's
-// cache). Tests use small
-// values to force many bands on small pictures.
+// cache; a pointwise or whole-picture pass takes runs of pixels of that
+// size instead, whatever the rows). Tests use small values to force many
+// bands on small pictures. The bands a pass hands to the threads count in
+// PiecesHandedOut (core/picture/parallel.h).
 struct Banding {
     long long minPixels;
     int bandRows;

@@ -11,6 +11,7 @@
 #include "core/picture/target_ns.h"
 #include "core/filters/inner_run.h"
 #include "core/picture/byte_lut.h"
+#include "core/picture/parallel.h"
 
 namespace ravix::inline RAVIX_TARGET_NS {
 namespace {
@@ -40,12 +41,8 @@ struct Range {
 };
 
 Range LevelRange(const Picture& p) {
-    Byte lo = 255, hi = 0;
-    for (Byte v : p) {
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-    }
-    return {lo, hi};
+    const ByteRange r = RangeOfBytes(p.data(), p.size());
+    return {r.lo, r.hi};
 }
 
 // Threshold's T = (2 max + 2 min) div 3.
@@ -85,7 +82,18 @@ void KesAlg(const Picture& in, Picture& out, FilterScratch&) {
 void ThresholdSpan(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, int min, int max) {
     // T above 255 is compared in full (no pixel exceeds it), never by its low byte.
     const Byte limit = static_cast<Byte>(std::min(ThresholdOf({min, max}), 255));
-    EachLevel(src, dst, n, [limit](Byte v) { return v > limit ? 255 : 0; });
+    // A compare per pixel is cheaper than a table lookup; on the threads when the run is large.
+    struct Run {
+        const Byte* src;
+        Byte* dst;
+        Byte limit;
+    };
+    const Run run{src, dst, limit};
+    auto piece = [](const void* context, std::size_t begin, std::size_t end) {
+        const Run& r = *static_cast<const Run*>(context);
+        EachLevel(r.src + begin, r.dst + begin, end - begin, [limit = r.limit](Byte v) { return v > limit ? 255 : 0; });
+    };
+    ForEachPiece(n, std::size_t{1} << 18, piece, &run);
 }
 
 void Threshold(const Picture& in, Picture& out, FilterScratch&) {
@@ -113,7 +121,7 @@ void KontrastPPLevels(int min, int max, std::uint8_t (&map)[256]) {
 void KontrastPPSpan(const std::uint8_t* src, std::uint8_t* dst, std::size_t n, int min, int max) {
     Byte map[256];
     KontrastPPLevels(min, max, map);
-    MapBytes(src, dst, n, map);
+    MapBytes(src, dst, n, map);  // on the threads when the run is large
 }
 
 void KontrastPP(const Picture& in, Picture& out, FilterScratch&) {

@@ -32,5 +32,8 @@ ByteRange RangeOfBytes(const std::uint8_t* src, std::size_t n);
 
 // True when MapBytes and MapBytesToWords use the byte-shuffle path now.
 bool ByteLutShuffles();
+// True when CountBytes counts by bit planes now (AVX-512 with VBMI, GFNI and
+// VPOPCNTDQ, on the AVX-512 or native target); else by tables of counters.
+bool ByteCountsInPlanes();
 
 }  // namespace ravix

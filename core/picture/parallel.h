@@ -21,5 +21,16 @@ inline constexpr std::size_t kMinParallelBytes = std::size_t{1} << 20;
 // elements (the last may have fewer), on the threads; in order on the calling
 // thread when n is below kMinParallelBytes or one thread may run.
 void ForEachPiece(std::size_t n, std::size_t piece, const std::function<void(std::size_t, std::size_t)>& body);
+// The same for the routines built once per instruction set, which must not
+// make a std::function (that would tie their copy to the exception runtime):
+// body(context, begin, end).
+void ForEachPiece(std::size_t n, std::size_t piece, void (*body)(const void* context, std::size_t, std::size_t),
+                  const void* context);
+
+// The pieces of work the calling thread has handed to the threads so far:
+// ForEachPiece's, and the passes' bands (which note theirs). Tests tell by
+// it whether a run was shared out, without timing anything.
+std::size_t PiecesHandedOut();
+void NotePiecesHandedOut(std::size_t pieces);
 
 }  // namespace ravix

@@ -11,6 +11,7 @@
 #include "core/engine/catalogue.h"
 #include "core/engine/passes.h"
 #include "core/engine/region.h"
+#include "core/picture/parallel.h"
 #include "core/picture/row_stream.h"
 #include "support/row_pictures.h"
 
@@ -212,6 +213,28 @@ TEST(Region, WholePictureFiltersCountTheInsideOnly) {
                 ASSERT_EQ(got.at(x, y), want) << x << "," << y;
             }
     }
+}
+
+// A whole-picture filter's pass over a region of 2^20 pixels or more is
+// shared out among the threads like a pass over a whole picture: its
+// statistics and its level map, with the bytes of one thread.
+TEST(Region, LargeWholePictureRegionsAreSharedOut) {
+    const Picture in = test::Make(Kind::Random, {2048, 1024}, 9);
+    const Region r{3, 1, 2040, 1020};
+    for (const char* filter : {"KesAlg", "Threshold", "Kontrast++"}) {
+        SCOPED_TRACE(filter);
+        const Step steps[] = {{*FilterIndexFromText(filter), 1}};
+        PassBuffers buffers;
+        Picture one = in, many = in;
+        SetThreadCount(1);
+        RunStepsInRegion(one, r, steps, buffers);
+        SetThreadCount(6);
+        const std::size_t before = PiecesHandedOut();
+        RunStepsInRegion(many, r, steps, buffers);
+        EXPECT_GE(PiecesHandedOut() - before, 6u);
+        EXPECT_EQ(FirstDifference(one, many, r), "");
+    }
+    SetThreadCount(0);
 }
 
 // A 100 x 100 region of a 16000 x 12000 picture: each pass computes the

@@ -1,8 +1,9 @@
 // Every row of every instruction-set build's table this CPU runs: the fast
 // routine gives the plain reference's bytes on pictures of many sizes and
 // kinds, on one thread (whole, and in bands of a few rows in place) and on
-// two in bands of a few rows, and writes only inside its margins; every
-// table agrees with the portable one on all but its routines.
+// two in bands of a few rows, and writes only inside its margins; a large
+// picture's pass is shared out among the threads; every table agrees with
+// the portable one on all but its routines.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "core/picture/cpu_target.h"
 #include "core/engine/passes.h"
 #include "core/engine/stream.h"
+#include "core/picture/parallel.h"
 #include "support/row_pictures.h"
 
 namespace ravix {
@@ -145,6 +147,36 @@ TEST_P(FilterRowTest, NarrowTallPicturesInBandsAndStreamed) {
             StreamSteps(source, std::span(&step, 1), sink);
             ASSERT_EQ(FirstDifference(expected, streamed), "");
         }
+    }
+}
+
+// A pass over a picture of 2^20 pixels or more hands its bands to the
+// threads: on 15 threads a 4096 x 4096 picture in at least 15 bands, and
+// the pointwise and whole-picture passes, in runs of pixels, a 32768 x 32
+// picture too (two bands of rows would hold it); the bytes are those of
+// one thread, which hands nothing out.
+TEST_P(FilterRowTest, LargePicturesShareTheirBandsOut) {
+    const FilterRow& row = CatalogueRow(GetParam());
+    if (!row.fast) GTEST_SKIP() << "runs nothing";
+    std::vector<Size> sizes{{4096, 4096}};
+    if (row.pointwise || row.wholePicture) sizes.push_back({kMaxSide, 32});
+    FilterScratch scratch;
+    Picture input;
+    for (Size size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        Picture in(size.width, size.height);
+        for (std::size_t i = 0; i < in.size(); ++i)
+            in[i] = static_cast<std::uint8_t>((i % 4099) * 7 + (i * 2654435761u >> 28));
+        Picture one = in, many = in;
+        SetThreadCount(1);
+        const std::size_t before = PiecesHandedOut();
+        RunPass(row, one, input, scratch);
+        EXPECT_EQ(PiecesHandedOut(), before) << "one thread";
+        SetThreadCount(15);
+        const std::size_t start = PiecesHandedOut();
+        RunPass(row, many, input, scratch);
+        EXPECT_GE(PiecesHandedOut() - start, 15u) << "15 threads";
+        if (std::memcmp(one.data(), many.data(), one.size()) != 0) ADD_FAILURE() << FirstDifference(one, many);
     }
 }
 

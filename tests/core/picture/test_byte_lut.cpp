@@ -1,10 +1,13 @@
 // The lookups of every instruction-set target this machine runs (the byte
 // shuffles where the CPU has them) against the portable loops and the plain
 // definition dst[i] = table[src[i]], for every level, random tables, every
-// tail length and in place; the level counts against a plain count.
+// tail length and in place; the level counts of every target against a
+// plain count.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "core/picture/byte_lut.h"
 #include "core/engine/passes.h"
 #include "core/picture/cpu_target.h"
+#include "core/picture/parallel.h"
 
 namespace ravix {
 namespace {
@@ -101,6 +105,59 @@ TEST(ByteLut, CountsEveryLevel) {
     }
 }
 
+TEST(ByteLut, CountsByPlanesWhereTheCpuAndTargetAllow) {
+    __builtin_cpu_init();
+    const bool planes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni") &&
+                        __builtin_cpu_supports("avx512vpopcntdq");
+    OnEveryTarget([&] {
+        const CpuTarget t = ActiveCpuTarget();
+        EXPECT_EQ(ByteCountsInPlanes(), planes && (t == CpuTarget::Avx512 || t == CpuTarget::Native));
+    });
+}
+
+// Pictures of odd sizes (every tail of the 256-byte groups the planes take,
+// one picture shared among the threads), starting off a 64-byte boundary;
+// of one level (every byte in the same counter or the same mask), two
+// alternating, a ramp and noise: the counts of every target and thread
+// count are the plain count's.
+TEST(ByteLut, CountsEveryPictureOnEveryTargetAndThreadCount) {
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {{1, 1}, {7, 3}, {255, 1}, {257, 1}, {321, 201}, {319, 3}, {1031, 1021}};
+    const std::function<std::uint8_t(std::size_t, std::mt19937&)> fills[] = {
+        [](std::size_t, std::mt19937&) { return std::uint8_t{0}; },
+        [](std::size_t, std::mt19937&) { return std::uint8_t{255}; },
+        [](std::size_t, std::mt19937&) { return std::uint8_t{131}; },
+        [](std::size_t i, std::mt19937&) { return static_cast<std::uint8_t>(i % 2 ? 17 : 240); },
+        [](std::size_t i, std::mt19937&) { return static_cast<std::uint8_t>(i / 7); },
+        [](std::size_t, std::mt19937& rng) { return static_cast<std::uint8_t>(rng()); },
+    };
+    for (const Size size : sizes) {
+        const std::size_t n = static_cast<std::size_t>(size.width) * size.height;
+        for (std::size_t f = 0; f < std::size(fills); ++f) {
+            SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + ", fill " +
+                         std::to_string(f));
+            std::mt19937 rng(static_cast<unsigned>(n + f));
+            std::vector<std::uint8_t> storage(n + 1);
+            std::uint8_t* src = storage.data() + 1;
+            std::uint32_t plain[256] = {};
+            for (std::size_t i = 0; i < n; ++i) ++plain[src[i] = fills[f](i, rng)];
+            OnEveryTarget([&] {
+                for (int threads : {1, 3}) {
+                    SetThreadCount(threads);
+                    std::uint32_t counts[256];
+                    std::fill(counts, counts + 256, 0xDEADu);
+                    CountBytes(src, n, counts);
+                    ASSERT_TRUE(std::equal(counts, counts + 256, plain)) << threads << " threads";
+                }
+                SetThreadCount(0);
+            });
+        }
+    }
+}
+
 // A picture's worth of bytes, beyond the size shared among the threads and
 // not a whole number of pieces: the words and counts on one thread and on
 // several are the plain definition's.
@@ -121,6 +178,47 @@ TEST(ByteLut, LargeRunsGiveTheSameOnEveryThreadCount) {
         for (std::size_t i = 0; i < n; ++i) wrong += words[i] != c.words[c.src[i]];
         EXPECT_EQ(wrong, 0u);
         EXPECT_EQ(words[n], 0xBEEF);
+    }
+    SetThreadCount(0);
+}
+
+// The runs of 2^20 bytes or more are shared out among the threads: the
+// lookups, the counts and the range hand out pieces on several threads and
+// none on one, with the plain definition's results.
+TEST(ByteLut, LargeRunsAreSharedOut) {
+    const std::size_t n = 3 * (std::size_t{1} << 20) + 77;
+    LutCase c = MakeCase(5, n);
+    for (std::size_t i = 0; i < n; ++i) c.src[i] = static_cast<std::uint8_t>(30 + c.src[i] % 100);
+    std::vector<std::uint8_t> plainBytes(n);
+    for (std::size_t i = 0; i < n; ++i) plainBytes[i] = c.bytes[c.src[i]];
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        SetThreadCount(threads);
+        auto handedOut = [last = PiecesHandedOut()]() mutable {
+            const std::size_t now = PiecesHandedOut(), pieces = now - last;
+            last = now;
+            return pieces;
+        };
+        std::vector<std::uint8_t> bytes(n);
+        MapBytes(c.src.data(), bytes.data(), n, c.bytes);
+        EXPECT_EQ(bytes, plainBytes);
+        const std::size_t bytePieces = handedOut();
+        const ByteRange range = RangeOfBytes(c.src.data(), n);
+        EXPECT_EQ(range.lo, 30);
+        EXPECT_EQ(range.hi, 129);
+        const std::size_t rangePieces = handedOut();
+        std::uint32_t counts[256];
+        CountBytes(c.src.data(), n, counts);
+        const std::size_t countPieces = handedOut();
+        std::vector<std::uint16_t> words(n);
+        MapBytesToWords(c.src.data(), words.data(), n, c.words);
+        const std::size_t wordPieces = handedOut();
+        for (std::size_t pieces : {bytePieces, rangePieces, countPieces, wordPieces}) {
+            if (threads == 1)
+                EXPECT_EQ(pieces, 0u);
+            else
+                EXPECT_GE(pieces, 3u);
+        }
     }
     SetThreadCount(0);
 }

@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include "core/engine/catalogue.h"
+#include "core/engine/passes.h"
+#include "core/picture/parallel.h"
 #include "support/test_util.h"
 #include "core/picture/cpu_target.h"
 #include "core/files/io_error.h"
@@ -122,6 +125,37 @@ TEST(Render, FramesAndBlackBand) {
     RenderPicture(*ws, true);
     for (int i = 0; i < kPixels; ++i) ASSERT_EQ(ws->DisplayFrame[i], ws->GreyLut[ws->CurrentPicture[i]]);
     for (int i = kPixels; i < kDisplayWidth * kDisplayHeight; ++i) ASSERT_EQ(ws->DisplayFrame[i], 0) << i;
+}
+
+// The display words and the histogram of a picture of 2^20 pixels or more
+// are shared out among the threads, with the bytes of one thread.
+TEST(Render, LargePicturesAreSharedOut) {
+    auto ws = MakeWorkspace();
+    test::UseGreyRamp(*ws);
+    Picture large(2048, 1024);
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i % 251 + i / 4099 % 5);
+    std::vector<Rgb555> words;
+    std::array<std::int32_t, 256> counts{};
+    for (int threads : {1, 6}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        SetThreadCount(threads);
+        const std::size_t before = PiecesHandedOut();
+        ConvertPicture(*ws, large);
+        const std::size_t wordPieces = PiecesHandedOut() - before;
+        ComputeHistogram(*ws, large);
+        const std::size_t countPieces = PiecesHandedOut() - before - wordPieces;
+        if (threads == 1) {
+            EXPECT_EQ(wordPieces + countPieces, 0u);
+            words.assign(ws->DisplayFrame.begin(), ws->DisplayFrame.end());
+            std::copy(ws->HistogramCounts, ws->HistogramCounts + 256, counts.begin());
+        } else {
+            EXPECT_GE(wordPieces, 6u);
+            EXPECT_GE(countPieces, 2u);
+            EXPECT_TRUE(std::equal(words.begin(), words.end(), ws->DisplayFrame.begin()));
+            EXPECT_TRUE(std::equal(counts.begin(), counts.end(), ws->HistogramCounts));
+        }
+    }
+    SetThreadCount(0);
 }
 
 TEST(Render, WithoutHistogramKeepsGraph) {
