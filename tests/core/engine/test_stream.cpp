@@ -88,8 +88,9 @@ struct Case {
     int width, height, bandRows;
 };
 // The smallest picture, odd sizes with one-row and seven-row bands (more
-// rows of context than of band), and 320 x 200 with bands from the width.
-constexpr Case kCases[] = {{16, 16, 1}, {37, 41, 1}, {53, 29, 7}, {320, 200, 5}, {320, 200, 0}};
+// rows of context than of band), 320 x 200 with bands from the width, and
+// bands of 40 rows that two threads share in parts of 16.
+constexpr Case kCases[] = {{16, 16, 1}, {37, 41, 1}, {53, 29, 7}, {320, 200, 5}, {320, 200, 0}, {320, 200, 40}};
 
 class StreamRowTest : public ::testing::TestWithParam<unsigned> {
 protected:
