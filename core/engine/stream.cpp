@@ -1,7 +1,6 @@
 #include "core/engine/stream.h"
 
 #include <tbb/blocked_range.h>
-#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
@@ -117,19 +116,14 @@ private:
     int width_;
 };
 
-// What one thread needs to compute a part of a band: the part's input rows
-// with their context, the output the pass writes, and the pass's scratch.
-// Every pass of a stream uses parts of one height, so these are made once
-// for each thread, not once for each pass.
+// What a part of a band needs: its input rows with their context, the
+// output the pass writes, and the pass's scratch. Every pass of a stream
+// cuts its bands into the same parts, so these are made once for each part
+// of a band, not once for each pass.
 struct PartBuffers {
     Picture in, out;
     FilterScratch scratch;
 };
-
-tbb::enumerable_thread_specific<PartBuffers>& Parts() {
-    static tbb::enumerable_thread_specific<PartBuffers> parts;
-    return parts;
-}
 
 // The rows a chain's passes compute at a time and how they are shared among
 // the threads: the same for every pass, from the widest context among them
@@ -182,8 +176,9 @@ Geometry GeometryOf(std::span<const FilterRow* const> passes, int width, int hei
 // bands inside the picture.
 class PassStage : public Stage {
 public:
-    PassStage(std::unique_ptr<Stage> up, const FilterRow& row, int width, int height, const Geometry& g)
-        : up_(std::move(up)), row_(row), width_(width), height_(height), g_(g) {
+    PassStage(std::unique_ptr<Stage> up, const FilterRow& row, int width, int height, const Geometry& g,
+              std::vector<PartBuffers>& parts)
+        : up_(std::move(up)), row_(row), width_(width), height_(height), g_(g), parts_(parts) {
         copyRows_ = std::min(height, std::max(g.bandRows + g.above + g.below, kMinSide));
         window_ = Picture::Band(width, copyRows_);
         work_ = Picture::Band(width, copyRows_);
@@ -216,12 +211,12 @@ private:
         if (g_.shared) {
             const int parts = (y1 - y0 + g_.partRows - 1) / g_.partRows;
             tbb::parallel_for(tbb::blocked_range<int>(0, parts, 1), [&](const tbb::blocked_range<int>& r) {
-                PartBuffers& b = Parts().local();
-                if (b.in.width() != width_ || b.in.height() != g_.partCopy) {
-                    b.in = Picture::Band(width_, g_.partCopy);
-                    b.out = Picture::Band(width_, g_.partCopy);
-                }
                 for (int p = r.begin(); p < r.end(); ++p) {
+                    PartBuffers& b = parts_[static_cast<std::size_t>(p)];
+                    if (b.in.empty()) {
+                        b.in = Picture::Band(width_, g_.partCopy);
+                        b.out = Picture::Band(width_, g_.partCopy);
+                    }
                     const int p0 = y0 + p * g_.partRows, p1 = std::min(y1, p0 + g_.partRows);
                     // Inside the window, which lies inside the picture: a
                     // copy meets the picture's edge only where the window does.
@@ -244,6 +239,7 @@ private:
     const FilterRow& row_;
     int width_, height_;
     Geometry g_;
+    std::vector<PartBuffers>& parts_;
     int copyRows_ = 0;
     Picture window_, work_;
     FilterScratch scratch_;
@@ -277,6 +273,8 @@ int StreamSteps(RowSource& source, std::span<const Step> steps, RowSink& sink, S
         if (passes[i]->pointwise && !passes[i]->wholePicture) tables[i] = PointwiseTable(*passes[i]);
 
     const Geometry geometry = GeometryOf(passes, w, h, settings.bandRows);
+    std::vector<PartBuffers> parts(
+        geometry.shared ? static_cast<std::size_t>((geometry.bandRows + geometry.partRows - 1) / geometry.partRows) : 0);
     const int chunkRows = std::clamp(static_cast<int>(kChunkBytes / w), 1, h);
     std::vector<Byte> chunk(static_cast<std::size_t>(chunkRows) * w);
     // Each sweep reads `from` and runs the passes from `start`; `from` is
@@ -302,7 +300,7 @@ int StreamSteps(RowSource& source, std::span<const Step> steps, RowSink& sink, S
                 continue;
             }
             if (pending) chain = std::make_unique<TableStage>(std::move(chain), *pending, w), pending.reset();
-            chain = std::make_unique<PassStage>(std::move(chain), row, w, h, geometry);
+            chain = std::make_unique<PassStage>(std::move(chain), row, w, h, geometry, parts);
             local = true;
         }
         if (pending) chain = std::make_unique<TableStage>(std::move(chain), *pending, w);

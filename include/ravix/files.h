@@ -63,6 +63,7 @@ public:
     struct Data;  // the library's own
 
 private:
+    friend struct RowReaderAccess;
     std::unique_ptr<Data> data_;
 };
 

@@ -9,6 +9,7 @@
 #include "ravix/measure.h"
 #include "ravix/picture.h"
 #include "ravix/run.h"
+#include "ravix/stream.h"
 
 namespace ravix::api {
 
