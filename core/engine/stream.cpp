@@ -153,8 +153,10 @@ Geometry GeometryOf(std::span<const FilterRow* const> passes, int width, int hei
                      : static_cast<int>(std::max<long long>({(64LL << 10) / width, 2LL * context, 8}));
     g.partRows = std::min(g.partRows, height);
     if (bandRows <= 0) {
-        // A part for each thread: a chain of passes holds little.
-        const long long parts = threads;
+        // A part for each thread, at most eight: more threads on a band
+        // cost more buffers than they save where reading and writing the
+        // files takes longest.
+        const long long parts = std::min(threads, 8);
         bandRows = static_cast<int>(std::max<long long>(
             {parts * g.partRows, (1LL << 20) / width, 4LL * context, kMinSide}));
     }
@@ -213,10 +215,6 @@ private:
             tbb::parallel_for(tbb::blocked_range<int>(0, parts, 1), [&](const tbb::blocked_range<int>& r) {
                 for (int p = r.begin(); p < r.end(); ++p) {
                     PartBuffers& b = parts_[static_cast<std::size_t>(p)];
-                    if (b.in.empty()) {
-                        b.in = Picture::Band(width_, g_.partCopy);
-                        b.out = Picture::Band(width_, g_.partCopy);
-                    }
                     const int p0 = y0 + p * g_.partRows, p1 = std::min(y1, p0 + g_.partRows);
                     // Inside the window, which lies inside the picture: a
                     // copy meets the picture's edge only where the window does.
@@ -273,8 +271,14 @@ int StreamSteps(RowSource& source, std::span<const Step> steps, RowSink& sink, S
         if (passes[i]->pointwise && !passes[i]->wholePicture) tables[i] = PointwiseTable(*passes[i]);
 
     const Geometry geometry = GeometryOf(passes, w, h, settings.bandRows);
+    // Made here rather than on the threads, each of which would keep what it
+    // freed for itself.
     std::vector<PartBuffers> parts(
         geometry.shared ? static_cast<std::size_t>((geometry.bandRows + geometry.partRows - 1) / geometry.partRows) : 0);
+    for (PartBuffers& part : parts) {
+        part.in = Picture::Band(w, geometry.partCopy);
+        part.out = Picture::Band(w, geometry.partCopy);
+    }
     const int chunkRows = std::clamp(static_cast<int>(kChunkBytes / w), 1, h);
     std::vector<Byte> chunk(static_cast<std::size_t>(chunkRows) * w);
     // Each sweep reads `from` and runs the passes from `start`; `from` is

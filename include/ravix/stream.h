@@ -28,7 +28,7 @@ RAVIX_API bool FitsInMemory(long long width, long long height, long long memory)
 
 // Whether a run of `steps` from the file `input` opens into `output` is
 // streamed, as ravix-cli chooses: the output's name is of a kind written by
-// rows (PGM, TIFF, raw), and either the picture does not fit `memory` bytes
+// rows (PGM, TIFF, PNG, raw), and either the picture does not fit `memory` bytes
 // or, whatever its size, the steps hold no whole-picture filter (KesAlg,
 // Threshold, Kontrast++: their statistics would take a sweep more over the
 // input) and `region` is none or the whole picture. Otherwise the run
@@ -57,7 +57,7 @@ struct StreamOptions {
 };
 
 // Every step over the rows of `input`, from its first row, into the file
-// `output`, of the kind its name says (PGM, TIFF or raw). A whole-picture
+// `output`, of the kind its name says (PGM, TIFF, PNG or raw). A whole-picture
 // filter after local ones keeps its input in temporary files beside the
 // output (up to two, each the picture's size) rather than compute it again.
 // The output is replaced only once complete: false when progress stopped

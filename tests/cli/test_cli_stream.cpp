@@ -24,6 +24,8 @@
 #include "core/engine/region.h"
 #include "core/engine/steps.h"
 #include "core/files/loader.h"
+#include "core/files/picture_formats.h"
+#include "core/files/picture_kinds.h"
 #include "support/cli_process.h"
 #include "support/temp_dir.h"
 
@@ -316,8 +318,9 @@ TEST_F(CliStream, RunsStreamByDefaultWhereTheStepsAllow) {
     };
     const PictureOrMessage input = ReadPictureForUser(Path("in.pgm"));
     ASSERT_TRUE(input.picture) << input.message;
-    for (const char* in : {"in.pgm", "in.tif"})
-        for (const char* out : {"out.pgm", "out.tif"})
+    ASSERT_EQ(Run({Path("in.pgm"), "-o", Path("in.png")}), 0) << Stderr();
+    for (const char* in : {"in.pgm", "in.tif", "in.png"})
+        for (const char* out : {"out.pgm", "out.tif", "out.png"})
             for (const Case& c : cases) {
                 SCOPED_TRACE(std::string(c.name) + ": " + in + " to " + out);
                 fs::remove(Path("passes"));
@@ -338,6 +341,8 @@ TEST_F(CliStream, RunsStreamByDefaultWhereTheStepsAllow) {
                 const PictureOrMessage got = ReadPictureForUser(Path(out));
                 ASSERT_TRUE(got.picture) << got.message;
                 EXPECT_TRUE(*got.picture == expected);
+                // A PNG streamed is the file written from memory.
+                if (std::string(out) != "out.tif") EXPECT_EQ(Read(out), EncodePicture(expected, OutputKindOf(Path(out))));
             }
     // An output that is not written by rows holds the picture.
     fs::remove(Path("passes"));
@@ -345,7 +350,7 @@ TEST_F(CliStream, RunsStreamByDefaultWhereTheStepsAllow) {
     test::CliOptions options;
     options.seams = true;
     options.env = {{kPassLogVariable, Path("passes")}};
-    ASSERT_EQ(test::RunCli(cli, {"run", Path("in.pgm"), "-o", Path("out.png"), "--filter", "Blur"}, options), 0);
+    ASSERT_EQ(test::RunCli(cli, {"run", Path("in.pgm"), "-o", Path("out.webp"), "--filter", "Blur"}, options), 0);
     EXPECT_EQ(Read("passes").size(), 1u);
     // batch makes the same choice for each picture.
     fs::create_directories(Path("pictures"));

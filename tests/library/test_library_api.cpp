@@ -436,8 +436,8 @@ TEST(LibraryApi, TheRowReaderGivesThePicturesRows) {
     }
 }
 
-// A file streamed through the steps equals ravix-cli run's output for
-// every kind read and written by rows, on any number of threads, with the
+// A file streamed through the steps equals ravix-cli run's output (here in
+// memory, for KesAlg) for every kind read and written by rows, on any number of threads, with the
 // rows a whole-picture filter after local ones needs kept beside the output.
 TEST(LibraryApi, AStreamedRunIsRavixClisRun) {
     TempDir dir;
@@ -448,7 +448,7 @@ TEST(LibraryApi, AStreamedRunIsRavixClisRun) {
                                           {api::FindFilter("Erosion").index, 1}};
     for (const char* in : {"in.pgm", "in.tif", "in.png"}) {
         api::WritePicture(dir.Path(in), picture);
-        for (const char* out : {"out.pgm", "out.tif", "out.raw"}) {
+        for (const char* out : {"out.pgm", "out.tif", "out.png", "out.raw"}) {
             SCOPED_TRACE(std::string(in) + " to " + out);
             const std::string cli = dir.Path(std::string("cli-") + out);
             const std::string command = std::string("'") + RAVIX_CLI_PATH + "' run '" + dir.Path(in) + "' -o '" + cli +
@@ -527,8 +527,9 @@ TEST(LibraryApi, StreamsRunChoosesAsRavixCli) {
         {"o.raw", {{blur, 1}, {kes, 1}}, {}, big, false},
         {"o.pgm", {{blur, 1}}, api::Region{1, 1, 20, 20}, big, false},
         {"o.pgm", {{kes, 1}}, api::Region{1, 1, 20, 20}, small, true},
-        {"o.png", {{blur, 1}}, {}, big, false},
-        {"o.png", {{blur, 1}}, {}, small, false},
+        {"o.png", {{blur, 1}}, {}, big, true},
+        {"o.webp", {{blur, 1}}, {}, big, false},
+        {"o.jpg", {{blur, 1}}, {}, small, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.output) + " " + std::to_string(c.memory));
