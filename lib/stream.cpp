@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/engine/catalogue.h"
+#include "core/engine/passes.h"
 #include "core/engine/region.h"
 #include "core/engine/stream.h"
 #include "core/files/io_error.h"
@@ -116,9 +117,12 @@ bool StreamRun(RowReader& input, const std::string& output, const std::vector<St
     // The reader's place is unknown once the stream has read from it.
     if (reader.next != 0) source.Restart();
     reader.next = INT_MAX;
-    WatchedSource watched(source, keepGoing);
     try {
         OnThreads(options.threads, [&] {
+            // Decoding overlaps the passes where a second thread may run.
+            std::optional<ravix::ReadAheadSource> ahead;
+            if (ravix::ThreadCount() > 1 && options.threads != 1) ahead.emplace(source);
+            WatchedSource watched(ahead ? static_cast<ravix::RowSource&>(*ahead) : source, keepGoing);
             if (region) {
                 ravix::PassBuffers buffers;
                 ravix::StreamStepsInRegion(watched, *region, core, sink, buffers);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #include "core/engine/catalogue.h"
@@ -342,6 +343,94 @@ int StreamSteps(RowSource& source, std::span<const Step> steps, RowSink& sink, S
             kept = std::move(keeping);
             from = &kept->ReadBack();
             start = stop;
+        }
+    }
+}
+
+ReadAheadSource::ReadAheadSource(RowSource& from)
+    : from_(from), bandRows_(std::clamp(static_cast<int>((1 << 20) / std::max(1, from.width())), 1, std::max(1, from.height()))) {
+    for (Buffer& b : buffers_) b.rows.resize(static_cast<std::size_t>(bandRows_) * static_cast<std::size_t>(from.width()));
+}
+
+ReadAheadSource::~ReadAheadSource() { Stop(); }
+
+void ReadAheadSource::Start() {
+    started_ = true;
+    try {
+        thread_ = std::thread([this] { Produce(); });
+    } catch (const std::system_error&) {
+        inPlace_ = true;
+    }
+}
+
+void ReadAheadSource::Stop() {
+    {
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    for (Buffer& b : buffers_) b.count = 0, b.failure = nullptr;
+    started_ = stopping_ = inPlace_ = false;
+    reading_ = taken_ = 0;
+}
+
+void ReadAheadSource::Restart() {
+    Stop();
+    from_.Restart();
+}
+
+// The bands in turn into the two buffers, each once it is free.
+void ReadAheadSource::Produce() {
+    const int h = from_.height();
+    for (int y = 0, next = 0; y < h; y += bandRows_, next ^= 1) {
+        Buffer& b = buffers_[next];
+        {
+            std::unique_lock guard(lock_);
+            changed_.wait(guard, [&] { return stopping_ || b.count == 0; });
+            if (stopping_) return;
+        }
+        const int n = std::min(bandRows_, h - y);
+        std::exception_ptr failure;
+        try {
+            from_.Read(b.rows.data(), n);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            std::lock_guard guard(lock_);
+            b.count = n;
+            b.failure = failure;
+        }
+        changed_.notify_all();
+        if (failure) return;
+    }
+}
+
+void ReadAheadSource::Read(std::uint8_t* rows, int count) {
+    if (!started_) Start();
+    if (inPlace_) return from_.Read(rows, count);
+    const std::size_t w = static_cast<std::size_t>(from_.width());
+    while (count > 0) {
+        Buffer& b = buffers_[reading_];
+        {
+            std::unique_lock guard(lock_);
+            changed_.wait(guard, [&] { return b.count > 0; });
+        }
+        if (b.failure) std::rethrow_exception(b.failure);
+        const int n = std::min(count, b.count - taken_);
+        std::memcpy(rows, b.rows.data() + static_cast<std::size_t>(taken_) * w, static_cast<std::size_t>(n) * w);
+        rows += static_cast<std::size_t>(n) * w;
+        count -= n;
+        taken_ += n;
+        if (taken_ == b.count) {
+            {
+                std::lock_guard guard(lock_);
+                b.count = 0;
+            }
+            changed_.notify_all();
+            reading_ ^= 1;
+            taken_ = 0;
         }
     }
 }
