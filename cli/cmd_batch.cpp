@@ -496,8 +496,9 @@ void AddBatchCommand(CLI::App& app) {
     cmd->add_flag("--verbose", args->verbose, "A line for every finished picture")->excludes(quiet);
     cmd->add_option("--memory", args->memory,
                     "Memory all pictures worked on at once may take, shared by the -j workers; a picture over its "
-                    "share is streamed in bands where its kinds allow, e.g. 512M or 2G; default RAVIX_MEMORY, else "
-                    "a quarter of the machine's memory")
+                    "share is streamed in bands where its kinds allow, with a whole-picture filter or a region too (other "
+                    "runs stream whenever the kinds allow), e.g. 512M or 2G; default RAVIX_MEMORY, else a quarter of the "
+                    "machine's memory")
         ->type_name("SIZE")
         ->check(MemorySizeCheck());
     cmd->callback([cmd, args] { Batch(*cmd, *args); });

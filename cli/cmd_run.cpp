@@ -90,8 +90,9 @@ void AddRunCommand(CLI::App& app) {
     AddStepOptions(*cmd, args->stepOptions);
     AddRegionOption(*cmd, args->region);
     cmd->add_option("--memory", args->memory,
-                    "Memory a picture may take before it is streamed in bands (TIFF, PNG or PGM in; TIFF, PGM or raw out), e.g. 512M "
-                    "or 2G; default RAVIX_MEMORY, else a quarter of the machine's memory")
+                    "Memory a picture may take before it is streamed in bands with a whole-picture filter or a region too (TIFF, "
+                    "PNG or PGM in; TIFF, PNG, PGM or raw out; other runs stream whenever the kinds allow), e.g. 512M or 2G; "
+                    "default RAVIX_MEMORY, else a quarter of the machine's memory")
         ->type_name("SIZE")
         ->check(MemorySizeCheck());
     cmd->callback([cmd, args] { Run(*cmd, *args); });

@@ -113,11 +113,6 @@ std::string CannotWriteText(const std::string& path, int err) {
     return ShownPath(path) + ": " + WriteFailureReason(err);
 }
 
-std::string CannotStreamText(const std::string& path, int err) {
-    if (err != ESPIPE) return CannotWriteText(path, err);
-    return ShownPath(path) + ": cannot write: a TIFF streamed in bands needs a file it can seek in, not a pipe or terminal";
-}
-
 void WriteOutputs(const CLI::App& command, const std::vector<FileOutput>& outputs) {
     std::size_t failed = 0;
     if (int err = WriteFilesAtomically(outputs, &failed, CommandWriteOptions()))

@@ -80,9 +80,6 @@ int FlushAndCloseOut();
 
 // The same reason for the same failure in every command.
 std::string CannotWriteText(const std::string& path, int err);
-// The same for a streamed output's opening, which also refuses a TIFF into
-// what cannot seek (ESPIPE).
-std::string CannotStreamText(const std::string& path, int err);
 
 // A file name as every message and table shows it: control characters
 // (and what a terminal could take for one: C1 codes, bytes that are not

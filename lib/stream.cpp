@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -84,6 +85,11 @@ bool StreamsRun(const RowReader& input, const std::string& output, const std::ve
     const ravix::RowSource& source = *RowReaderAccess::Of(input).source;
     const int w = source.width(), h = source.height();
     if (!FitsInMemory(w, h, memory)) return true;
+    // A TIFF streamed completes its header last: into a FIFO or a device it
+    // is written whole when it can be.
+    struct stat st {};
+    if (ravix::OutputKindOf(output) == ravix::PictureKind::Tiff && ::stat(output.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return false;
     if (region && !(region->x == 0 && region->y == 0 && region->width == w && region->height == h)) return false;
     for (const Step& step : steps)
         if (step.filter < ravix::kFilterCount && ravix::CatalogueRow(step.filter).wholePicture) return false;

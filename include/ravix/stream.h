@@ -31,7 +31,8 @@ RAVIX_API bool FitsInMemory(long long width, long long height, long long memory)
 // rows (PGM, TIFF, PNG, raw), and either the picture does not fit `memory` bytes
 // or, whatever its size, the steps hold no whole-picture filter (KesAlg,
 // Threshold, Kontrast++: their statistics would take a sweep more over the
-// input) and `region` is none or the whole picture. Otherwise the run
+// input), `region` is none or the whole picture and a TIFF goes to a file
+// (not into a FIFO or a device: its header is completed last). Otherwise the run
 // belongs in memory (ReadPicture, RunScript, WritePicture).
 RAVIX_API bool StreamsRun(const RowReader& input, const std::string& output, const std::vector<Step>& steps,
                           const std::optional<Region>& region, long long memory);

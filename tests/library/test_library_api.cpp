@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -535,6 +537,10 @@ TEST(LibraryApi, StreamsRunChoosesAsRavixCli) {
         SCOPED_TRACE(std::string(c.output) + " " + std::to_string(c.memory));
         EXPECT_EQ(api::StreamsRun(reader, c.output, c.steps, c.region, c.memory), c.streams);
     }
+    // A TIFF into a FIFO is written whole where it fits.
+    ASSERT_EQ(::mkfifo(dir.Path("fifo.tif").c_str(), 0600), 0);
+    EXPECT_FALSE(api::StreamsRun(reader, dir.Path("fifo.tif"), {{blur, 1}}, {}, big));
+    EXPECT_TRUE(api::StreamsRun(reader, dir.Path("fifo.tif"), {{blur, 1}}, {}, small));
     EXPECT_TRUE(api::FitsInMemory(64, 40, 3 * 64 * 40));
     EXPECT_FALSE(api::FitsInMemory(64, 40, small));
     EXPECT_FALSE(api::FitsInMemory(40000, 16, big));
