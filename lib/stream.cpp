@@ -125,9 +125,12 @@ bool StreamRun(RowReader& input, const std::string& output, const std::vector<St
     reader.next = INT_MAX;
     try {
         OnThreads(options.threads, [&] {
-            // Decoding overlaps the passes where a second thread may run.
+            // Decoding overlaps the passes where a second thread may run and
+            // the picture is more than a few bands (a thread costs more than
+            // it saves on a small one).
             std::optional<ravix::ReadAheadSource> ahead;
-            if (ravix::ThreadCount() > 1 && options.threads != 1) ahead.emplace(source);
+            if (ravix::ThreadCount() > 1 && options.threads != 1 && static_cast<long long>(w) * h >= (8LL << 20))
+                ahead.emplace(source);
             WatchedSource watched(ahead ? static_cast<ravix::RowSource&>(*ahead) : source, keepGoing);
             if (region) {
                 ravix::PassBuffers buffers;
