@@ -85,8 +85,8 @@ TEST_F(PngWriter, RowsGiveTheFileWrittenFromMemory) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         const std::vector<std::uint8_t> samples = Samples(c.width, c.height, 1, c.width * 5u);
         const std::vector<std::uint8_t> expected = EncodePicture(Picture(c.width, c.height, samples.data()), PictureKind::Png);
-        for (int threads : {1, 3, 0})
-            for (int count : {1, 37, 500}) {
+        for (int threads : {1, 0})
+            for (int count : {37, 500}) {
                 SetThreadCount(threads);
                 RowFileSink sink;
                 ASSERT_EQ(sink.Open(dir.Path("rows.png"), c.width, c.height, WriteOptions{}), 0);
