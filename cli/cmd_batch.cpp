@@ -28,10 +28,13 @@
 #include "cli/signals.h"
 #include "cli/steps.h"
 #include "cli/streaming.h"
+#include "core/files/atomic_write.h"
 #include "core/files/io_error.h"
 #include "core/files/loader.h"
 #include "core/files/picture_kinds.h"
-#include "core/files/row_files.h"
+#include "ravix/files.h"
+#include "ravix/run.h"
+#include "ravix/stream.h"
 
 namespace ravix::cli {
 namespace {
@@ -239,58 +242,27 @@ struct Finished {
     std::string message;  // a failure's reason, naming its file
 };
 
-// The rows of a source until a signal asks the batch to stop.
-class StoppableSource : public RowSource {
-public:
-    struct Stopped {};
-    explicit StoppableSource(RowSource& from) : from_(from) {}
-    int width() const override { return from_.width(); }
-    int height() const override { return from_.height(); }
-    void Restart() override { from_.Restart(); }
-    void Read(std::uint8_t* rows, int count) override {
-        if (GracefulStop::StopFlag().load()) throw Stopped{};
-        from_.Read(rows, count);
-    }
-
-private:
-    RowSource& from_;
-};
-
-// A picture streamed through the steps, as `run` streams it.
-Finished ProcessStreamed(RowSource& source, const std::vector<Operation>& operations, const Job& job,
+// A picture streamed through the steps, as `run` streams it, until a signal
+// asks the batch to stop.
+Finished ProcessStreamed(api::RowReader& reader, const std::vector<api::Step>& steps, const Job& job,
                          std::size_t index, const WriteOptions& writeOptions, const std::optional<Region>& region) {
-    auto failed = [&](std::string text) { return Finished{index, Outcome::Failed, std::move(text)}; };
-    // A write cut off by a second signal is not a failure of the picture.
-    auto writeFailed = [&](int err) {
-        return GracefulStop::StopNow() ? Finished{index, Outcome::Dropped, {}} : failed(CannotWriteText(job.output, err));
-    };
-    RowFileSink sink;
-    if (int err = sink.Open(job.output, source.width(), source.height(), writeOptions))
-        return GracefulStop::StopNow() ? Finished{index, Outcome::Dropped, {}} : failed(CannotStreamText(job.output, err));
-    StoppableSource stoppable(source);
+    api::StreamOptions options;
+    if (region) options.region = ApiRegion(*region);
+    options.flush = writeOptions.flush;
+    options.beforeReplace = writeOptions.beforeRename;
+    options.progress = [](long long, long long) { return !GracefulStop::StopFlag().load(); };
     try {
-        // The kept rows are read instead of the source in later sweeps, so
-        // they watch for the stop as well.
-        StreamRegionInto(stoppable, region, StepsOf(operations), sink, [] {
-            if (GracefulStop::StopFlag().load()) throw StoppableSource::Stopped{};
-        });
-    } catch (const StoppableSource::Stopped&) {
-        return {index, Outcome::Dropped, {}};
-    } catch (const RowFileError& e) {
-        if (e.step() == RowFileError::Keep && !GracefulStop::StopNow())
-            return failed(StreamedWriteText(job.output, sink, e));
-        return writeFailed(e.err());
-    } catch (const std::exception& e) {
-        return failed(StreamedReadText(job.input, e));
+        if (!api::StreamRun(reader, job.output, steps, options)) return {index, Outcome::Dropped, {}};
+    } catch (const api::Error& e) {
+        // A write cut off by a second signal is not a failure of the picture.
+        if (GracefulStop::StopNow()) return {index, Outcome::Dropped, {}};
+        return {index, Outcome::Failed, ShownError(e, job.input, job.output)};
     }
-    if (GracefulStop::StopFlag().load()) return {index, Outcome::Dropped, {}};
-    if (int err = sink.Finish()) return writeFailed(err);
     return {index, Outcome::Done, {}};
 }
 
-Finished Process(const CLI::App& cmd, const BatchArgs& args, const std::vector<Operation>& operations,
-                 const Job& job, std::size_t index, long long budget, StepBuffers& buffers,
-                 const WriteOptions& writeOptions) {
+Finished Process(const CLI::App& cmd, const BatchArgs& args, const std::vector<api::Step>& steps, const Job& job,
+                 std::size_t index, long long budget, const WriteOptions& writeOptions) {
     auto failed = [&](std::string text) { return Finished{index, Outcome::Failed, std::move(text)}; };
     if (!job.failure.empty()) return failed(job.failure);
     const std::atomic<bool>& stop = GracefulStop::StopFlag();
@@ -298,31 +270,42 @@ Finished Process(const CLI::App& cmd, const BatchArgs& args, const std::vector<O
     struct stat st {};
     if (args.skipExisting && ::stat(job.output.c_str(), &st) == 0) return {index, Outcome::Skipped, {}};
     try {
-        if (WritesAsRows(OutputKindOf(job.output)))
-            if (const std::unique_ptr<RowSource> source = OpenIfStreamed(cmd, job.input, budget)) {
-                std::string refusal = RegionRefusal(region, job.input, source->width(), source->height());
-                return refusal.empty() ? ProcessStreamed(*source, operations, job, index, writeOptions, region)
-                                       : failed(refusal);
-            }
-        Picture picture = LoadInput(cmd, job.input);
+        std::string refusal;
+        std::optional<api::RowReader> reader =
+            OpenStreamedRun(cmd, job.input, job.output, steps, region, budget,
+                            [&](int w, int h) { refusal = RegionRefusal(region, job.input, w, h); });
+        if (!refusal.empty()) return failed(refusal);
+        if (reader) return ProcessStreamed(*reader, steps, job, index, writeOptions, region);
+        api::Picture picture = LoadPicture(cmd, job.input);
         if (std::string refusal = RegionRefusal(region, job.input, picture.width(), picture.height()); !refusal.empty())
             return failed(refusal);
         if (std::string refusal = OutputRefusal(job.output, picture.width(), picture.height()); !refusal.empty()) return failed(refusal);
-        if (!ApplyOperations(picture, operations, buffers, &stop, region) || stop.load())
-            return {index, Outcome::Dropped, {}};
-        int err = 0;
+        api::RunOptions options;
+        if (region) options.region = ApiRegion(*region);
+        options.beforePass = [&stop](long long, long long) {
+            if (stop.load()) return false;
+            BeforePassSeam();
+            return true;
+        };
+        long long total = 0;
+        for (const api::Step& step : steps) total += step.times;
+        if (api::RunScript(picture, steps, options) != total || stop.load()) return {index, Outcome::Dropped, {}};
+        std::vector<std::uint8_t> bytes;
         try {
-            err = WritePictureFile(job.output, picture, writeOptions);
-        } catch (const PictureFormatError& e) {
+            bytes = api::EncodePicture(picture, api::WriteKindOf(job.output));
+        } catch (const api::Error& e) {
             return failed(ShownPath(job.output) + ": " + e.what());
         }
-        if (err) {
+        if (int err = WriteFileAtomically(job.output, bytes.data(), bytes.size(), writeOptions)) {
             // Written off by a second signal: not a failure of the picture.
             if (GracefulStop::StopNow()) return {index, Outcome::Dropped, {}};
             return failed(CannotWriteText(job.output, err));
         }
     } catch (const CommandError& e) {
         return failed(e.what());
+    } catch (const api::Error& e) {
+        return failed(e.kind() == api::Error::Kind::Memory ? ShownPath(job.input) + ": out of memory"
+                                                           : ShownPath(job.input) + ": " + e.what());
     } catch (const std::bad_alloc&) {
         return failed(ShownPath(job.input) + ": out of memory");
     } catch (const std::exception& e) {
@@ -386,7 +369,7 @@ int Summarise(const BatchArgs& args, const Tally& t, std::size_t total, double s
 }
 
 void Batch(const CLI::App& cmd, const BatchArgs& args) {
-    const std::vector<Operation> operations = LoadOperations(cmd, args.stepOptions);
+    const std::vector<api::Step> steps = StepsOf(LoadOperations(cmd, args.stepOptions));
     const std::vector<Job> jobs = ListJobs(cmd, args);
     CheckOutputs(cmd, jobs);
     const std::set<fs::path> folders = MakeFolders(cmd, args.outdir, jobs);
@@ -417,11 +400,10 @@ void Batch(const CLI::App& cmd, const BatchArgs& args) {
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < threads; ++t)
         workers.emplace_back([&] {
-            StepBuffers buffers;
             while (!stop.load()) {
                 const std::size_t i = next.fetch_add(1);
                 if (i >= jobs.size()) break;
-                Finished f = Process(cmd, args, operations, jobs[i], i, budget, buffers, writeOptions);
+                Finished f = Process(cmd, args, steps, jobs[i], i, budget, writeOptions);
                 std::lock_guard lock(mutex);
                 pending.push_back(std::move(f));
                 wake.notify_one();
@@ -514,8 +496,9 @@ void AddBatchCommand(CLI::App& app) {
     cmd->add_flag("--verbose", args->verbose, "A line for every finished picture")->excludes(quiet);
     cmd->add_option("--memory", args->memory,
                     "Memory all pictures worked on at once may take, shared by the -j workers; a picture over its "
-                    "share is streamed in bands where its kinds allow, e.g. 512M or 2G; default RAVIX_MEMORY, else "
-                    "a quarter of the machine's memory")
+                    "share is streamed in bands where its kinds allow, with a whole-picture filter or a region too (other "
+                    "runs stream whenever the kinds allow), e.g. 512M or 2G; default RAVIX_MEMORY, else a quarter of the "
+                    "machine's memory")
         ->type_name("SIZE")
         ->check(MemorySizeCheck());
     cmd->callback([cmd, args] { Batch(*cmd, *args); });

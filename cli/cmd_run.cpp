@@ -11,8 +11,8 @@
 #include "cli/steps.h"
 #include "cli/streaming.h"
 #include "core/files/picture_kinds.h"
-#include "core/files/row_files.h"
 #include "ravix/run.h"
+#include "ravix/stream.h"
 
 namespace ravix::cli {
 namespace {
@@ -25,32 +25,31 @@ struct RunArgs {
     std::string region;
 };
 
-// Streams the picture through the steps when both files go row by row and
-// the picture does not fit the memory budget (or any picture in memory);
-// false when the picture is for the in-memory path, which also words every
-// refusal of an unreadable input.
-bool RunStreamed(const CLI::App& cmd, const RunArgs& args, const std::vector<Operation>& operations) {
-    if (!WritesAsRows(OutputKindOf(args.output))) return false;
-    const std::unique_ptr<RowSource> source = OpenIfStreamed(cmd, args.input, MemoryBudget(args.memory));
-    if (!source) return false;
-    const int w = source->width(), h = source->height();
-    const std::optional<Region> region = RegionIn(args.region, args.input, w, h);
-    RowFileSink sink;
-    if (int err = sink.Open(args.output, w, h, CommandWriteOptions())) throw CommandError(cmd, CannotStreamText(args.output, err));
+// Streams the picture through the steps when the library streams such a run
+// (both files go row by row, and the steps allow it or the picture does not
+// fit the memory budget); false when the picture is for the in-memory path,
+// which also words every refusal of an unreadable input.
+bool RunStreamed(const CLI::App& cmd, const RunArgs& args, const std::vector<api::Step>& steps) {
+    const std::optional<Region> region = args.region.empty() ? std::nullopt : RegionFromText(args.region);
+    std::optional<api::RowReader> reader =
+        OpenStreamedRun(cmd, args.input, args.output, steps, region, MemoryBudget(args.memory),
+                        [&](int w, int h) { RegionIn(args.region, args.input, w, h); });
+    if (!reader) return false;
+    api::StreamOptions options;
+    if (region) options.region = ApiRegion(*region);
+    options.removeLeftovers = true;
+    options.beforeReplace = BeforeRenameHook();
     try {
-        StreamRegionInto(*source, region, StepsOf(operations), sink);
-    } catch (const RowFileError& e) {
-        throw CommandError(cmd, StreamedWriteText(args.output, sink, e));
-    } catch (const std::exception& e) {
-        throw CommandError(cmd, StreamedReadText(args.input, e));
+        api::StreamRun(*reader, args.output, steps, options);
+    } catch (const api::Error& e) {
+        throw CommandError(cmd, ShownError(e, args.input, args.output));
     }
-    if (int err = sink.Finish()) throw CommandError(cmd, CannotWriteText(args.output, err));
     return true;
 }
 
 void Run(const CLI::App& cmd, const RunArgs& args) {
-    const std::vector<Operation> operations = LoadOperations(cmd, args.stepOptions);
-    if (RunStreamed(cmd, args, operations)) return;
+    const std::vector<api::Step> steps = StepsOf(LoadOperations(cmd, args.stepOptions));
+    if (RunStreamed(cmd, args, steps)) return;
     api::Picture picture = LoadPicture(cmd, args.input);
     const std::optional<Region> region = RegionIn(args.region, args.input, picture.width(), picture.height());
     if (std::string refusal = OutputRefusal(args.output, picture.width(), picture.height()); !refusal.empty())
@@ -61,8 +60,6 @@ void Run(const CLI::App& cmd, const RunArgs& args) {
         BeforePassSeam();
         return true;
     };
-    std::vector<api::Step> steps;
-    for (const Step& step : StepsOf(operations)) steps.push_back({step.filter, step.times});
     api::RunScript(picture, steps, options);
     WritePicture(cmd, args.output, picture);
 }
@@ -93,8 +90,9 @@ void AddRunCommand(CLI::App& app) {
     AddStepOptions(*cmd, args->stepOptions);
     AddRegionOption(*cmd, args->region);
     cmd->add_option("--memory", args->memory,
-                    "Memory a picture may take before it is streamed in bands (TIFF, PNG or PGM in; TIFF, PGM or raw out), e.g. 512M "
-                    "or 2G; default RAVIX_MEMORY, else a quarter of the machine's memory")
+                    "Memory a picture may take before it is streamed in bands with a whole-picture filter or a region too (TIFF, "
+                    "PNG or PGM in; TIFF, PNG, PGM or raw out; other runs stream whenever the kinds allow), e.g. 512M or 2G; "
+                    "default RAVIX_MEMORY, else a quarter of the machine's memory")
         ->type_name("SIZE")
         ->check(MemorySizeCheck());
     cmd->callback([cmd, args] { Run(*cmd, *args); });

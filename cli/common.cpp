@@ -118,11 +118,6 @@ std::string CannotWriteText(const std::string& path, int err) {
     return ShownPath(path) + ": cannot write: " + api::SystemErrorText(err);
 }
 
-std::string CannotStreamText(const std::string& path, int err) {
-    if (err != ESPIPE) return CannotWriteText(path, err);
-    return ShownPath(path) + ": cannot write: a TIFF streamed in bands needs a file it can seek in, not a pipe or terminal";
-}
-
 void WriteOutputs(const CLI::App& command, const std::vector<api::FileBytes>& outputs) {
     try {
         api::WriteFiles(outputs, FileWriteOptions());

@@ -12,12 +12,6 @@
 #include "ravix/picture.h"
 #include "ravix/write.h"
 
-// The core's types that run and batch still take from here (see common_core.cpp).
-namespace ravix {
-class Picture;
-struct WriteOptions;
-}  // namespace ravix
-
 namespace ravix::cli {
 
 // The usage line shown in the help and with every usage error, e.g.
@@ -74,11 +68,6 @@ void WritePicture(const CLI::App& command, const std::string& path, const api::P
 // system's reason.
 void WriteOutputs(const CLI::App& command, const std::vector<api::FileBytes>& outputs);
 
-// The same on the core, for run and batch until they write through the
-// library: the core's picture, and the options every command writes with.
-ravix::Picture LoadInput(const CLI::App& command, const std::string& path);
-ravix::WriteOptions CommandWriteOptions();
-
 // Standard output, held until the end of the program so that a failed
 // write is reported with its own reason (help, version and list go here).
 std::ostream& Out();
@@ -88,9 +77,6 @@ int FlushAndCloseOut();
 
 // The same reason for the same failure in every command.
 std::string CannotWriteText(const std::string& path, int err);
-// The same for a streamed output's opening, which also refuses a TIFF into
-// what cannot seek (ESPIPE).
-std::string CannotStreamText(const std::string& path, int err);
 
 // A file name as every message and table shows it: control characters
 // (and what a terminal could take for one: C1 codes, bytes that are not

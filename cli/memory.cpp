@@ -1,13 +1,13 @@
 #include "cli/memory.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+
+#include "ravix/stream.h"
 
 namespace ravix::cli {
 
@@ -45,11 +45,7 @@ long long MemoryBudget(const std::string& option) {
         if (!std::exchange(said, true))
             std::fprintf(stderr, "RAVIX_MEMORY=%s is not a memory size; using a quarter of the machine's memory\n", env);
     }
-    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0) return 1LL << 30;
-    return static_cast<long long>(pages) * pageSize / 4;
+    return api::DefaultMemory();
 }
-
-long long InMemoryBytes(long long pixels) { return 3 * pixels; }
 
 }  // namespace ravix::cli

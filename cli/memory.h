@@ -1,5 +1,6 @@
 // How much memory `run` and `batch` may take for a picture before they
-// stream it through the steps in bands instead of holding it whole.
+// stream it through the steps in bands instead of holding it whole (the
+// library's FitsInMemory says what fits).
 #pragma once
 
 #include <optional>
@@ -16,9 +17,5 @@ std::optional<long long> ParseMemorySize(std::string_view text);
 // quarter of the machine's memory. A bad RAVIX_MEMORY is reported on
 // standard error and the default used.
 long long MemoryBudget(const std::string& option);
-
-// Bytes the in-memory path holds for a picture of this many pixels: the
-// picture, the copy each pass reads, and a pass's own working pictures.
-long long InMemoryBytes(long long pixels);
 
 }  // namespace ravix::cli

@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/common.h"
-#include "cli/streaming.h"
 
 namespace ravix::cli {
 
@@ -34,14 +33,6 @@ std::optional<Region> RegionIn(const std::string& text, const std::string& path,
     if (std::string refusal = RegionRefusal(region, path, width, height); !refusal.empty())
         throw CLI::ValidationError("--region", refusal);
     return region;
-}
-
-void StreamRegionInto(RowSource& source, const std::optional<Region>& region, std::span<const Step> steps,
-                      RowFileSink& sink, std::function<void()> beforeEach) {
-    if (!region || *region == Region{0, 0, source.width(), source.height()})
-        return StreamInto(source, steps, sink, std::move(beforeEach));
-    PassBuffers buffers;
-    StreamStepsInRegion(source, *region, steps, sink, buffers);
 }
 
 }  // namespace ravix::cli

@@ -34,10 +34,4 @@ inline api::Region ApiRegion(const Region& r) { return {r.x, r.y, r.width, r.hei
 std::string RegionRefusal(const std::optional<Region>& region, const std::string& path, long long width,
                           long long height);
 
-// The steps over the rows of `source` into `sink` as StreamInto runs them,
-// or inside the region (StreamStepsInRegion) when one is given that is not
-// the whole picture.
-void StreamRegionInto(RowSource& source, const std::optional<Region>& region, std::span<const Step> steps,
-                      RowFileSink& sink, std::function<void()> beforeEach = {});
-
 }  // namespace ravix::cli

@@ -3,8 +3,9 @@
 #include <new>
 
 #include "cli/common.h"
-#include "cli/seams.h"
+#include "core/engine/catalogue.h"
 #include "core/engine/script.h"
+#include "core/engine/steps.h"
 #include "core/files/io_error.h"
 
 namespace ravix::cli {
@@ -79,25 +80,8 @@ std::vector<Operation> LoadOperations(const CLI::App& command, const std::vector
     return operations;
 }
 
-namespace {
-
-class StopBetweenPasses : public StepObserver {
-public:
-    explicit StopBetweenPasses(const std::atomic<bool>* stop) : stop_(stop) {}
-    bool BeforePass(std::size_t, int, long long) override {
-        if (stop_ && stop_->load(std::memory_order_relaxed)) return false;
-        BeforePassSeam();
-        return true;
-    }
-
-private:
-    const std::atomic<bool>* stop_;
-};
-
-}  // namespace
-
-std::vector<Step> StepsOf(const std::vector<Operation>& operations) {
-    std::vector<Step> steps;
+std::vector<api::Step> StepsOf(const std::vector<Operation>& operations) {
+    std::vector<api::Step> steps;
     for (const Operation& op : operations) {
         if (op.steps.size() == 1) {
             steps.push_back({op.steps[0], op.times});
@@ -107,15 +91,6 @@ std::vector<Step> StepsOf(const std::vector<Operation>& operations) {
             for (std::uint16_t step : op.steps) steps.push_back({step, 1});
     }
     return steps;
-}
-
-bool ApplyOperations(Picture& picture, const std::vector<Operation>& operations, StepBuffers& buffers,
-                     const std::atomic<bool>* stop, const std::optional<Region>& region) {
-    const std::vector<Step> steps = StepsOf(operations);
-    StopBetweenPasses observer(stop);
-    const long long done = region ? RunStepsInRegion(picture, *region, steps, buffers, &observer)
-                                  : RunSteps(picture, steps, buffers, &observer);
-    return done == PassCount(steps);
 }
 
 }  // namespace ravix::cli

@@ -2,15 +2,11 @@
 // and --script FILE.OMS, in the order given on the command line.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "core/engine/catalogue.h"
-#include "core/engine/region.h"
-#include "core/engine/steps.h"
-#include "core/picture/picture.h"
+#include "ravix/run.h"
 
 namespace CLI {
 class App;
@@ -43,14 +39,7 @@ void AddStepOptions(CLI::App& command, std::vector<StepOption>& options);
 // usage error (CLI::ValidationError), an unreadable script a CommandError.
 std::vector<Operation> LoadOperations(const CLI::App& command, const std::vector<StepOption>& options);
 
-using StepBuffers = PassBuffers;
-
-// The operations as the step loop's steps, in order.
-std::vector<Step> StepsOf(const std::vector<Operation>& operations);
-
-// Runs every step on the picture, or inside `region` of it. With `stop`,
-// gives up between passes once it is set and returns false.
-bool ApplyOperations(Picture& picture, const std::vector<Operation>& operations, StepBuffers& buffers,
-                     const std::atomic<bool>* stop = nullptr, const std::optional<Region>& region = std::nullopt);
+// The operations as the library's steps, in order.
+std::vector<api::Step> StepsOf(const std::vector<Operation>& operations);
 
 }  // namespace ravix::cli

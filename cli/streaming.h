@@ -6,21 +6,19 @@
 
 #include <functional>
 #include <memory>
-#include <span>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "core/engine/steps.h"
-#include "core/files/row_files.h"
+#include "core/engine/region.h"
 #include "core/picture/row_stream.h"
+#include "ravix/run.h"
+#include "ravix/stream.h"
 
 namespace ravix::cli {
 
 // Refuses a --memory value that ParseMemorySize does not take.
 const CLI::Validator& MemorySizeCheck();
-
-// Whether a picture of this size is held in memory under `budget` bytes:
-// it is within the in-memory limits and InMemoryBytes fits.
-bool FitsInMemory(long long width, long long height, long long budget);
 
 // The input as rows when it is to be streamed: a kind read as rows whose
 // header declares a picture that does not fit in memory. Null for the
@@ -29,18 +27,24 @@ bool FitsInMemory(long long width, long long height, long long budget);
 // the file.
 std::unique_ptr<RowSource> OpenIfStreamed(const CLI::App& command, const std::string& path, long long budget);
 
-// The steps over the rows of `source` into `sink`. Rows a later sweep would
-// otherwise compute again are kept beside the output, not beside one written
-// in place (a device's folder is no place for them); `beforeEach` is called
-// before each read of kept rows. Throws as StreamSteps does.
-void StreamInto(RowSource& source, std::span<const Step> steps, RowFileSink& sink,
-                std::function<void()> beforeEach = {});
-
 // The message for a failure while the rows of `path` are read.
 std::string StreamedReadText(const std::string& path, const std::exception& e);
 
-// The message for a failed write into `sink`, the output `path`: it names
-// the output, or the folder of the rows kept for a later sweep.
-std::string StreamedWriteText(const std::string& path, const RowFileSink& sink, const RowFileError& e);
+// The input of `run` or of a picture of `batch` as rows when the library
+// streams the run (api::StreamsRun: by default whenever the kinds and the
+// steps allow it), else empty: for the in-memory path, which also reads what
+// is not a regular file and words the refusal of an input that cannot be
+// opened. `region` is checked against the picture's size by `checkRegion`
+// first, which throws to refuse it. A header's refusal becomes a
+// CommandError naming the file.
+std::optional<api::RowReader> OpenStreamedRun(const CLI::App& command, const std::string& input,
+                                              const std::string& output, const std::vector<api::Step>& steps,
+                                              const std::optional<Region>& region, long long budget,
+                                              const std::function<void(int width, int height)>& checkRegion);
+
+// A library error's message as the commands show it: the file it names
+// first (the input, the output, or the folder of the rows kept for a later
+// sweep of the output) escaped as ShownPath escapes it.
+std::string ShownError(const api::Error& e, const std::string& input, const std::string& output);
 
 }  // namespace ravix::cli

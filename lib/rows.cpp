@@ -12,12 +12,14 @@
 
 namespace ravix::api {
 
-struct RowReader::Data {
-    std::string path;
-    std::unique_ptr<ravix::RowSource> source;
-    bool byRows = true;
-    int next = 0;  // the row the source reads next
-};
+RowReader::Data& RowReaderAccess::Of(RowReader& reader) {
+    if (!reader.data_) throw Error("the row reader was moved from");
+    return *reader.data_;
+}
+const RowReader::Data& RowReaderAccess::Of(const RowReader& reader) {
+    if (!reader.data_) throw Error("the row reader was moved from");
+    return *reader.data_;
+}
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include <tbb/task_arena.h>
-
 #include <exception>
 #include <span>
 
@@ -61,22 +59,9 @@ long long Run(Picture& picture, std::span<const ravix::Step> steps, const RunOpt
         return region ? ravix::RunStepsInRegion(Core(picture), *region, steps, buffers, seen)
                       : ravix::RunSteps(Core(picture), steps, buffers, seen);
     };
-    long long ran = 0;
-    if (options.threads == 0) {
-        ran = Guarded(passes);
-    } else {
-        tbb::task_arena arena(options.threads);
-        ran = Guarded([&] { return arena.execute(passes); });
-    }
+    const long long ran = Guarded([&] { return OnThreads(options.threads, passes); });
     observer.RethrowIfThrown();
     return ran;
-}
-
-std::vector<ravix::Step> CoreSteps(const std::vector<Step>& steps) {
-    std::vector<ravix::Step> out;
-    out.reserve(steps.size());
-    for (const Step& step : steps) out.push_back({CheckedFilter(step.filter), CheckedTimes(step.times)});
-    return out;
 }
 
 // A script file's failure as the command line words it: the file, then why.
@@ -94,6 +79,13 @@ auto ScriptFile(const std::string& path, Body&& body) -> decltype(body()) {
 }
 
 }  // namespace
+
+std::vector<ravix::Step> CoreSteps(const std::vector<Step>& steps) {
+    std::vector<ravix::Step> out;
+    out.reserve(steps.size());
+    for (const Step& step : steps) out.push_back({CheckedFilter(step.filter), CheckedTimes(step.times)});
+    return out;
+}
 
 long long Apply(Picture& picture, unsigned filter, int times, const RunOptions& options) {
     const ravix::Step step{CheckedFilter(filter), CheckedTimes(times)};

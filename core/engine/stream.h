@@ -5,8 +5,13 @@
 // are those of RunSteps over the whole picture.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <mutex>
 #include <span>
+#include <thread>
+#include <vector>
 
 #include "core/engine/steps.h"
 #include "core/picture/picture.h"
@@ -29,5 +34,41 @@ struct StreamSettings {
 // plus one for each whole-picture pass whose statistics could not be carried
 // over from the pass before it and whose input was not kept in the store.
 int StreamSteps(RowSource& source, std::span<const Step> steps, RowSink& sink, StreamSettings settings = {});
+
+// The rows of `from` read ahead on a thread of their own, a band or two
+// before they are asked for, so that decoding a file overlaps the passes.
+// What `from` throws is thrown by the Read that reaches the rows it failed
+// on. Where no thread can be started the rows are read in place.
+class ReadAheadSource : public RowSource {
+public:
+    explicit ReadAheadSource(RowSource& from);
+    ~ReadAheadSource() override;
+    ReadAheadSource(const ReadAheadSource&) = delete;
+    ReadAheadSource& operator=(const ReadAheadSource&) = delete;
+    int width() const override { return from_.width(); }
+    int height() const override { return from_.height(); }
+    void Restart() override;
+    void Read(std::uint8_t* rows, int count) override;
+
+private:
+    struct Buffer {
+        std::vector<std::uint8_t> rows;
+        int count = 0;  // rows held; 0: free
+        std::exception_ptr failure;
+    };
+    void Start();
+    void Stop();
+    void Produce();
+
+    RowSource& from_;
+    int bandRows_;
+    Buffer buffers_[2];
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::thread thread_;
+    bool started_ = false, stopping_ = false, inPlace_ = false;
+    int reading_ = 0;  // the buffer Read takes rows from
+    int taken_ = 0;    // rows of it already taken
+};
 
 }  // namespace ravix

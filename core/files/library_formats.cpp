@@ -1530,7 +1530,30 @@ std::vector<std::uint8_t> SaveGreyTiff(const std::uint8_t* bytes, int width, int
     return file;
 }
 
+// A grey PNG written row by row, byte for byte as EncodePng writes it.
+class PngRowWriter : public RowWriter {
+public:
+    PngRowWriter(const RowOutput& out, int width, int height, int& err)
+        : encoder_(width, height, 1, kBandsAtOnce,
+                   [out](const std::uint8_t* data, std::size_t size) { return out.append(out.user, data, size); }) {
+        err = encoder_.Start();
+    }
+    int Write(const std::uint8_t* rows, int count) override { return encoder_.Write(rows, count); }
+    int Finish() override { return 0; }
+
+private:
+    // Bands of a mebibyte deflated at once: a few, so that the rows held
+    // stay within what a streamed picture's passes hold.
+    static constexpr int kBandsAtOnce = 4;
+    PngRowEncoder encoder_;
+};
+
 std::unique_ptr<RowWriter> OpenRowWriterInModule(const RowOutput& out, int width, int height, PictureKind kind, int& err) {
+    if (kind == PictureKind::Png) {
+        auto writer = std::make_unique<PngRowWriter>(out, width, height, err);
+        if (err != 0) return nullptr;
+        return writer;
+    }
     if (kind != PictureKind::Tiff) Refuse(std::string("a ") + FormatTitle(kind) + " picture is not written row by row");
     auto writer = std::make_unique<TiffRowWriter>(out, width, height, err);
     if (err != 0) return nullptr;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace ravix {
@@ -20,6 +21,26 @@ using PngRowSource = std::function<void(int y, int count, std::uint8_t* out)>;
 // channels: 1 (grey) or 3 (RGB). Rows are asked for band by band, from
 // several threads at once.
 std::vector<std::uint8_t> EncodePng(int width, int height, int channels, const PngRowSource& rows);
+
+// The same file from rows handed over in order, given to `put` as it is
+// made (put returns 0 or an errno value, which the calls return): the bands
+// are deflated `bandsAtOnce` at a time on the threads, so only those bands'
+// rows, and the rows their dictionaries reach back to, are held.
+class PngRowEncoder {
+public:
+    PngRowEncoder(int width, int height, int channels, int bandsAtOnce,
+                  std::function<int(const std::uint8_t*, std::size_t)> put);
+    ~PngRowEncoder();
+    // The signature and the header chunks.
+    int Start();
+    // The next `count` rows; the last one ends the file.
+    int Write(const std::uint8_t* rows, int count);
+
+private:
+    int Flush(int groupEnd);
+    struct State;
+    std::unique_ptr<State> s_;
+};
 
 }  // namespace ravix
 

@@ -218,7 +218,27 @@ bool ReadsAsRows(PictureKind kind) {
     return kind == PictureKind::Pgm || kind == PictureKind::Tiff || kind == PictureKind::Png;
 }
 
+namespace {
+
+// Whether the formats module writes PNG rows (the browser's writes none).
+bool ModuleWritesPngRows() {
+    static const bool writes = [] {
+        try {
+            const RowOutput discard{nullptr, [](void*, const void*, std::size_t) { return 0; },
+                                    [](void*, long long, const void*, std::size_t) { return 0; }};
+            int err = 0;
+            return FormatsModule().openRowWriter(discard, kMinSide, kMinSide, PictureKind::Png, err) != nullptr;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }();
+    return writes;
+}
+
+}  // namespace
+
 bool WritesAsRows(PictureKind kind) {
+    if (kind == PictureKind::Png) return ModuleWritesPngRows();
     return kind == PictureKind::Pgm || kind == PictureKind::Tiff || kind == PictureKind::Raw;
 }
 
@@ -240,7 +260,13 @@ int RowFileSink::Open(const std::string& path, int width, int height, const Writ
         if (!file_.Seekable()) return ESPIPE;
         const RowOutput out{&file_, AppendTo, WriteInto};
         int err = 0;
-        tiff_ = FormatsModule().openRowWriter(out, width, height, kind, err);
+        writer_ = FormatsModule().openRowWriter(out, width, height, kind, err);
+        return err;
+    }
+    if (kind == PictureKind::Png) {
+        const RowOutput out{&file_, AppendTo, WriteInto};
+        int err = 0;
+        writer_ = FormatsModule().openRowWriter(out, width, height, kind, err);
         return err;
     }
     if (kind != PictureKind::Pgm) return 0;
@@ -249,14 +275,14 @@ int RowFileSink::Open(const std::string& path, int width, int height, const Writ
 }
 
 void RowFileSink::Write(const std::uint8_t* rows, int count) {
-    const int err = tiff_ ? tiff_->Write(rows, count) : file_.Write(rows, static_cast<std::size_t>(count) * width_);
+    const int err = writer_ ? writer_->Write(rows, count) : file_.Write(rows, static_cast<std::size_t>(count) * width_);
     if (err != 0) throw RowFileError(RowFileError::Write, err);
 }
 
 int RowFileSink::Finish() {
-    if (tiff_) {
-        const int err = tiff_->Finish();
-        tiff_.reset();
+    if (writer_) {
+        const int err = writer_->Finish();
+        writer_.reset();
         if (err != 0) return err;
     }
     return file_.Commit();

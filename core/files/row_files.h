@@ -1,6 +1,7 @@
 // Picture files read and written as rows in order, for pictures streamed
 // through the steps: PGM (P5), TIFF (BigTIFF too) and PNG are read; PGM,
-// TIFF and raw levels are written. The size comes from the header alone.
+// TIFF, PNG (where the formats module writes its rows) and raw levels are
+// written. The size comes from the header alone.
 #pragma once
 
 #include <functional>
@@ -47,8 +48,9 @@ private:
 std::unique_ptr<RowSource> OpenRowFile(const std::string& path, std::string* readWhole = nullptr);
 
 // Rows into a file of a kind WritesAsRows, by the name's kind (PGM with
-// maxval 255, a grey TIFF, or the raw levels): for PGM and raw byte for byte
-// what the in-memory writer makes, for TIFF the same pixels (and layout). The target changes only on Finish; a sink destroyed before that
+// maxval 255, a grey TIFF, a grey PNG, or the raw levels): for PGM, PNG and
+// raw byte for byte what the in-memory writer makes, for TIFF the same
+// pixels (and layout). The target changes only on Finish; a sink destroyed before that
 // leaves it as it was and no temporary file behind.
 class RowFileSink : public RowSink {
 public:
@@ -64,7 +66,7 @@ public:
 private:
     AtomicFileStream file_;
     int width_ = 0;
-    std::unique_ptr<RowWriter> tiff_;
+    std::unique_ptr<RowWriter> writer_;
 };
 
 // Rows kept in scratch files (ScratchFile) in a folder. A scratch file that

@@ -139,7 +139,8 @@ def page(cli):
             ".TP\n\\fBRAVIX_MEMORY\\fR",
             "The memory budget of every command when \\fB\\-\\-memory\\fR is not given: bytes with an optional "
             "K, M, G or T (powers of 1024), e.g. 512M or 2GiB. A picture that would take more (three bytes a "
-            "pixel) is streamed in bands where its kinds allow. Default: a quarter of the machine's memory; a "
+            "pixel) is streamed in bands where its kinds allow; \\fBrun\\fR and \\fBbatch\\fR stream a picture "
+            "without a whole-picture filter or a region at any size. Default: a quarter of the machine's memory; a "
             "value that is not a size is warned about once.",
             ".TP\n\\fBRAVIX_THREADS\\fR",
             "Threads for a pass over a picture of 2^20 pixels or more, 0 for all cores (the default); "

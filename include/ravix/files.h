@@ -84,6 +84,7 @@ public:
     struct Data;  // the library's own
 
 private:
+    friend struct RowReaderAccess;
     std::unique_ptr<Data> data_;
 };
 

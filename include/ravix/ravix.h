@@ -10,6 +10,7 @@
 #include "ravix/parts.h"
 #include "ravix/picture.h"
 #include "ravix/run.h"
+#include "ravix/stream.h"
 #include "ravix/view.h"
 #include "ravix/write.h"
 

@@ -217,12 +217,13 @@ TEST(CliMessages, WebpTooLargeIsRefusedBeforeThePasses) {
         EXPECT_FALSE(fs::exists(dir.Path("wide.webp")));
         EXPECT_FALSE(fs::exists(dir.Path("out/wide.webp")));
     }
-    // The log itself works: a run that may write counts its passes.
+    // The log itself works: a run that may write counts its passes (in
+    // memory: a JPEG is not written by rows, where a PNG would be streamed).
     CliOptions options;
     options.seams = true;
     options.env = {{kPassLogVariable, dir.Path("passes")}};
     CliProcess p;
-    ASSERT_EQ(test::RunCli(p, {"run", in, "-o", dir.Path("wide.png"), "--filter", "Blur", "--times", "3"}, options), 0)
+    ASSERT_EQ(test::RunCli(p, {"run", in, "-o", dir.Path("wide.jpg"), "--filter", "Blur", "--times", "3"}, options), 0)
         << p.Stderr();
     EXPECT_EQ(TempDir::Read(dir.Path("passes")).size(), 3u);
 }

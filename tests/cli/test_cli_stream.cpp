@@ -20,6 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "core/engine/catalogue.h"
+#include "core/engine/region.h"
+#include "core/engine/steps.h"
+#include "core/files/loader.h"
+#include "core/files/picture_formats.h"
+#include "core/files/picture_kinds.h"
 #include "support/cli_process.h"
 #include "support/temp_dir.h"
 
@@ -284,6 +290,80 @@ TEST_F(CliStream, SignalInALaterSweepLeavesNoTemporaryFile) {
     EXPECT_EQ(cli.Wait(), 128 + SIGTERM);
     EXPECT_TRUE(Temporaries().empty());
     EXPECT_FALSE(fs::exists(out));
+}
+
+// Without a budget the picture is streamed whenever the kinds allow it and
+// the steps have no whole-picture filter, with a region only when it is the
+// whole picture; else it is held in memory, which the test build's pass log
+// shows (one byte a pass, written in memory only). Either way the bytes are
+// those of the steps over the picture in memory.
+TEST_F(CliStream, RunsStreamByDefaultWhereTheStepsAllow) {
+    const int w = 211, h = 157;
+    dir_.Write("in.pgm", Pgm(w, h, 255, h, 5));
+    ASSERT_EQ(Run({Path("in.pgm"), "-o", Path("in.tif")}), 0) << Stderr();
+    const unsigned blur = *FilterIndexFromText("Blur"), kes = *FilterIndexFromText("KesAlg");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // after run IN -o OUT
+        std::vector<Step> steps;
+        std::optional<Region> region;
+        std::size_t passesInMemory;  // 0: streamed
+    };
+    const Case cases[] = {
+        {"local filters", {"--filter", "Blur", "--times", "2"}, {{blur, 2}}, {}, 0},
+        {"a whole-picture filter", {"--filter", "KesAlg", "--filter", "Blur"}, {{kes, 1}, {blur, 1}}, {}, 2},
+        {"the same beyond the budget", {"--filter", "KesAlg", "--filter", "Blur", "--memory", "1K"}, {{kes, 1}, {blur, 1}}, {}, 0},
+        {"a region", {"--filter", "Blur", "--region", "10,20,50,40"}, {{blur, 1}}, Region{10, 20, 50, 40}, 1},
+        {"the whole picture as the region", {"--filter", "Blur", "--region", "0,0,211,157"}, {{blur, 1}}, {}, 0},
+    };
+    const PictureOrMessage input = ReadPictureForUser(Path("in.pgm"));
+    ASSERT_TRUE(input.picture) << input.message;
+    ASSERT_EQ(Run({Path("in.pgm"), "-o", Path("in.png")}), 0) << Stderr();
+    for (const char* in : {"in.pgm", "in.tif", "in.png"})
+        for (const char* out : {"out.pgm", "out.tif", "out.png"})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + ": " + in + " to " + out);
+                fs::remove(Path("passes"));
+                std::vector<std::string> args = {"run", Path(in), "-o", Path(out)};
+                args.insert(args.end(), c.args.begin(), c.args.end());
+                test::CliProcess cli;
+                test::CliOptions options;
+                options.seams = true;
+                options.env = {{kPassLogVariable, Path("passes")}};
+                ASSERT_EQ(test::RunCli(cli, args, options), 0) << cli.Stderr();
+                EXPECT_EQ(fs::exists(Path("passes")) ? Read("passes").size() : 0u, c.passesInMemory);
+                Picture expected = *input.picture;
+                PassBuffers buffers;
+                if (c.region)
+                    RunStepsInRegion(expected, *c.region, c.steps, buffers);
+                else
+                    RunSteps(expected, c.steps, buffers);
+                const PictureOrMessage got = ReadPictureForUser(Path(out));
+                ASSERT_TRUE(got.picture) << got.message;
+                EXPECT_TRUE(*got.picture == expected);
+                // A PNG streamed is the file written from memory.
+                if (std::string(out) != "out.tif") EXPECT_EQ(Read(out), EncodePicture(expected, OutputKindOf(Path(out))));
+            }
+    // An output that is not written by rows holds the picture.
+    fs::remove(Path("passes"));
+    test::CliProcess cli;
+    test::CliOptions options;
+    options.seams = true;
+    options.env = {{kPassLogVariable, Path("passes")}};
+    ASSERT_EQ(test::RunCli(cli, {"run", Path("in.pgm"), "-o", Path("out.webp"), "--filter", "Blur"}, options), 0);
+    EXPECT_EQ(Read("passes").size(), 1u);
+    // batch makes the same choice for each picture.
+    fs::create_directories(Path("pictures"));
+    fs::copy_file(Path("in.pgm"), Path("pictures/a.pgm"));
+    for (const auto& [filter, passes] : {std::pair{"Blur", 0u}, std::pair{"KesAlg", 1u}}) {
+        SCOPED_TRACE(filter);
+        fs::remove(Path("passes"));
+        test::CliProcess batch;
+        ASSERT_EQ(test::RunCli(batch, {"batch", Path("pictures"), "-o", Path("outs"), "--quiet", "--filter", filter}, options), 0)
+            << batch.Stderr();
+        EXPECT_EQ(fs::exists(Path("passes")) ? Read("passes").size() : 0u, passes);
+    }
+    EXPECT_TRUE(Temporaries().empty());
 }
 
 TEST_F(CliStream, MemoryTakesOnlySizes) {

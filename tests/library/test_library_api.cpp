@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <functional>
 #include <tuple>
 #include <string>
@@ -431,6 +436,115 @@ TEST(LibraryApi, TheRowReaderGivesThePicturesRows) {
             EXPECT_EQ(e.systemError(), c.systemError);
         }
     }
+}
+
+// A file streamed through the steps equals ravix-cli run's output (here in
+// memory, for KesAlg) for every kind read and written by rows, on any number of threads, with the
+// rows a whole-picture filter after local ones needs kept beside the output.
+TEST(LibraryApi, AStreamedRunIsRavixClisRun) {
+    TempDir dir;
+    const api::Picture picture = ApiPicture(CorePicture(301, 173));
+    const std::vector<api::Step> steps = {{api::FindFilter("Blur").index, 2},
+                                          {api::FindFilter("Gaußfilter").index, 1},
+                                          {api::FindFilter("KesAlg").index, 1},
+                                          {api::FindFilter("Erosion").index, 1}};
+    for (const char* in : {"in.pgm", "in.tif", "in.png"}) {
+        api::WritePicture(dir.Path(in), picture);
+        for (const char* out : {"out.pgm", "out.tif", "out.png", "out.raw"}) {
+            SCOPED_TRACE(std::string(in) + " to " + out);
+            const std::string cli = dir.Path(std::string("cli-") + out);
+            const std::string command = std::string("'") + RAVIX_CLI_PATH + "' run '" + dir.Path(in) + "' -o '" + cli +
+                                        "' --filter Blur --times 2 --filter Gaußfilter --filter KesAlg --filter Erosion";
+            ASSERT_EQ(std::system(command.c_str()), 0);
+            for (int threads : {1, 3}) {
+                api::RowReader reader(dir.Path(in));
+                api::StreamOptions options;
+                options.threads = threads;
+                long long calls = 0;
+                options.progress = [&](long long written, long long rows) {
+                    EXPECT_EQ(rows, 173);
+                    EXPECT_LE(written, rows);
+                    return ++calls > 0;
+                };
+                ASSERT_TRUE(api::StreamRun(reader, dir.Path(out), steps, options));
+                EXPECT_GT(calls, 0);
+                EXPECT_EQ(TempDir::Read(dir.Path(out)), TempDir::Read(cli)) << threads << " threads";
+            }
+        }
+    }
+    // Stopped, nothing is written and nothing is left.
+    api::RowReader reader(dir.Path("in.pgm"));
+    api::StreamOptions stop;
+    stop.progress = [](long long, long long) { return false; };
+    EXPECT_FALSE(api::StreamRun(reader, dir.Path("stopped.pgm"), steps, stop));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("stopped.pgm")));
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path("")))
+        EXPECT_NE(e.path().filename().string().rfind(".ravix-", 0), 0u) << e.path();
+    // A region as the in-memory run takes it; one outside names the input.
+    api::StreamOptions inside;
+    inside.region = api::Region{20, 30, 100, 50};
+    ASSERT_TRUE(api::StreamRun(reader, dir.Path("region.pgm"), steps, inside));
+    api::Picture expected = picture;
+    api::RunOptions same;
+    same.region = inside.region;
+    api::RunScript(expected, steps, same);
+    EXPECT_TRUE(api::ReadPicture(dir.Path("region.pgm")) == expected);
+    inside.region = api::Region{300, 0, 40, 10};
+    try {
+        api::StreamRun(reader, dir.Path("outside.pgm"), steps, inside);
+        ADD_FAILURE() << "streamed";
+    } catch (const api::Error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(dir.Path("in.pgm") + ": the region 300,0 40x10 reaches outside", 0), 0u)
+            << e.what();
+    }
+    // A folder that is not there names the output.
+    try {
+        api::StreamRun(reader, dir.Path("none/out.pgm"), steps);
+        ADD_FAILURE() << "streamed";
+    } catch (const api::Error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(dir.Path("none/out.pgm") + ": ", 0), 0u) << e.what();
+        EXPECT_EQ(e.kind(), api::Error::Kind::File);
+        EXPECT_EQ(e.systemError(), ENOENT);
+    }
+}
+
+// Which runs stream: those the kinds allow, without a whole-picture filter
+// or a region of part of the picture, unless the picture does not fit.
+TEST(LibraryApi, StreamsRunChoosesAsRavixCli) {
+    TempDir dir;
+    api::WritePicture(dir.Path("in.pgm"), ApiPicture(CorePicture(64, 40)));
+    const api::RowReader reader(dir.Path("in.pgm"));
+    const unsigned blur = api::FindFilter("Blur").index, kes = api::FindFilter("KesAlg").index;
+    const long long big = 1LL << 30, small = 3 * 64 * 40 - 1;
+    struct Case {
+        const char* output;
+        std::vector<api::Step> steps;
+        std::optional<api::Region> region;
+        long long memory;
+        bool streams;
+    };
+    const Case cases[] = {
+        {"o.pgm", {{blur, 3}}, {}, big, true},
+        {"o.tif", {{blur, 1}}, api::Region{0, 0, 64, 40}, big, true},
+        {"o.raw", {{blur, 1}, {kes, 1}}, {}, big, false},
+        {"o.pgm", {{blur, 1}}, api::Region{1, 1, 20, 20}, big, false},
+        {"o.pgm", {{kes, 1}}, api::Region{1, 1, 20, 20}, small, true},
+        {"o.png", {{blur, 1}}, {}, big, true},
+        {"o.webp", {{blur, 1}}, {}, big, false},
+        {"o.jpg", {{blur, 1}}, {}, small, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.output) + " " + std::to_string(c.memory));
+        EXPECT_EQ(api::StreamsRun(reader, c.output, c.steps, c.region, c.memory), c.streams);
+    }
+    // A TIFF into a FIFO is written whole where it fits.
+    ASSERT_EQ(::mkfifo(dir.Path("fifo.tif").c_str(), 0600), 0);
+    EXPECT_FALSE(api::StreamsRun(reader, dir.Path("fifo.tif"), {{blur, 1}}, {}, big));
+    EXPECT_TRUE(api::StreamsRun(reader, dir.Path("fifo.tif"), {{blur, 1}}, {}, small));
+    EXPECT_TRUE(api::FitsInMemory(64, 40, 3 * 64 * 40));
+    EXPECT_FALSE(api::FitsInMemory(64, 40, small));
+    EXPECT_FALSE(api::FitsInMemory(40000, 16, big));
+    EXPECT_GT(api::DefaultMemory(), 0);
 }
 
 TEST(LibraryApi, PicturesAreValues) {

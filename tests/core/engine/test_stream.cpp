@@ -88,8 +88,9 @@ struct Case {
     int width, height, bandRows;
 };
 // The smallest picture, odd sizes with one-row and seven-row bands (more
-// rows of context than of band), and 320 x 200 with bands from the width.
-constexpr Case kCases[] = {{16, 16, 1}, {37, 41, 1}, {53, 29, 7}, {320, 200, 5}, {320, 200, 0}};
+// rows of context than of band), 320 x 200 with bands from the width, and
+// bands of 40 rows that two threads share in parts of 16.
+constexpr Case kCases[] = {{16, 16, 1}, {37, 41, 1}, {53, 29, 7}, {320, 200, 5}, {320, 200, 0}, {320, 200, 40}};
 
 class StreamRowTest : public ::testing::TestWithParam<unsigned> {
 protected:
@@ -176,6 +177,61 @@ TEST(StreamScripts, MixedScriptsGiveTheBytesOfThePictureInMemory) {
             EXPECT_EQ(store.alive, 0);
         }
     }
+}
+
+}  // namespace
+}  // namespace ravix
+
+namespace ravix {
+namespace {
+
+// Rows of a picture that fail from row `failAt` on.
+class FailingSource : public PictureRowSource {
+public:
+    FailingSource(const Picture& p, int failAt) : PictureRowSource(p), failAt_(failAt) {}
+    void Restart() override {
+        PictureRowSource::Restart();
+        next_ = 0;
+    }
+    void Read(std::uint8_t* rows, int count) override {
+        if (next_ + count > failAt_) throw std::runtime_error("cut short");
+        PictureRowSource::Read(rows, count);
+        next_ += count;
+    }
+
+private:
+    int failAt_, next_ = 0;
+};
+
+// Read ahead, the rows come in order in any counts, again from the top
+// after Restart; a failure reaches the reader, and a stream over it gives
+// the bytes of the stream over the rows themselves.
+TEST(ReadAhead, GivesTheSourcesRowsAndFailures) {
+    const Picture in = Noise(5000, 900, 3);  // several bands of read-ahead
+    FailingSource whole(in, in.height());
+    ReadAheadSource ahead(whole);
+    for (int sweep = 0; sweep < 2; ++sweep) {
+        std::vector<std::uint8_t> rows(static_cast<std::size_t>(in.width()) * 311);
+        for (int y = 0; y < in.height(); y += 311) {
+            const int n = std::min(311, in.height() - y);
+            ahead.Read(rows.data(), n);
+            ASSERT_TRUE(std::equal(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(n) * in.width(), in.row(y)))
+                << "sweep " << sweep << ", row " << y;
+        }
+        ahead.Restart();
+    }
+    FailingSource failing(in, 700);
+    ReadAheadSource failingAhead(failing);
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(in.width()) * in.height());
+    EXPECT_THROW(failingAhead.Read(rows.data(), in.height()), std::runtime_error);
+
+    const Step steps[] = {{Index("Blur"), 2}, {Index("Gaußfilter"), 1}, {Index("KesAlg"), 1}};
+    Picture out(in.width(), in.height());
+    PictureRowSink sink(out);
+    ReadAheadSource again(whole);
+    whole.Restart();
+    StreamSteps(again, steps, sink);
+    EXPECT_EQ(FirstDifference(InMemory(in, steps), out), "");
 }
 
 }  // namespace

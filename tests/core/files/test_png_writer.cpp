@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -13,6 +14,8 @@
 
 #include "core/engine/passes.h"
 #include "core/files/picture_formats.h"
+#include "core/files/row_files.h"
+#include "support/temp_dir.h"
 
 namespace ravix {
 namespace {
@@ -69,6 +72,29 @@ TEST_F(PngWriter, SameFileOnEveryThreadCountAndThePixelsReadBack) {
             EXPECT_EQ(files.back(), files.front()) << threads << " threads";
         }
         EXPECT_TRUE(VipsPixels(files.front()) == samples);
+    }
+}
+
+// A grey PNG written by rows, in counts that fall across the bands, is the
+// file written from memory, on every thread count: one band, and more bands
+// than are deflated at once (so the rows their dictionaries reach back to
+// are kept from one group of bands to the next).
+TEST_F(PngWriter, RowsGiveTheFileWrittenFromMemory) {
+    test::TempDir dir;
+    for (const Case& c : {Case{320, 200, 1}, Case{4100, 1500, 1}, Case{20000, 400, 1}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const std::vector<std::uint8_t> samples = Samples(c.width, c.height, 1, c.width * 5u);
+        const std::vector<std::uint8_t> expected = EncodePicture(Picture(c.width, c.height, samples.data()), PictureKind::Png);
+        for (int threads : {1, 0})
+            for (int count : {37, 500}) {
+                SetThreadCount(threads);
+                RowFileSink sink;
+                ASSERT_EQ(sink.Open(dir.Path("rows.png"), c.width, c.height, WriteOptions{}), 0);
+                for (int y = 0; y < c.height; y += count)
+                    sink.Write(samples.data() + static_cast<std::size_t>(y) * c.width, std::min(count, c.height - y));
+                ASSERT_EQ(sink.Finish(), 0);
+                EXPECT_EQ(test::TempDir::Read(dir.Path("rows.png")), expected) << threads << " threads, " << count << " rows at a time";
+            }
     }
 }
 
