@@ -28,13 +28,11 @@
 #include "cli/signals.h"
 #include "cli/steps.h"
 #include "cli/streaming.h"
-#include "core/files/atomic_write.h"
-#include "core/files/io_error.h"
-#include "core/files/loader.h"
-#include "core/files/picture_kinds.h"
+#include "ravix/error.h"
 #include "ravix/files.h"
 #include "ravix/run.h"
 #include "ravix/stream.h"
+#include "ravix/write.h"
 
 namespace ravix::cli {
 namespace {
@@ -64,10 +62,17 @@ struct Job {
 
 // ---- The list of pictures.
 
-// The names a folder's pictures have: what the loader reads.
+// The names a folder's pictures have: an extension, any case, of a kind read.
 bool IsPictureName(const fs::path& p) {
-    const std::string ext = p.extension().string();
-    return !ext.empty() && IsPictureExtension(std::string_view(ext).substr(1));
+    std::string ext = p.extension().string();
+    if (ext.empty()) return false;
+    ext.erase(0, 1);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    static const std::vector<api::PictureFileKind> kinds = api::PictureKinds();
+    return std::any_of(kinds.begin(), kinds.end(), [&](const api::PictureFileKind& kind) {
+        return std::find(kind.extensions.begin(), kind.extensions.end(), ext) != kind.extensions.end();
+    });
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -75,13 +80,15 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 // The output's name under OUTDIR: `same` keeps the kind (KeptKindName).
 fs::path OutputName(fs::path relative, const std::string& format) {
     if (format != "same") return relative.replace_extension("." + format);
-    return KeptKindName(relative.string());
+    return api::KeptKindNameOf(relative.string());
 }
 
-// The kinds --format offers, then "same".
+// The kinds --format offers, in the save dialog's order by their extension
+// (those that read back as the levels written), then "same".
 std::vector<std::string> FormatWords() {
     std::vector<std::string> words;
-    for (std::string_view word : FormatChoices()) words.emplace_back(word);
+    for (const api::PictureFileKind& kind : api::WrittenKinds())
+        if (kind.exact) words.push_back(kind.writtenAs.front());
     words.emplace_back("same");
     return words;
 }
@@ -113,8 +120,8 @@ void ListFolder(const fs::path& folder, bool recursive, const struct stat* skip,
         if (statusError && statusError != std::errc::no_such_file_or_directory) {
             // A link loop or a name that cannot be followed: listed, not fatal.
             found.push_back({entry.path(), ShownPath(entry.path().string()) + ": " +
-                                               ReadFailureReason(entry.path().string(), statusError.value(),
-                                                                 FileRole::Picture)});
+                                               api::ReadFailureReason(entry.path().string(), statusError.value(),
+                                                                      api::FileUse::Picture)});
             continue;
         }
         if (fs::is_regular_file(status) && IsPictureName(entry.path())) {
@@ -124,7 +131,7 @@ void ListFolder(const fs::path& folder, bool recursive, const struct stat* skip,
         }
     }
     if (ec)
-        found.push_back({folder, ShownPath(folder.string()) + ": cannot read the folder: " + SystemErrorText(ec.value())});
+        found.push_back({folder, ShownPath(folder.string()) + ": cannot read the folder: " + api::SystemErrorText(ec.value())});
 }
 
 // Files and folders in the order given; a folder's pictures sorted by
@@ -148,7 +155,7 @@ std::vector<Job> ListJobs(const CLI::App& cmd, const BatchArgs& args) {
         fs::directory_iterator probe(folder, openError);
         if (openError)
             throw CommandError(cmd,
-                               ShownPath(input) + ": cannot read the folder: " + SystemErrorText(openError.value()));
+                               ShownPath(input) + ": cannot read the folder: " + api::SystemErrorText(openError.value()));
         std::vector<Found> found;
         ListFolder(folder, args.recursive, outExists ? &outStat : nullptr, found);
         std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.path < b.path; });
@@ -213,8 +220,8 @@ std::set<fs::path> MakeFolders(const CLI::App& cmd, const std::string& outdir, c
         std::error_code ec;
         fs::create_directories(folder, ec);
         if (ec)
-            throw CommandError(cmd, ShownPath(folder.string()) + ": cannot make the folder: " + SystemErrorText(ec.value()));
-        RemoveStaleTemporaryFiles(folder.string());
+            throw CommandError(cmd, ShownPath(folder.string()) + ": cannot make the folder: " + api::SystemErrorText(ec.value()));
+        api::RemoveLeftoverTemporaryFiles(folder.string());
     }
     return folders;
 }
@@ -227,7 +234,11 @@ std::vector<std::string> SyncFolders(const std::set<fs::path>& folders) {
     for (const fs::path& folder : folders) {
         struct stat st {};
         if (::stat(folder.c_str(), &st) != 0 || !done.insert(st.st_dev).second) continue;
-        if (int err = SyncFileSystemOf(folder.string())) failures.push_back(CannotWriteText(folder.string(), err));
+        try {
+            api::SyncFileSystem(folder.string());
+        } catch (const api::Error& e) {
+            failures.push_back(CannotWriteText(folder.string(), e.systemError()));
+        }
     }
     return failures;
 }
@@ -245,11 +256,12 @@ struct Finished {
 // A picture streamed through the steps, as `run` streams it, until a signal
 // asks the batch to stop.
 Finished ProcessStreamed(api::RowReader& reader, const std::vector<api::Step>& steps, const Job& job,
-                         std::size_t index, const WriteOptions& writeOptions, const std::optional<Region>& region) {
+                         std::size_t index, const api::WriteOptions& writeOptions,
+                         const std::optional<api::Region>& region) {
     api::StreamOptions options;
-    if (region) options.region = ApiRegion(*region);
+    options.region = region;
     options.flush = writeOptions.flush;
-    options.beforeReplace = writeOptions.beforeRename;
+    options.beforeReplace = writeOptions.beforeReplace;
     options.progress = [](long long, long long) { return !GracefulStop::StopFlag().load(); };
     try {
         if (!api::StreamRun(reader, job.output, steps, options)) return {index, Outcome::Dropped, {}};
@@ -262,11 +274,11 @@ Finished ProcessStreamed(api::RowReader& reader, const std::vector<api::Step>& s
 }
 
 Finished Process(const CLI::App& cmd, const BatchArgs& args, const std::vector<api::Step>& steps, const Job& job,
-                 std::size_t index, long long budget, const WriteOptions& writeOptions) {
+                 std::size_t index, long long budget, const api::WriteOptions& writeOptions) {
     auto failed = [&](std::string text) { return Finished{index, Outcome::Failed, std::move(text)}; };
     if (!job.failure.empty()) return failed(job.failure);
     const std::atomic<bool>& stop = GracefulStop::StopFlag();
-    const std::optional<Region> region = args.region.empty() ? std::nullopt : RegionFromText(args.region);
+    const std::optional<api::Region> region = args.region.empty() ? std::nullopt : api::RegionFromText(args.region);
     struct stat st {};
     if (args.skipExisting && ::stat(job.output.c_str(), &st) == 0) return {index, Outcome::Skipped, {}};
     try {
@@ -281,7 +293,7 @@ Finished Process(const CLI::App& cmd, const BatchArgs& args, const std::vector<a
             return failed(refusal);
         if (std::string refusal = OutputRefusal(job.output, picture.width(), picture.height()); !refusal.empty()) return failed(refusal);
         api::RunOptions options;
-        if (region) options.region = ApiRegion(*region);
+        options.region = region;
         options.beforePass = [&stop](long long, long long) {
             if (stop.load()) return false;
             BeforePassSeam();
@@ -296,10 +308,13 @@ Finished Process(const CLI::App& cmd, const BatchArgs& args, const std::vector<a
         } catch (const api::Error& e) {
             return failed(ShownPath(job.output) + ": " + e.what());
         }
-        if (int err = WriteFileAtomically(job.output, bytes.data(), bytes.size(), writeOptions)) {
+        try {
+            api::WriteFile(job.output, bytes.data(), bytes.size(), writeOptions);
+        } catch (const api::Error& e) {
+            if (e.kind() == api::Error::Kind::Memory) throw;
             // Written off by a second signal: not a failure of the picture.
             if (GracefulStop::StopNow()) return {index, Outcome::Dropped, {}};
-            return failed(CannotWriteText(job.output, err));
+            return failed(CannotWriteText(job.output, e.systemError()));
         }
     } catch (const CommandError& e) {
         return failed(e.what());
@@ -383,9 +398,9 @@ void Batch(const CLI::App& cmd, const BatchArgs& args) {
     const long long budget = MemoryBudget(args.memory) / threads;
 
     // Each file is whole once renamed; the disk gets them all at the end.
-    WriteOptions writeOptions;
+    api::WriteOptions writeOptions;
     writeOptions.flush = false;
-    writeOptions.beforeRename = BeforeRenameHook();
+    writeOptions.beforeReplace = BeforeRenameHook();
 
     GracefulStop signals;
     const std::atomic<bool>& stop = GracefulStop::StopFlag();

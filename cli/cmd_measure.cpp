@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,13 @@ namespace {
 using LevelCounts = std::array<std::uint64_t, 256>;
 
 // The numbers of a picture in memory, through the library.
-api::Statistics StatisticsIn(const api::Picture& picture, const std::optional<Region>& region) {
-    return region ? api::StatisticsOf(picture, ApiRegion(*region)) : api::StatisticsOf(picture);
+api::Statistics StatisticsIn(const api::Picture& picture, const std::optional<api::Region>& region) {
+    return region ? api::StatisticsOf(picture, *region) : api::StatisticsOf(picture);
 }
 
 // The rows of a streamed picture a band at a time, from the top, until
 // `take` returns false; a failed read becomes a CommandError naming the file.
-void ForEachBand(const CLI::App& cmd, const std::string& path, RowSource& source,
+void ForEachBand(const CLI::App& cmd, const std::string& path, api::RowReader& source,
                  const std::function<bool(const std::uint8_t* rows, int top, int count)>& take) {
     const int w = source.width(), h = source.height();
     const int bandRows = std::clamp((4 << 20) / w, 1, h);
@@ -39,16 +40,16 @@ void ForEachBand(const CLI::App& cmd, const std::string& path, RowSource& source
     try {
         for (int top = 0; top < h; top += bandRows) {
             const int count = std::min(bandRows, h - top);
-            source.Read(band.data(), count);
+            source.Read(top, count, band.data());
             if (!take(band.data(), top, count)) return;
         }
-    } catch (const std::exception& e) {
-        throw CommandError(cmd, StreamedReadText(path, e));
+    } catch (const api::Error& e) {
+        throw CommandError(cmd, ShownMessage(path, e));
     }
 }
 
 // The region's part of each of its rows, read until its last row.
-void ForEachRegionRow(const CLI::App& cmd, const std::string& path, RowSource& source, const Region& r,
+void ForEachRegionRow(const CLI::App& cmd, const std::string& path, api::RowReader& source, const api::Region& r,
                       const std::function<void(const std::uint8_t* levels)>& take) {
     ForEachBand(cmd, path, source, [&](const std::uint8_t* rows, int top, int count) {
         for (int y = std::max(top, r.y); y < std::min(top + count, r.y + r.height); ++y)
@@ -59,8 +60,8 @@ void ForEachRegionRow(const CLI::App& cmd, const std::string& path, RowSource& s
 
 // Every level of the picture or of the region counted, in 64 bits: a
 // streamed picture may hold more than 2^31 pixels of a level.
-LevelCounts StreamedLevelCounts(const CLI::App& cmd, const std::string& path, RowSource& source,
-                                const std::optional<Region>& region) {
+LevelCounts StreamedLevelCounts(const CLI::App& cmd, const std::string& path, api::RowReader& source,
+                                const std::optional<api::Region>& region) {
     LevelCounts counts{};
     if (region)
         ForEachRegionRow(cmd, path, source, *region,
@@ -75,7 +76,7 @@ LevelCounts StreamedLevelCounts(const CLI::App& cmd, const std::string& path, Ro
 
 // The run's samples with the levels of the rows it crosses; reading stops
 // after the lowest of them.
-std::vector<api::ProfilePoint> StreamedRunSamples(const CLI::App& cmd, const std::string& path, RowSource& source,
+std::vector<api::ProfilePoint> StreamedRunSamples(const CLI::App& cmd, const std::string& path, api::RowReader& source,
                                                   const std::vector<int>& p) {
     std::vector<api::ProfilePoint> samples = api::ProfilePoints(source.width(), source.height(), p[0], p[1], p[2], p[3]);
     if (samples.empty()) return samples;
@@ -131,7 +132,7 @@ void AddInfo(CLI::App& app) {
                                          api::HundredthsText(s.meanHundredths), s.pixels,
                                          api::HundredthsText(s.deviationHundredths), s.median, s.mode);
                     };
-                    if (const std::unique_ptr<RowSource> source = OpenIfStreamed(*cmd, path, budget)) {
+                    if (std::optional<api::RowReader> source = OpenIfStreamed(*cmd, path, budget)) {
                         const int w = source->width(), h = source->height();
                         row(w, h, api::StatisticsOfCounts(StreamedLevelCounts(*cmd, path, *source, RegionIn(*regionText, path, w, h))));
                         continue;
@@ -143,7 +144,7 @@ void AddInfo(CLI::App& app) {
                 }
                 // A picture beyond the budget is reported from its header alone, at
                 // once whatever its size; its levels are what histogram streams.
-                if (const std::unique_ptr<RowSource> source = OpenIfStreamed(*cmd, path, budget)) {
+                if (std::optional<api::RowReader> source = OpenIfStreamed(*cmd, path, budget)) {
                     // A region's levels are streamed: only its rows are read.
                     if (const auto region = RegionIn(*regionText, path, source->width(), source->height())) {
                         const api::Statistics s =
@@ -183,14 +184,14 @@ void AddHistogram(CLI::App& app) {
     AddRegionOption(*cmd, args->region);
     cmd->callback([cmd, args] {
         LevelCounts counts;
-        if (const std::unique_ptr<RowSource> source = OpenIfStreamed(*cmd, args->input, MemoryBudget(""))) {
+        if (std::optional<api::RowReader> source = OpenIfStreamed(*cmd, args->input, MemoryBudget(""))) {
             counts = StreamedLevelCounts(*cmd, args->input, *source,
                                          RegionIn(args->region, args->input, source->width(), source->height()));
             counts[0] = 0;  // level 0 is never counted
         } else {
             const api::Picture picture = LoadPicture(*cmd, args->input);
             const auto region = RegionIn(args->region, args->input, picture.width(), picture.height());
-            counts = region ? api::HistogramOf(picture, ApiRegion(*region)) : api::HistogramOf(picture);
+            counts = region ? api::HistogramOf(picture, *region) : api::HistogramOf(picture);
         }
         const Table table{args->csv};
         table.Header("level,count");
@@ -216,7 +217,7 @@ void AddProfile(CLI::App& app) {
     cmd->callback([cmd, args] {
         const std::vector<int>& p = args->points;
         std::vector<api::ProfilePoint> samples;
-        if (const std::unique_ptr<RowSource> source = OpenIfStreamed(*cmd, args->input, MemoryBudget(""))) {
+        if (std::optional<api::RowReader> source = OpenIfStreamed(*cmd, args->input, MemoryBudget(""))) {
             samples = StreamedRunSamples(*cmd, args->input, *source, p);
         } else {
             const api::Picture picture = LoadPicture(*cmd, args->input);

@@ -10,7 +10,7 @@
 #include "cli/seams.h"
 #include "cli/steps.h"
 #include "cli/streaming.h"
-#include "core/files/picture_kinds.h"
+#include "ravix/files.h"
 #include "ravix/run.h"
 #include "ravix/stream.h"
 
@@ -30,13 +30,13 @@ struct RunArgs {
 // fit the memory budget); false when the picture is for the in-memory path,
 // which also words every refusal of an unreadable input.
 bool RunStreamed(const CLI::App& cmd, const RunArgs& args, const std::vector<api::Step>& steps) {
-    const std::optional<Region> region = args.region.empty() ? std::nullopt : RegionFromText(args.region);
+    const std::optional<api::Region> region = args.region.empty() ? std::nullopt : api::RegionFromText(args.region);
     std::optional<api::RowReader> reader =
         OpenStreamedRun(cmd, args.input, args.output, steps, region, MemoryBudget(args.memory),
                         [&](int w, int h) { RegionIn(args.region, args.input, w, h); });
     if (!reader) return false;
     api::StreamOptions options;
-    if (region) options.region = ApiRegion(*region);
+    options.region = region;
     options.removeLeftovers = true;
     options.beforeReplace = BeforeRenameHook();
     try {
@@ -51,11 +51,11 @@ void Run(const CLI::App& cmd, const RunArgs& args) {
     const std::vector<api::Step> steps = StepsOf(LoadOperations(cmd, args.stepOptions));
     if (RunStreamed(cmd, args, steps)) return;
     api::Picture picture = LoadPicture(cmd, args.input);
-    const std::optional<Region> region = RegionIn(args.region, args.input, picture.width(), picture.height());
+    const std::optional<api::Region> region = RegionIn(args.region, args.input, picture.width(), picture.height());
     if (std::string refusal = OutputRefusal(args.output, picture.width(), picture.height()); !refusal.empty())
         throw CommandError(cmd, refusal);
     api::RunOptions options;
-    if (region) options.region = ApiRegion(*region);
+    options.region = region;
     options.beforePass = [](long long, long long) {
         BeforePassSeam();
         return true;
@@ -67,9 +67,9 @@ void Run(const CLI::App& cmd, const RunArgs& args) {
 // ".png .tif .tiff ...": the names written as pictures, the rest being raw bytes.
 std::string PictureNames() {
     std::string names;
-    for (const PictureKindRow* row : WrittenKinds()) {
-        if (row->kind == PictureKind::Raw) continue;
-        for (std::string_view ext : row->writtenAs) names += (names.empty() ? "." : " .") + std::string(ext);
+    for (const api::PictureFileKind& kind : api::WrittenKinds()) {
+        if (kind.name == "raw") continue;
+        for (const std::string& ext : kind.writtenAs) names += (names.empty() ? "." : " .") + ext;
     }
     return names;
 }

@@ -1,14 +1,9 @@
 // --region X,Y,W,H: the rectangle run, batch, histogram and info work on.
 #pragma once
 
-#include <functional>
 #include <optional>
-#include <span>
 #include <string>
 
-#include "core/engine/region.h"
-#include "core/files/row_files.h"
-#include "core/picture/row_stream.h"
 #include "ravix/picture.h"
 
 namespace CLI {
@@ -24,14 +19,11 @@ void AddRegionOption(CLI::App& command, std::string& text);
 // The region given, or none when --region was not; a region that does not
 // lie inside the picture of `path` is a usage error (CLI::ValidationError)
 // naming the region and the picture's size.
-std::optional<Region> RegionIn(const std::string& text, const std::string& path, long long width, long long height);
-
-// The region as the library takes it.
-inline api::Region ApiRegion(const Region& r) { return {r.x, r.y, r.width, r.height}; }
+std::optional<api::Region> RegionIn(const std::string& text, const std::string& path, long long width, long long height);
 
 // The same check for a command that goes on with its other pictures: the
 // message, empty when the region fits or there is none.
-std::string RegionRefusal(const std::optional<Region>& region, const std::string& path, long long width,
+std::string RegionRefusal(const std::optional<api::Region>& region, const std::string& path, long long width,
                           long long height);
 
 }  // namespace ravix::cli

@@ -3,10 +3,7 @@
 #include <new>
 
 #include "cli/common.h"
-#include "core/engine/catalogue.h"
-#include "core/engine/script.h"
-#include "core/engine/steps.h"
-#include "core/files/io_error.h"
+#include "ravix/filters.h"
 
 namespace ravix::cli {
 namespace {
@@ -16,14 +13,18 @@ std::vector<Operation> ParseOperations(const std::vector<StepOption>& options) {
     std::vector<Operation> operations;
     for (const StepOption& o : options) {
         if (o.kind == StepOption::Filter) {
-            auto index = FilterIndexFromText(o.value);
-            if (!index) throw CLI::ValidationError("unknown filter '" + o.value + "' (see ravix-cli list)");
-            operations.push_back({{static_cast<std::uint16_t>(*index)}, 1, false, true, {}});
+            unsigned index = 0;
+            try {
+                index = api::FindFilter(o.value).index;
+            } catch (const api::Error&) {
+                throw CLI::ValidationError("unknown filter '" + o.value + "' (see ravix-cli list)");
+            }
+            operations.push_back({{{index, 1}}, 1, false, true, {}});
         } else if (o.kind == StepOption::Times) {
             if (operations.empty() || !operations.back().isFilter || operations.back().timesGiven)
                 throw CLI::ValidationError("--times must follow a --filter (once)");
             Operation& op = operations.back();
-            const std::optional<int> times = RepeatCountFrom(o.value);
+            const std::optional<int> times = api::TimesFromText(o.value);
             if (!times) throw CLI::ValidationError("bad count '" + o.value + "' for --times (1..1000)");
             op.times = *times;
             op.timesGiven = true;
@@ -39,14 +40,10 @@ void ReadScripts(const CLI::App& cmd, std::vector<Operation>& operations) {
     for (Operation& op : operations) {
         if (op.isFilter) continue;
         try {
-            op.steps = ReadScriptSteps(op.scriptPath);
-        } catch (const IoError& e) {
-            throw CommandError(cmd,
-                               ShownPath(op.scriptPath) + ": " + FailureReason(e, op.scriptPath, FileRole::Script));
-        } catch (const std::bad_alloc&) {
-            throw;
-        } catch (const std::exception& e) {
-            throw CommandError(cmd, ShownPath(op.scriptPath) + ": " + e.what());
+            op.steps = api::ReadScript(op.scriptPath);
+        } catch (const api::Error& e) {
+            if (e.kind() == api::Error::Kind::Memory) throw std::bad_alloc();
+            throw CommandError(cmd, ShownMessage(op.scriptPath, e));
         }
     }
 }
@@ -83,12 +80,11 @@ std::vector<Operation> LoadOperations(const CLI::App& command, const std::vector
 std::vector<api::Step> StepsOf(const std::vector<Operation>& operations) {
     std::vector<api::Step> steps;
     for (const Operation& op : operations) {
-        if (op.steps.size() == 1) {
-            steps.push_back({op.steps[0], op.times});
+        if (op.isFilter) {
+            steps.push_back({op.steps[0].filter, op.times});
             continue;
         }
-        for (int pass = 0; pass < op.times; ++pass)
-            for (std::uint16_t step : op.steps) steps.push_back({step, 1});
+        for (int pass = 0; pass < op.times; ++pass) steps.insert(steps.end(), op.steps.begin(), op.steps.end());
     }
     return steps;
 }

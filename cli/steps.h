@@ -2,7 +2,6 @@
 // and --script FILE.OMS, in the order given on the command line.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,7 +22,7 @@ struct StepOption {
 // One step of the command line: a filter with its repeat count, or the
 // steps of a script file, each run once.
 struct Operation {
-    std::vector<std::uint16_t> steps;
+    std::vector<api::Step> steps;  // one pass each for a script
     int times = 1;
     bool timesGiven = false;
     bool isFilter = false;

@@ -8,10 +8,7 @@
 #include "cli/common.h"
 #include "cli/memory.h"
 #include "cli/region.h"
-#include "core/files/io_error.h"
-#include "core/files/picture_kinds.h"
-#include "core/files/row_files.h"
-#include "core/picture/picture.h"
+#include "ravix/stream.h"
 
 namespace ravix::cli {
 
@@ -21,11 +18,15 @@ const CLI::Validator& MemorySizeCheck() {
     return check;
 }
 
-std::string StreamedReadText(const std::string& path, const std::exception& e) {
-    if (const auto* io = dynamic_cast<const IoError*>(&e))
-        return ShownPath(path) + ": " + FailureReason(*io, path, FileRole::Picture);
-    return ShownPath(path) + ": " + e.what();
+namespace {
+
+// A FIFO or a device is read whole, once, by the in-memory path.
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+}  // namespace
 
 std::string ShownError(const api::Error& e, const std::string& input, const std::string& output) {
     const std::string what = e.what();
@@ -41,12 +42,9 @@ std::string ShownError(const api::Error& e, const std::string& input, const std:
 
 std::optional<api::RowReader> OpenStreamedRun(const CLI::App& command, const std::string& input,
                                               const std::string& output, const std::vector<api::Step>& steps,
-                                              const std::optional<Region>& region, long long budget,
+                                              const std::optional<api::Region>& region, long long budget,
                                               const std::function<void(int width, int height)>& checkRegion) {
-    if (!WritesAsRows(OutputKindOf(output)) || !ReadsAsRows(InputKindOf(input))) return std::nullopt;
-    // A FIFO or a device is read whole, once.
-    struct stat st {};
-    if (::stat(input.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (!api::WritesByRows(output) || !api::ReadsByRows(input) || !IsRegularFile(input)) return std::nullopt;
     std::optional<api::RowReader> reader;
     try {
         reader.emplace(input);
@@ -54,24 +52,22 @@ std::optional<api::RowReader> OpenStreamedRun(const CLI::App& command, const std
         throw CommandError(command, ShownError(e, input, output));
     }
     checkRegion(reader->width(), reader->height());
-    const std::optional<api::Region> within = region ? std::optional(ApiRegion(*region)) : std::nullopt;
-    if (!api::StreamsRun(*reader, output, steps, within, budget)) return std::nullopt;
+    if (!api::StreamsRun(*reader, output, steps, region, budget)) return std::nullopt;
     return reader;
 }
 
-std::unique_ptr<RowSource> OpenIfStreamed(const CLI::App& command, const std::string& path, long long budget) {
-    if (!ReadsAsRows(InputKindOf(path))) return nullptr;
-    std::unique_ptr<RowSource> source;
+std::optional<api::RowReader> OpenIfStreamed(const CLI::App& command, const std::string& path, long long budget) {
+    if (!api::ReadsByRows(path) || !IsRegularFile(path)) return std::nullopt;
+    std::optional<api::RowReader> reader;
     try {
-        source = OpenRowFile(path);
-    } catch (const RowFileError&) {
-        return nullptr;
-    } catch (const std::exception& e) {
-        // The header's own refusals, sizes by the streamed limits.
-        throw CommandError(command, StreamedReadText(path, e));
+        reader.emplace(path);
+    } catch (const api::Error& e) {
+        // The header's own refusals, sizes by the streamed limits; a file that
+        // cannot be opened is worded as the in-memory path words it.
+        throw CommandError(command, ShownMessage(path, e));
     }
-    if (api::FitsInMemory(source->width(), source->height(), budget)) return nullptr;
-    return source;
+    if (api::FitsInMemory(reader->width(), reader->height(), budget)) return std::nullopt;
+    return reader;
 }
 
 }  // namespace ravix::cli

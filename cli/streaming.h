@@ -5,13 +5,11 @@
 #include <CLI/CLI.hpp>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "core/engine/region.h"
-#include "core/picture/row_stream.h"
+#include "ravix/files.h"
 #include "ravix/run.h"
 #include "ravix/stream.h"
 
@@ -20,15 +18,11 @@ namespace ravix::cli {
 // Refuses a --memory value that ParseMemorySize does not take.
 const CLI::Validator& MemorySizeCheck();
 
-// The input as rows when it is to be streamed: a kind read as rows whose
-// header declares a picture that does not fit in memory. Null for the
-// in-memory path, which also words the refusal of a file that cannot be
-// opened. A header's refusal or a failed read becomes a CommandError naming
-// the file.
-std::unique_ptr<RowSource> OpenIfStreamed(const CLI::App& command, const std::string& path, long long budget);
-
-// The message for a failure while the rows of `path` are read.
-std::string StreamedReadText(const std::string& path, const std::exception& e);
+// The input as rows when it is to be streamed: a regular file of a kind
+// read as rows whose header declares a picture that does not fit in memory.
+// Empty for the in-memory path, which also reads what is not a regular file.
+// A header's refusal becomes a CommandError naming the file.
+std::optional<api::RowReader> OpenIfStreamed(const CLI::App& command, const std::string& path, long long budget);
 
 // The input of `run` or of a picture of `batch` as rows when the library
 // streams the run (api::StreamsRun: by default whenever the kinds and the
@@ -39,7 +33,7 @@ std::string StreamedReadText(const std::string& path, const std::exception& e);
 // CommandError naming the file.
 std::optional<api::RowReader> OpenStreamedRun(const CLI::App& command, const std::string& input,
                                               const std::string& output, const std::vector<api::Step>& steps,
-                                              const std::optional<Region>& region, long long budget,
+                                              const std::optional<api::Region>& region, long long budget,
                                               const std::function<void(int width, int height)>& checkRegion);
 
 // A library error's message as the commands show it: the file it names

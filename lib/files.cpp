@@ -4,6 +4,7 @@
 #include "core/files/loader.h"
 #include "core/files/picture_formats.h"
 #include "core/files/picture_kinds.h"
+#include "core/files/row_files.h"
 #include "lib/internal.h"
 #include "ravix/files.h"
 
@@ -21,6 +22,22 @@ const ravix::PictureKindRow& KindRow(std::string_view text) {
     std::string kinds;
     for (const ravix::PictureKindRow& row : ravix::PictureKinds()) kinds += (kinds.empty() ? "" : ", ") + std::string(row.name);
     throw Error("unknown picture kind '" + std::string(text) + "'; the kinds are " + kinds);
+}
+
+PictureFileKind KindOf(const ravix::PictureKindRow& row) {
+    PictureFileKind kind;
+    kind.name = row.name;
+    kind.title = row.title;
+    kind.extensions.assign(row.extensions.begin(), row.extensions.end());
+    kind.writtenAs.assign(row.writtenAs.begin(), row.writtenAs.end());
+    kind.exact = row.exact;
+    return kind;
+}
+
+ravix::FileRole RoleOf(FileUse use) {
+    return use == FileUse::Script    ? ravix::FileRole::Script
+           : use == FileUse::Palette ? ravix::FileRole::Palette
+                                     : ravix::FileRole::Picture;
 }
 
 const ravix::Picture& Writable(const Picture& picture) {
@@ -76,11 +93,26 @@ std::optional<std::string> EncodeSizeProblem(std::string_view kind, int width, i
 
 std::string KeptKindNameOf(const std::string& path) { return ravix::KeptKindName(path); }
 
-std::string NotAFileReason(const std::string& path, FileUse use) {
-    const ravix::FileRole role = use == FileUse::Script    ? ravix::FileRole::Script
-                                 : use == FileUse::Palette ? ravix::FileRole::Palette
-                                                           : ravix::FileRole::Picture;
-    return ravix::NotAFileReason(path, role);
+std::string NotAFileReason(const std::string& path, FileUse use) { return ravix::NotAFileReason(path, RoleOf(use)); }
+
+std::string ReadFailureReason(const std::string& path, int err, FileUse use) {
+    return Guarded([&] { return ravix::ReadFailureReason(path, err, RoleOf(use)); });
 }
+
+std::vector<PictureFileKind> PictureKinds() {
+    std::vector<PictureFileKind> kinds;
+    for (const ravix::PictureKindRow& row : ravix::PictureKinds()) kinds.push_back(KindOf(row));
+    return kinds;
+}
+
+std::vector<PictureFileKind> WrittenKinds() {
+    std::vector<PictureFileKind> kinds;
+    for (const ravix::PictureKindRow* row : ravix::WrittenKinds()) kinds.push_back(KindOf(*row));
+    return kinds;
+}
+
+PictureFileKind PictureKindOf(std::string_view kind) { return KindOf(KindRow(kind)); }
+
+bool ReadsByRows(const std::string& path) { return ravix::ReadsAsRows(ravix::InputKindOf(path)); }
 
 }  // namespace ravix::api

@@ -80,6 +80,8 @@ auto ScriptFile(const std::string& path, Body&& body) -> decltype(body()) {
 
 }  // namespace
 
+std::optional<int> TimesFromText(std::string_view text) { return ravix::RepeatCountFrom(text); }
+
 std::vector<ravix::Step> CoreSteps(const std::vector<Step>& steps) {
     std::vector<ravix::Step> out;
     out.reserve(steps.size());

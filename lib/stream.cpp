@@ -79,6 +79,8 @@ bool FitsInMemory(long long width, long long height, long long memory) {
     return !ravix::PictureSizeProblem(width, height) && 3 * width * height <= memory;
 }
 
+bool WritesByRows(const std::string& path) { return ravix::WritesAsRows(ravix::OutputKindOf(path)); }
+
 bool StreamsRun(const RowReader& input, const std::string& output, const std::vector<Step>& steps,
                 const std::optional<Region>& region, long long memory) {
     if (!ravix::WritesAsRows(ravix::OutputKindOf(output))) return false;

@@ -45,6 +45,10 @@ int RemoveLeftoverTemporaryFiles(const std::string& folder) {
     return Guarded([&] { return ravix::RemoveStaleTemporaryFiles(folder); });
 }
 
+void SyncFileSystem(const std::string& folder) {
+    if (const int err = Guarded([&] { return ravix::SyncFileSystemOf(folder); })) CannotWrite(folder, err);
+}
+
 void AbandonTemporaryFiles() noexcept { ravix::AbandonTemporaryFiles(); }
 
 }  // namespace ravix::api

@@ -41,6 +41,30 @@ RAVIX_API std::string WriteKindOf(const std::string& path);
 // when it can. Known before any work; throws Error for an unknown kind.
 RAVIX_API std::optional<std::string> EncodeSizeProblem(std::string_view kind, int width, int height);
 
+// A kind of picture file, as ravix-cli and the workbench's dialogs offer it.
+struct PictureFileKind {
+    std::string name;   // "png": what ReadKindOf gives and DecodePicture takes
+    std::string title;  // "PNG": in messages
+    // Lower case, without the dot: the extensions read as this kind
+    // ("jpg", "jpeg"), those ravix-cli batch takes from a folder. The classic
+    // kinds are told by a name's last three characters ("ppm", "log"), the
+    // raw dumps by any name no other kind claims ("vga", "raw" as listed).
+    std::vector<std::string> extensions;
+    // The extensions written as this kind, the first the one ravix-cli batch
+    // --format names it by; empty for a kind only read (PPM, LOG, GIF).
+    std::vector<std::string> writtenAs;
+    // Written, it reads back as the very levels (every written kind but JPEG).
+    bool exact = false;
+};
+// Every kind, in the open dialog's order: raw, ppm, log, png, jpeg, tiff,
+// webp, gif, pgm.
+RAVIX_API std::vector<PictureFileKind> PictureKinds();
+// The kinds written, in the save dialog's order: PNG first, raw levels last.
+RAVIX_API std::vector<PictureFileKind> WrittenKinds();
+// A kind by its name or one of its extensions, any case, as DecodePicture
+// takes it; throws Error for an unknown kind.
+RAVIX_API PictureFileKind PictureKindOf(std::string_view kind);
+
 // The name ravix-cli batch gives a picture's result where its kind is
 // kept: a name that reads back as what it holds stays, a GIF becomes .png,
 // PPM and LOG pictures (written as raw levels) become .raw. Only the
@@ -54,6 +78,15 @@ enum class FileUse { Picture, Script, Palette };
 // cannot be looked at. The calls that read files refuse such a path in the
 // same words; this tells it before anything opens the path.
 RAVIX_API std::string NotAFileReason(const std::string& path, FileUse use);
+// Why `path` could not be read when opening or reading it failed with the
+// system's `err` (0: it ends too early), in the words the reading calls use
+// after the file's name: "the file does not exist", "the path is a loop of
+// symbolic links", "it is a folder, not a picture file".
+RAVIX_API std::string ReadFailureReason(const std::string& path, int err, FileUse use);
+
+// Whether a file of this name is of a kind RowReader reads (PGM, TIFF, PNG),
+// told by the name alone.
+RAVIX_API bool ReadsByRows(const std::string& path);
 
 // The rows of a PGM, TIFF or PNG file without the rest of the picture, as
 // ravix-cli run streams them: only the strips or tiles that hold them are

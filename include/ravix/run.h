@@ -20,6 +20,11 @@ struct Step {
     int times = 1;
 };
 
+// A repeat count as ravix-cli's --times takes it: a decimal number of
+// kFewestTimes to kMostTimes (1 to 1000) with nothing around it; none for
+// anything else.
+RAVIX_API std::optional<int> TimesFromText(std::string_view text);
+
 struct RunOptions {
     // Threads the passes of this call may use, at most the process's limit
     // (the environment variable RAVIX_THREADS, else every core); 0 for

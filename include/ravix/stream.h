@@ -37,6 +37,10 @@ RAVIX_API bool FitsInMemory(long long width, long long height, long long memory)
 RAVIX_API bool StreamsRun(const RowReader& input, const std::string& output, const std::vector<Step>& steps,
                           const std::optional<Region>& region, long long memory);
 
+// Whether StreamRun writes a file of this name, told by the name alone: PGM,
+// TIFF, raw levels, and PNG where the formats module writes PNG by rows.
+RAVIX_API bool WritesByRows(const std::string& path);
+
 struct StreamOptions {
     // Threads the passes may use, as RunOptions says.
     int threads = 0;

@@ -52,6 +52,12 @@ RAVIX_API void WriteFiles(const std::vector<FileBytes>& files, const WriteOption
 // Returns how many; 0 for a folder that cannot be read.
 RAVIX_API int RemoveLeftoverTemporaryFiles(const std::string& folder);
 
+// Brings everything written to the file system that holds `folder` to the
+// disk at once: for a program that wrote many files with `flush` off. Throws
+// Error (a file's, with the errno in systemError()) naming the folder:
+// "out: cannot write: Input/output error".
+RAVIX_API void SyncFileSystem(const std::string& folder);
+
 // For a program about to end on a signal: removes every temporary file this
 // process is writing and makes every later write of this library fail
 // without leaving one. Async-signal-safe: call it from the signal handler.
