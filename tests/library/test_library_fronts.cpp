@@ -1,6 +1,7 @@
 // What the front-ends take from the public API beyond the filters and files:
 // the workbench's views (ravix-cli render, the page), a pass over a picture
-// in parts (ravix.dask), and the numbers of a picture read by rows.
+// in parts (ravix.dask), the numbers of a picture read by rows, and the
+// kinds, counts and words ravix-cli's options and messages are made of.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -14,7 +15,10 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -22,7 +26,9 @@
 #include "core/engine/pass_context.h"
 #include "core/engine/passes.h"
 #include "core/engine/steps.h"
+#include "core/files/io_error.h"
 #include "core/files/picture_kinds.h"
+#include "core/files/row_files.h"
 #include "core/picture/measurements.h"
 #include "core/workbench/line_tool.h"
 #include "core/workbench/workspace.h"
@@ -366,6 +372,78 @@ TEST(LibraryFronts, NamesLimitsAndSettingsAreTheCores) {
                 EXPECT_EQ(e.what(), api::Picture::SizeProblem(s.width, s.height).value_or(""));
             }
         }
+    }
+}
+
+std::vector<std::string> Strings(std::span<const std::string_view> views) { return {views.begin(), views.end()}; }
+
+// The table ravix-cli's --format, -o help and batch's folder listing read.
+TEST(LibraryFronts, TheKindsAreTheCoresTable) {
+    const std::vector<api::PictureFileKind> kinds = api::PictureKinds();
+    ASSERT_EQ(kinds.size(), ravix::PictureKinds().size());
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const ravix::PictureKindRow& row = ravix::PictureKinds()[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(std::tie(kinds[i].name, kinds[i].title), std::tie(row.name, row.title));
+        EXPECT_EQ(kinds[i].extensions, Strings(row.extensions));
+        EXPECT_EQ(kinds[i].writtenAs, Strings(row.writtenAs));
+        EXPECT_EQ(kinds[i].exact, row.exact);
+        EXPECT_EQ(api::PictureKindOf(row.name).name, row.name);
+    }
+    std::vector<std::string> written, formats;
+    for (const api::PictureFileKind& kind : api::WrittenKinds()) {
+        written.push_back(kind.name);
+        if (kind.exact) formats.push_back(kind.writtenAs.front());
+    }
+    EXPECT_EQ(written, (std::vector<std::string>{"png", "tiff", "pgm", "webp", "jpeg", "raw"}));
+    EXPECT_EQ(formats, Strings(ravix::FormatChoices()));
+    EXPECT_EQ(api::PictureKindOf(".JPG").name, "jpeg");
+    EXPECT_THROW(api::PictureKindOf("bmp"), api::Error);
+}
+
+TEST(LibraryFronts, RowsCountsAndReasonsAreTheCores) {
+    for (const char* name : {"a.pgm", "a.TIF", "b.tiff", "c.png", "d.jpg", "e.webp", "f.gif", "g.raw", "h.ppm", "i.log",
+                             "noext"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(api::ReadsByRows(name), ravix::ReadsAsRows(ravix::InputKindOf(name)));
+        EXPECT_EQ(api::WritesByRows(name), ravix::WritesAsRows(ravix::OutputKindOf(name)));
+    }
+    EXPECT_TRUE(api::ReadsByRows("a.pgm") && api::WritesByRows("a.pgm"));
+    EXPECT_FALSE(api::ReadsByRows("d.jpg") || api::WritesByRows("d.jpg"));
+
+    struct Count {
+        const char* text;
+        std::optional<int> times;
+    };
+    for (const Count c : {Count{"1", 1}, Count{"1000", 1000}, Count{"25", 25}, Count{"0", {}}, Count{"1001", {}},
+                          Count{"", {}}, Count{" 5", {}}, Count{"5x", {}}, Count{"-3", {}}, Count{"2.0", {}}})
+        EXPECT_EQ(api::TimesFromText(c.text), c.times) << "'" << c.text << "'";
+
+    TempDir dir;
+    struct Reason {
+        std::string path;
+        int err;
+        api::FileUse use;
+        const char* text;
+    };
+    for (const Reason& r : {Reason{dir.Path("missing.png"), ENOENT, api::FileUse::Picture, "the file does not exist"},
+                            Reason{dir.path(), EISDIR, api::FileUse::Picture, "it is a folder, not a picture file"},
+                            Reason{dir.Path("loop"), ELOOP, api::FileUse::Picture, "the path is a loop of symbolic links"},
+                            Reason{dir.Path("s.OMS"), 0, api::FileUse::Script, "the file is cut short"}}) {
+        EXPECT_EQ(api::ReadFailureReason(r.path, r.err, r.use), r.text) << r.path;
+        EXPECT_EQ(api::ReadFailureReason(r.path, r.err, r.use),
+                  ravix::ReadFailureReason(r.path, r.err,
+                                           r.use == api::FileUse::Script ? ravix::FileRole::Script : ravix::FileRole::Picture));
+    }
+
+    EXPECT_NO_THROW(api::SyncFileSystem(dir.path()));
+    try {
+        api::SyncFileSystem(dir.Path("gone"));
+        ADD_FAILURE() << "a missing folder was synchronised";
+    } catch (const api::Error& e) {
+        EXPECT_EQ(e.what(), dir.Path("gone") + ": cannot write: No such file or directory");
+        EXPECT_EQ(e.kind(), api::Error::Kind::File);
+        EXPECT_EQ(e.systemError(), ENOENT);
     }
 }
 
