@@ -315,9 +315,12 @@ static bool RunPassInBands(const FilterRow& row, FilterRoutine fast, Picture& pi
 // in place: the bands are those of a banded pass, and a window holds each
 // band's input rows, with the rows it reaches, as they were before the pass
 // (the rows it shares with the band before are kept in it, the rest read from
-// the picture, where the pass has not written yet). So the picture is read
-// and written once, where copying it whole for the pass to read cost two more
-// passes over memory. False (nothing done) when the picture makes one band.
+// the picture, where the pass has not written yet). The pass writes straight
+// into the picture's rows under the window, so each row is read and written
+// once. Those rows must hold the window's levels on entry: the shared rows
+// are put back from the window (the band before wrote them beyond its own
+// rows), and its finished rows above this band are set aside meanwhile.
+// False (nothing done) when the picture makes one band.
 static bool RunPassInPlace(const FilterRow& row, FilterRoutine fast, Picture& picture, FilterScratch& scratch) {
     if (static_cast<long long>(picture.size()) < gMinPixels.load(std::memory_order_relaxed)) return false;
     const int w = picture.width(), h = picture.height();
@@ -327,10 +330,11 @@ static bool RunPassInPlace(const FilterRow& row, FilterRoutine fast, Picture& pi
     if (bands.count < 2) return false;
     BandBuffers& buffers = Buffers().local();
     Ensure(buffers.in, w, copyRows);
+    Ensure(buffers.out, w, copyRows);  // the finished rows set aside
     const std::size_t rowBytes = static_cast<std::size_t>(w);
     int windowTop = 0, held = 0;  // the window's first row, and the first row not read into it
     for (int b = 0; b < bands.count; ++b) {
-        const int y0 = bands.Start(b), y1 = std::min(h, y0 + bands.rows);
+        const int y0 = bands.Start(b);
         const int top = std::clamp(y0 - above, 0, h - copyRows);
         // Every band's window starts at or above the first row not yet read
         // (its context is at most the rows the band before held below its own).
@@ -340,9 +344,12 @@ static bool RunPassInPlace(const FilterRow& row, FilterRoutine fast, Picture& pi
         std::memcpy(buffers.in.row(keep), picture.row(top + keep), (copyRows - keep) * rowBytes);
         windowTop = top;
         held = top + copyRows;
-        buffers.out.CopyFrom(buffers.in);
-        fast(buffers.in, buffers.out, scratch);
-        std::memcpy(picture.row(y0), buffers.out.row(y0 - top), (y1 - y0) * rowBytes);
+        const std::size_t done = static_cast<std::size_t>(y0 - top) * rowBytes;
+        std::memcpy(buffers.out.data(), picture.row(top), done);
+        std::memcpy(picture.row(top), buffers.in.data(), keep * rowBytes);
+        Picture rows = Picture::RowsOf(picture, top, copyRows);
+        fast(buffers.in, rows, scratch);
+        std::memcpy(picture.row(top), buffers.out.data(), done);
     }
     return true;
 }

@@ -57,7 +57,55 @@ Picture Picture::Band(int width, int rows) {
     band.width_ = width;
     band.height_ = rows;
     band.bytes_.assign(static_cast<std::size_t>(width) * rows, 0);
+    band.Own();
     return band;
+}
+
+Picture Picture::RowsOf(Picture& of, int top, int rows) {
+    if (top < 0 || rows < 1 || top + rows > of.height_) throw std::logic_error("rows outside the picture");
+    Picture view;
+    view.width_ = of.width_;
+    view.height_ = rows;
+    view.data_ = of.row(top);
+    view.size_ = static_cast<std::size_t>(of.width_) * rows;
+    return view;
+}
+
+Picture::Picture(const Picture& other)
+    : width_(other.width_), height_(other.height_), bytes_(other.data_, other.data_ + other.size_) {
+    Own();
+}
+
+Picture::Picture(Picture&& other) noexcept
+    : width_(other.width_), height_(other.height_), bytes_(std::move(other.bytes_)), data_(other.data_),
+      size_(other.size_) {
+    other.width_ = other.height_ = 0;
+    other.bytes_.clear();
+    other.Own();
+}
+
+Picture& Picture::operator=(const Picture& other) {
+    if (this != &other) {
+        width_ = other.width_;
+        height_ = other.height_;
+        bytes_.assign(other.data_, other.data_ + other.size_);
+        Own();
+    }
+    return *this;
+}
+
+Picture& Picture::operator=(Picture&& other) noexcept {
+    if (this != &other) {
+        width_ = other.width_;
+        height_ = other.height_;
+        bytes_ = std::move(other.bytes_);
+        data_ = other.data_;
+        size_ = other.size_;
+        other.width_ = other.height_ = 0;
+        other.bytes_.clear();
+        other.Own();
+    }
+    return *this;
 }
 
 Picture::Picture(int width, int height) {
@@ -65,6 +113,7 @@ Picture::Picture(int width, int height) {
     width_ = width;
     height_ = height;
     bytes_.assign(static_cast<std::size_t>(width) * height, 0);
+    Own();
 }
 
 Picture::Picture(int width, int height, const Byte* bytes) {
@@ -72,16 +121,22 @@ Picture::Picture(int width, int height, const Byte* bytes) {
     width_ = width;
     height_ = height;
     bytes_.assign(bytes, bytes + static_cast<std::size_t>(width) * height);
+    Own();
 }
 
 void Picture::CopyFrom(const Picture& other) {
     if (this == &other) return;
+    if (IsView()) {
+        if (!SameSize(other)) throw std::logic_error("a view of rows cannot change its size");
+    } else {
+        bytes_.resize(other.size_);
+        Own();
+    }
     width_ = other.width_;
     height_ = other.height_;
-    bytes_.resize(other.bytes_.size());
-    if (!bytes_.empty()) std::memcpy(bytes_.data(), other.bytes_.data(), bytes_.size());
+    if (size_ != 0) std::memmove(data_, other.data_, size_);
 }
 
-void Picture::fill(Byte level) { std::fill(bytes_.begin(), bytes_.end(), level); }
+void Picture::fill(Byte level) { std::fill(data_, data_ + size_, level); }
 
 }  // namespace ravix

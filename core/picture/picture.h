@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -75,21 +76,32 @@ public:
     // (every filter reads such a band as a picture of its own), at least
     // kMinSide rows, at most kMaxPixels pixels.
     static Picture Band(int width, int rows);
+    // The rows [top, top + rows) of `of` as a picture of their own, sharing
+    // its memory: a pass that writes the view writes `of`. Valid while `of`
+    // keeps its memory; a copy of a view owns its bytes, and a view cannot
+    // change its size (CopyFrom throws std::logic_error on another size).
+    static Picture RowsOf(Picture& of, int top, int rows);
+
+    Picture(const Picture& other);
+    Picture(Picture&& other) noexcept;
+    Picture& operator=(const Picture& other);
+    Picture& operator=(Picture&& other) noexcept;
+    ~Picture() = default;
 
     int width() const { return width_; }
     int height() const { return height_; }
-    std::size_t size() const { return bytes_.size(); }
-    bool empty() const { return bytes_.empty(); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
     bool SameSize(const Picture& other) const { return width_ == other.width_ && height_ == other.height_; }
 
-    Byte* data() { return bytes_.data(); }
-    const Byte* data() const { return bytes_.data(); }
-    Byte* row(int y) { return bytes_.data() + static_cast<std::size_t>(y) * width_; }
-    const Byte* row(int y) const { return bytes_.data() + static_cast<std::size_t>(y) * width_; }
+    Byte* data() { return data_; }
+    const Byte* data() const { return data_; }
+    Byte* row(int y) { return data_ + static_cast<std::size_t>(y) * width_; }
+    const Byte* row(int y) const { return data_ + static_cast<std::size_t>(y) * width_; }
     Byte& at(int x, int y) { return row(y)[x]; }
     Byte at(int x, int y) const { return row(y)[x]; }
-    Byte& operator[](std::size_t n) { return bytes_[n]; }
-    Byte operator[](std::size_t n) const { return bytes_[n]; }
+    Byte& operator[](std::size_t n) { return data_[n]; }
+    Byte operator[](std::size_t n) const { return data_[n]; }
     Byte* begin() { return data(); }
     Byte* end() { return data() + size(); }
     const Byte* begin() const { return data(); }
@@ -100,13 +112,23 @@ public:
     void fill(Byte level);
 
     friend bool operator==(const Picture& a, const Picture& b) {
-        return a.width_ == b.width_ && a.height_ == b.height_ && a.bytes_ == b.bytes_;
+        return a.width_ == b.width_ && a.height_ == b.height_ &&
+               (a.size_ == 0 || std::memcmp(a.data_, b.data_, a.size_) == 0);
     }
 
 private:
+    bool IsView() const { return size_ != 0 && data_ != bytes_.data(); }
+    // After bytes_ changed: the picture is its own bytes again.
+    void Own() {
+        data_ = bytes_.data();
+        size_ = bytes_.size();
+    }
+
     int width_ = 0;
     int height_ = 0;
     std::vector<Byte, CacheLineAllocator<Byte>> bytes_;
+    Byte* data_ = nullptr;  // bytes_'s, or a view's rows of another picture
+    std::size_t size_ = 0;
 };
 
 }  // namespace ravix
