@@ -104,6 +104,11 @@ private:
     void Serve() {
         unsigned long seen = 0;
         for (;;) {
+            // A pass of a few hundred microseconds follows another often: a
+            // worker that looks for a while before it sleeps spares each job
+            // the wake-up of every thread, which costs about as much.
+            for (int spin = 0; spin < kSpins && generation_.load(std::memory_order_acquire) == seen; ++spin) {
+            }
             Job* job;
             {
                 std::unique_lock<std::mutex> g(lock_);
@@ -125,7 +130,8 @@ private:
     std::condition_variable wake_, done_;
     Job* job_ = nullptr;
     int wanted_ = 0, busy_ = 0;
-    unsigned long generation_ = 0;
+    std::atomic<unsigned long> generation_{0};  // changed under lock_, also read without it
+    static constexpr int kSpins = 1 << 16;
 #else
     Pool() : hardware_(1), allowed_(1) {}
 #endif
